@@ -1,0 +1,11 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Every file, stream and device text is Windows-1252. Convert only at those edges.
+namespace plat {
+// Lossless: the five bytes 1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D) decode to U+0081.. .
+QString fromCp1252(QByteArrayView bytes);
+// Characters 1252 cannot hold become '?'.
+QByteArray toCp1252(QStringView text);
+}

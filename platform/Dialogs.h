@@ -1,0 +1,105 @@
+#pragma once
+// Every modal box and file dialog goes through here, so tests can answer them.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace plat {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+
+enum MsgButton : unsigned {
+    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
+    mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8, mbYesToAll = 1u << 9,
+};
+using MsgButtons = unsigned;
+constexpr MsgButtons mbYesNo = mbYes | mbNo;
+constexpr MsgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr MsgButtons mbOKCancel = mbOK | mbCancel;
+
+// Modal results, numbered as the class library numbers them.
+enum ModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+};
+
+struct FileDialogRequest {
+    enum Kind { Open, OpenMany, Save, Folder } kind = Open;
+    QString title;
+    QString folder;        // initial folder
+    QString fileName;      // initial file name
+    QString filter;        // Qt filter string, e.g. "Rapports (*.KLD *.kld)"
+    QString defaultExt;    // without the dot
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList files;     // one entry unless OpenMany; the folder for Folder
+    QString file() const { return files.isEmpty() ? QString() : files.first(); }
+};
+
+// The implementation shown to the user; tests install a scripted one.
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    // Text lines are already normalised to "\n".
+    virtual int messageDlg(const QString& text, MsgType type, MsgButtons buttons,
+                           const QString& caption) = 0;
+    virtual FileDialogResult fileDialog(const FileDialogRequest& request) = 0;
+    // A one-line entry box (InputQuery); false when cancelled.
+    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+};
+
+// Installs a provider (ownership stays with the caller); nullptr restores the widget one.
+void setDialogProvider(DialogProvider* provider);
+DialogProvider& dialogProvider();
+
+// Normalises "\r\n", "\n\r" and "\r" to "\n".
+QString normaliseLineBreaks(const QString& text);
+
+// MessageDlg: the class library's box; returns a ModalResult.
+int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption = {});
+// ShowMessage: information text with one OK button.
+void ShowMessage(const QString& text);
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+FileDialogResult FileDialog(const FileDialogRequest& request);
+
+// A provider for tests: answers from a queue, records every box shown.
+class ScriptedDialogs : public DialogProvider {
+public:
+    struct Shown {
+        QString text;
+        MsgType type;
+        MsgButtons buttons;
+        QString caption;
+    };
+    ScriptedDialogs();                       // installs itself
+    ~ScriptedDialogs() override;             // restores the previous provider
+
+    void answer(int modalResult) { m_answers.push_back(modalResult); }
+    void answerFile(FileDialogResult r) { m_files.push_back(std::move(r)); }
+    void answerInput(bool ok, const QString& value) { m_inputs.push_back({ok, value}); }
+    // Called for each message box before the queue is consulted; may return mrNone to fall through.
+    std::function<int(const Shown&)> onMessage;
+
+    const std::vector<Shown>& shown() const { return m_shown; }
+    const std::vector<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
+    void clear() { m_shown.clear(); m_fileRequests.clear(); }
+
+    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption) override;
+    FileDialogResult fileDialog(const FileDialogRequest& request) override;
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
+
+private:
+    DialogProvider* m_previous = nullptr;
+    std::vector<int> m_answers;              // consumed from the front; when empty: first button
+    std::vector<FileDialogResult> m_files;   // when empty: cancelled
+    std::vector<std::pair<bool, QString>> m_inputs;
+    std::vector<Shown> m_shown;
+    std::vector<FileDialogRequest> m_fileRequests;
+};
+
+} // namespace plat
