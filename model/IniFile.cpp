@@ -1,0 +1,285 @@
+#include "model/IniFile.h"
+
+#include "platform/Cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString trimBlanks(const QString& s)
+{
+    int b = 0;
+    int e = int(s.size());
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// "[name]" -> name; false for any other line.
+bool sectionName(const QString& line, QString& name)
+{
+    const QString t = trimBlanks(line);
+    if (!t.startsWith(u'['))
+        return false;
+    const qsizetype close = t.indexOf(u']');
+    name = trimBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+    return true;
+}
+
+// "key=value" -> key and raw value; false for a line without "=".
+bool keyLine(const QString& line, QString& key, QString& value)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return false;
+    key = trimBlanks(line.left(eq));
+    value = line.mid(eq + 1);
+    return true;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString oneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    return s;
+}
+
+bool wrappedInQuotes(const QString& s)
+{
+    return s.size() >= 2 && (s.front() == u'"' || s.front() == u'\'') && s.back() == s.front();
+}
+
+// The value as it must stand in the file so that a reader gives it back unchanged.
+QString storedValue(const QString& value)
+{
+    const QString v = oneLine(value);
+    if (v.isEmpty())
+        return v;
+    if (isBlank(v.front()) || isBlank(v.back()) || wrappedInQuotes(v))
+        return u'"' + v + u'"';
+    return v;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& path) : m_path(path) {}
+
+bool IniFile::load()
+{
+    m_lines.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return true;
+    const QList<QByteArray> raw = bytes.split('\n');
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QByteArray l = raw.at(i);
+        if (i == raw.size() - 1 && l.isEmpty())
+            break;   // the file's final line end
+        if (l.endsWith('\r'))
+            l.chop(1);
+        m_lines.append(plat::fromCp1252(l));
+    }
+    return true;
+}
+
+bool IniFile::save() const
+{
+    const QFileInfo info(m_path);
+    QDir().mkpath(info.absolutePath());
+    QByteArray bytes;
+    for (const QString& l : m_lines) {
+        bytes += plat::toCp1252(l);
+        bytes += "\r\n";
+    }
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+int IniFile::findSection(const QString& section) const
+{
+    QString name;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (sectionName(m_lines.at(i), name) && sameName(name, trimBlanks(section)))
+            return i;
+    return -1;
+}
+
+int IniFile::sectionEnd(int header) const
+{
+    QString name;
+    int i = header + 1;
+    while (i < m_lines.size() && !sectionName(m_lines.at(i), name))
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int header, const QString& key) const
+{
+    const int end = sectionEnd(header);
+    const QString wanted = trimBlanks(key);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (keyLine(m_lines.at(i), k, v) && sameName(k, wanted))
+            return i;
+    return -1;
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    const int h = findSection(section);
+    return h >= 0 && findKey(h, key) >= 0;
+}
+
+QString IniFile::unquote(const QString& raw)
+{
+    QString v = trimBlanks(raw);
+    if (wrappedInQuotes(v))
+        v = v.mid(1, v.size() - 2);
+    return v.left(MaxValueLength);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
+{
+    const int h = findSection(section);
+    if (h < 0)
+        return def;
+    const int i = findKey(h, key);
+    if (i < 0)
+        return def;
+    QString k, v;
+    keyLine(m_lines.at(i), k, v);
+    return unquote(v);
+}
+
+bool IniFile::parseInteger(const QString& text, int& value)
+{
+    const QString t = trimBlanks(text);
+    int pos = 0;
+    bool negative = false;
+    if (pos < t.size() && (t.at(pos) == u'-' || t.at(pos) == u'+')) {
+        negative = t.at(pos) == u'-';
+        ++pos;
+    }
+    int base = 10;
+    if (pos < t.size() && t.at(pos) == u'$') {
+        base = 16;
+        ++pos;
+    } else if (pos + 1 < t.size() && t.at(pos) == u'0' && (t.at(pos + 1) == u'x' || t.at(pos + 1) == u'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= t.size())
+        return false;
+    quint64 n = 0;
+    for (; pos < t.size(); ++pos) {
+        const QChar c = t.at(pos);
+        int d = -1;
+        if (c >= u'0' && c <= u'9')
+            d = c.unicode() - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c.unicode() - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c.unicode() - u'A' + 10;
+        if (d < 0)
+            return false;
+        n = n * quint64(base) + quint64(d);
+        // Hexadecimal takes the 32 bits as they stand ("0xFFFFFFFF" is -1); decimal must fit.
+        if ((base == 16 && n > 0xFFFFFFFFull) || (base == 10 && n > 0x80000000ull))
+            return false;
+    }
+    if (base == 10) {
+        if (!negative && n > 0x7FFFFFFFull)
+            return false;
+        value = negative ? int(-qint64(n)) : int(n);
+    } else {
+        const int v = int(quint32(n));
+        value = negative ? int(0u - quint32(v)) : v;
+    }
+    return true;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const
+{
+    const QString s = readString(section, key, QString());
+    int v = 0;
+    return parseInteger(s, v) ? v : def;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    const QString sec = trimBlanks(oneLine(section));
+    const QString k = trimBlanks(oneLine(key));
+    if (sec.contains(u']') || k.isEmpty() || k.contains(u'=') || k.startsWith(u'['))
+        return false;
+    const QString line = k + u'=' + storedValue(value);
+    const int h = findSection(sec);
+    if (h < 0) {
+        m_lines.append(u'[' + sec + u']');
+        m_lines.append(line);
+        return true;
+    }
+    const int i = findKey(h, k);
+    if (i >= 0) {
+        m_lines[i] = line;
+        return true;
+    }
+    // After the section's last non-blank line, so blank separators stay before the next section.
+    int at = sectionEnd(h);
+    while (at > h + 1 && trimBlanks(m_lines.at(at - 1)).isEmpty())
+        --at;
+    m_lines.insert(at, line);
+    return true;
+}
+
+bool IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::eraseSection(const QString& section)
+{
+    const int h = findSection(trimBlanks(oneLine(section)));
+    if (h < 0)
+        return;
+    m_lines.remove(h, sectionEnd(h) - h);
+}
