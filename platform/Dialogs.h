@@ -33,6 +33,7 @@ struct FileDialogRequest {
     QString fileName;      // initial file name
     QString filter;        // Qt filter string, e.g. "Rapports (*.KLD *.kld)"
     QString defaultExt;    // without the dot
+    bool overwritePrompt = false;   // Save: ask before replacing (the class library's ofOverwritePrompt)
 };
 
 struct FileDialogResult {
@@ -62,6 +63,12 @@ QString normaliseLineBreaks(const QString& text);
 
 // MessageDlg: the class library's box; returns a ModalResult.
 int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption = {});
+// The French text of a button ("&Oui", "&Non", "OK", "Annuler", ...) and the ModalResult it gives.
+QString buttonText(MsgButton button);
+int buttonResult(MsgButton button);
+// The answer a box gives when its first button (in the class library's order) is pressed.
+int firstButtonResult(MsgButtons buttons);
+
 // ShowMessage: information text with one OK button.
 void ShowMessage(const QString& text);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);

@@ -1,0 +1,316 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace plat {
+
+namespace {
+// Buttons in the order the class library lays them out.
+constexpr MsgButton kButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+                                      mbAll, mbNoToAll, mbYesToAll};
+
+QString defaultCaption(MsgType type)
+{
+    switch (type) {
+    case MsgType::Warning: return QStringLiteral("Avertissement");
+    case MsgType::Error: return QStringLiteral("Erreur");
+    case MsgType::Information: return QStringLiteral("Information");
+    case MsgType::Confirmation: return QStringLiteral("Confirmation");
+    case MsgType::Custom: break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+QMessageBox::Icon iconFor(MsgType type)
+{
+    switch (type) {
+    case MsgType::Warning: return QMessageBox::Warning;
+    case MsgType::Error: return QMessageBox::Critical;
+    case MsgType::Information: return QMessageBox::Information;
+    case MsgType::Confirmation: return QMessageBox::Question;
+    case MsgType::Custom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole roleFor(MsgButton b)
+{
+    switch (b) {
+    case mbYes: case mbYesToAll: case mbAll: return QMessageBox::YesRole;
+    case mbNo: case mbNoToAll: return QMessageBox::NoRole;
+    case mbOK: return QMessageBox::AcceptRole;
+    case mbCancel: case mbAbort: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+QWidget* parentWindow()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    return w;
+}
+
+// The widget implementation.
+class WidgetDialogs final : public DialogProvider {
+public:
+    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption) override
+    {
+        if (buttons == 0)
+            buttons = mbOK;
+        QMessageBox box(parentWindow());
+        box.setIcon(iconFor(type));
+        box.setWindowTitle(caption.isEmpty() ? defaultCaption(type) : caption);
+        box.setText(text);
+        box.setTextFormat(Qt::PlainText);
+        std::vector<std::pair<QAbstractButton*, int>> map;
+        for (MsgButton b : kButtonOrder) {
+            if (!(buttons & b))
+                continue;
+            QPushButton* pb = box.addButton(buttonText(b), roleFor(b));
+            map.emplace_back(pb, buttonResult(b));
+        }
+        // The class library's default button: OK, else Yes; its cancel button: Cancel, else No, else OK.
+        auto find = [&](MsgButton b) -> QAbstractButton* {
+            for (auto& [w, r] : map)
+                if (r == buttonResult(b))
+                    return w;
+            return nullptr;
+        };
+        QAbstractButton* def = find(mbOK);
+        if (!def)
+            def = find(mbYes);
+        if (auto* pb = qobject_cast<QPushButton*>(def))
+            box.setDefaultButton(pb);
+        QAbstractButton* esc = find(mbCancel);
+        if (!esc)
+            esc = find(mbNo);
+        if (!esc)
+            esc = find(mbOK);
+        if (esc)
+            box.setEscapeButton(esc);
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        for (auto& [w, r] : map)
+            if (w == clicked)
+                return r;
+        return mrCancel;
+    }
+
+    FileDialogResult fileDialog(const FileDialogRequest& request) override
+    {
+        QFileDialog dlg(parentWindow(), request.title, request.folder);
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (!request.filter.isEmpty())
+            dlg.setNameFilters(request.filter.split(QStringLiteral(";;")));
+        if (!request.defaultExt.isEmpty())
+            dlg.setDefaultSuffix(request.defaultExt);
+        dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+        dlg.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+        dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+        dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+        switch (request.kind) {
+        case FileDialogRequest::Open:
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(QFileDialog::ExistingFile);
+            dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Ouvrir"));
+            break;
+        case FileDialogRequest::OpenMany:
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(QFileDialog::ExistingFiles);
+            dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Ouvrir"));
+            break;
+        case FileDialogRequest::Save:
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setFileMode(QFileDialog::AnyFile);
+            dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+            dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Enregistrer"));
+            break;
+        case FileDialogRequest::Folder:
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(QFileDialog::Directory);
+            dlg.setOption(QFileDialog::ShowDirsOnly, true);
+            dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Choisir"));
+            break;
+        }
+        if (!request.fileName.isEmpty())
+            dlg.selectFile(request.fileName);
+        FileDialogResult result;
+        if (dlg.exec() == QDialog::Accepted) {
+            result.files = dlg.selectedFiles();
+            result.accepted = !result.files.isEmpty();
+        }
+        return result;
+    }
+
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        QInputDialog dlg(parentWindow());
+        dlg.setInputMode(QInputDialog::TextInput);
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(prompt);
+        dlg.setTextValue(value);
+        dlg.setOkButtonText(QStringLiteral("OK"));
+        dlg.setCancelButtonText(QStringLiteral("Annuler"));
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        value = dlg.textValue();
+        return true;
+    }
+};
+
+WidgetDialogs& widgetDialogs()
+{
+    static WidgetDialogs instance;
+    return instance;
+}
+
+DialogProvider* g_provider = nullptr;
+} // namespace
+
+QString buttonText(MsgButton button)
+{
+    switch (button) {
+    case mbYes: return QStringLiteral("&Oui");
+    case mbNo: return QStringLiteral("&Non");
+    case mbOK: return QStringLiteral("OK");
+    case mbCancel: return QStringLiteral("Annuler");
+    case mbAbort: return QStringLiteral("&Abandonner");
+    case mbRetry: return QStringLiteral("&Réessayer");
+    case mbIgnore: return QStringLiteral("&Ignorer");
+    case mbAll: return QStringLiteral("&Tous");
+    case mbNoToAll: return QStringLiteral("N&on à tout");
+    case mbYesToAll: return QStringLiteral("Oui à &tout");
+    }
+    return QString();
+}
+
+int buttonResult(MsgButton button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    }
+    return mrNone;
+}
+
+int firstButtonResult(MsgButtons buttons)
+{
+    for (MsgButton b : kButtonOrder)
+        if (buttons & b)
+            return buttonResult(b);
+    return mrOk;
+}
+
+void setDialogProvider(DialogProvider* provider) { g_provider = provider; }
+
+DialogProvider& dialogProvider() { return g_provider ? *g_provider : widgetDialogs(); }
+
+QString normaliseLineBreaks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out += u'\n';
+        } else if (c == u'\n') {
+            if (i + 1 < n && text[i + 1] == u'\r')
+                ++i;
+            out += u'\n';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption)
+{
+    return dialogProvider().messageDlg(normaliseLineBreaks(text), type, buttons, caption);
+}
+
+void ShowMessage(const QString& text)
+{
+    MessageDlg(text, MsgType::Custom, mbOK, QGuiApplication::applicationDisplayName());
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    return dialogProvider().inputQuery(caption, prompt, value);
+}
+
+FileDialogResult FileDialog(const FileDialogRequest& request)
+{
+    return dialogProvider().fileDialog(request);
+}
+
+// ---------------------------------------------------------------------------------------------
+ScriptedDialogs::ScriptedDialogs()
+    : m_previous(g_provider)
+{
+    g_provider = this;
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (g_provider == this)
+        g_provider = m_previous;
+}
+
+int ScriptedDialogs::messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption)
+{
+    m_shown.push_back({text, type, buttons, caption});
+    if (onMessage) {
+        const int r = onMessage(m_shown.back());
+        if (r != mrNone)
+            return r;
+    }
+    if (!m_answers.empty()) {
+        const int r = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return r;
+    }
+    return firstButtonResult(buttons);
+}
+
+FileDialogResult ScriptedDialogs::fileDialog(const FileDialogRequest& request)
+{
+    m_fileRequests.push_back(request);
+    if (m_files.empty())
+        return {};
+    FileDialogResult r = std::move(m_files.front());
+    m_files.erase(m_files.begin());
+    return r;
+}
+
+bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption});
+    if (m_inputs.empty())
+        return false;
+    const auto [ok, text] = m_inputs.front();
+    m_inputs.erase(m_inputs.begin());
+    if (ok)
+        value = text;
+    return ok;
+}
+
+} // namespace plat

@@ -1,0 +1,54 @@
+#include "platform/Wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace plat {
+
+bool waitProcessingEvents(int ms, const std::function<bool()>& stop)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto stopped = [&] { return stop && stop(); };
+    if (stopped())
+        return true;
+    if (!QCoreApplication::instance()) {
+        // No event loop to run (plain unit code): sleep in short steps.
+        while (elapsed.elapsed() < ms) {
+            QThread::msleep(1);
+            if (stopped())
+                return true;
+        }
+        return stopped();
+    }
+    QEventLoop loop;
+    if (ms <= 0) {
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents);
+        return stopped();
+    }
+    // The timer only wakes the loop at the deadline; events in between wake it too.
+    QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    for (;;) {
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (stopped())
+            return true;
+        const qint64 remaining = ms - elapsed.elapsed();
+        if (remaining <= 0)
+            return false;
+        if (!deadline.isActive())
+            deadline.start(int(remaining));
+    }
+}
+
+void processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace plat
