@@ -1,0 +1,128 @@
+#include "view/CourbesRef.h"
+
+#include "model/Common.h"
+#include "platform/ClassLib.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace CurveTable {
+
+QString CourbeRefText(const QString& text)
+{
+    return text == QLatin1String("*") ? QString() : text;
+}
+
+double CourbeRefValue(const QString& text)
+{
+    return text == QLatin1String("*") ? CourbeRefValueMissing : StrToFloatDot(text);
+}
+
+QStringList BuiltinLines()
+{
+    QFile file(QString::fromLatin1(BuiltinResource));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Les courbes de référence intégrées sont introuvables !");
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+namespace {
+
+// Cuts the text up to the first ";" (removed with it); the whole rest when there is none.
+QString cutField(QString& rest)
+{
+    const qsizetype p = rest.indexOf(u';');
+    if (p < 0) {
+        QString field = rest;
+        rest.clear();
+        return field;
+    }
+    QString field = rest.left(p);
+    rest.remove(0, p + 1);
+    return field;
+}
+
+void setValues(TCourbeRef& c, const double (&v)[8])
+{
+    c.eL20 = v[0]; c.eL60 = v[1]; c.eLpr = v[2]; c.zDL = v[3];
+    c.eR20 = v[4]; c.eR60 = v[5]; c.eRpr = v[6]; c.zDR = v[7];
+}
+
+} // namespace
+
+void LoadBuiltinCourbesRef(const QStringList& lines)
+{
+    NbCourbesRef = 0;
+    for (qsizetype i = 1; i < lines.size() && NbCourbesRef < CourbesRefCapacity; ++i) {
+        QString rest = lines.at(i);
+        QString f[ColumnCount];
+        for (int k = 0; k < ColumnCount - 1; ++k)
+            f[k] = cutField(rest);
+        f[ColumnCount - 1] = rest;
+        TCourbeRef& c = CourbesRef[NbCourbesRef];
+        c.Nature = CourbeRefText(f[0]);
+        c.Etat = CourbeRefText(f[1]);
+        c.Couche = CourbeRefText(f[2]);
+        double v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = CourbeRefValue(f[3 + k]);
+        setValues(c, v);
+        ++NbCourbesRef;
+        c.Cle = c.Nature + c.Etat + c.Couche;
+    }
+}
+
+void LoadBuiltinCourbesRef()
+{
+    LoadBuiltinCourbesRef(BuiltinLines());
+}
+
+int LoadUserCourbesRef(const QList<CurveRow>& rows)
+{
+    int added = 0;
+    for (const CurveRow& row : rows) {
+        if (NbCourbesRef + added >= CourbesRefCapacity)
+            break;
+        auto cell = [&row](int k) { return k < row.size() ? row.at(k) : QString(); };
+        TCourbeRef& c = CourbesRef[NbCourbesRef + added];
+        c.Nature = cell(0);
+        c.Etat = cell(1);
+        c.Couche = cell(2);
+        double v[8];
+        for (int k = 0; k < 8; ++k) {
+            // A hand-edited file must not stop the start-up: an unreadable cell is missing.
+            try {
+                v[k] = StrToFloatDot(cell(3 + k));
+            } catch (const std::exception&) {
+                v[k] = CourbeRefValueMissing;
+            }
+        }
+        setValues(c, v);
+        c.Cle = c.Nature + c.Etat + c.Couche;
+        ++added;
+    }
+    NbCourbesRef += added;
+    return int(rows.size()) - added;
+}
+
+int LoadCourbesRef(const QList<CurveRow>& userRows)
+{
+    LoadBuiltinCourbesRef();
+    return LoadUserCourbesRef(userRows);
+}
+
+int IndexOfCourbeRef(const QString& key)
+{
+    const QString lowered = key.toLower();
+    for (int i = 0; i < NbCourbesRef; ++i)
+        if (CourbesRef[i].Cle.toLower() == lowered)
+            return i;
+    return -1;
+}
+
+} // namespace CurveTable

@@ -1,0 +1,44 @@
+#pragma once
+// Filling and lookup of the reference-curve table CourbesRef (model/CourbeRef.h).
+// The test view, the zone dialog, the new-test form and the report call these; the form
+// methods of the same names forward here.
+#include "model/CourbeRef.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace CurveTable {
+
+// One user curve as the list form holds it: eleven texts in column order
+// Nature, Etat, Couche, eL20, eL60, eLpr, zDL, eR20, eR60, eRpr, zDR.
+using CurveRow = QStringList;
+constexpr int ColumnCount = 11;
+
+// Resource holding the built-in rows (header line first).
+inline constexpr const char* BuiltinResource = ":/courbes/builtin.csv";
+
+// "*" gives "", any other text comes back unchanged.
+QString CourbeRefText(const QString& text);
+// "*" gives -1.0, any other text is read with StrToFloatDot (throws plat::ConvertError).
+double CourbeRefValue(const QString& text);
+
+// The built-in lines, header included. Throws std::runtime_error if the resource is missing.
+QStringList BuiltinLines();
+
+// Sets NbCourbesRef to 0 and fills the entries from the lines (the first line is the header).
+// Lines past the table's capacity are left out.
+void LoadBuiltinCourbesRef(const QStringList& lines);
+void LoadBuiltinCourbesRef();   // from the resource
+
+// Appends the user curves after the filled entries. A value that is not a number reads as
+// missing (-1.0); an empty value reads as 0. Returns how many rows did not fit in the table.
+int LoadUserCourbesRef(const QList<CurveRow>& rows);
+
+// Built-in rows then the user rows. Returns how many user rows did not fit.
+int LoadCourbesRef(const QList<CurveRow>& userRows);
+
+// Index of the first filled entry whose key equals key without regard to case; -1 when none.
+int IndexOfCourbeRef(const QString& key);
+
+} // namespace CurveTable
