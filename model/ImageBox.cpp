@@ -1,0 +1,115 @@
+#include "model/ImageBox.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
+
+bool ImageBox::decode(QIODevice& device, QImage& image)
+{
+    image = QImage();
+    QImageReader reader(&device);   // no format given: taken from the content
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(AllocationLimitMb);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "bmp" && format != "png")
+        return false;
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
+bool ImageBox::decode(const QByteArray& bytes, QImage& image)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        image = QImage();
+        return false;
+    }
+    return decode(buffer, image);
+}
+
+bool ImageBox::setFileName(const QString& path)
+{
+    clear();
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    QImage decoded;
+    if (!file.open(QIODevice::ReadOnly) || !decode(file, decoded))
+        return false;
+    m_image = std::move(decoded);
+    m_fileName = path;
+    update();
+    return true;
+}
+
+bool ImageBox::loadFromMemory(const QByteArray& bytes)
+{
+    clear();
+    QImage decoded;
+    if (!decode(bytes, decoded))
+        return false;
+    m_image = std::move(decoded);
+    update();
+    return true;
+}
+
+void ImageBox::clear()
+{
+    m_image = QImage();
+    m_fileName.clear();
+    update();
+}
+
+void ImageBox::resizeImage(int width, int height)
+{
+    if (m_image.isNull() || width < 1 || height < 1)
+        return;
+    m_image = m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    update();
+}
+
+QByteArray ImageBox::saveJpeg() const
+{
+    if (m_image.isNull())
+        return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(JpegQuality);
+    if (!writer.write(m_image))
+        return QByteArray();
+    return bytes;
+}
+
+bool ImageBox::saveJpegFile(const QString& path) const
+{
+    const QByteArray bytes = saveJpeg();
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+void ImageBox::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull() || width() < 1 || height() < 1)
+        return;
+    const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2,
+                       fitted.width(), fitted.height());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
+}

@@ -1,0 +1,218 @@
+#include "model/ImageBox.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QImage sample(int w, int h, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 80, 30));
+    return img.convertToFormat(format);
+}
+
+QByteArray encode(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter w(&b, format);
+    w.write(img);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A JPEG carrying an EXIF orientation of 6 (rotate 90 degrees).
+QByteArray jpegWithExifRotation(const QImage& img)
+{
+    const QByteArray jpeg = encode(img, "jpg");
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                                    // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12);       // Orientation = 6
+    tiff += QByteArray(4, '\0');                                         // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    const quint16 len = quint16(payload.size() + 2);
+    app1 += char(len >> 8);
+    app1 += char(len & 0xFF);
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// A BMP header announcing a 30000 x 30000 24-bit picture (about 2.7 GB once decoded).
+QByteArray hugeBmpHeader()
+{
+    QByteArray h(54, '\0');
+    h[0] = 'B';
+    h[1] = 'M';
+    qToLittleEndian<quint32>(54 + 100, h.data() + 2);
+    qToLittleEndian<quint32>(54, h.data() + 10);
+    qToLittleEndian<quint32>(40, h.data() + 14);
+    qToLittleEndian<qint32>(30000, h.data() + 18);
+    qToLittleEndian<qint32>(30000, h.data() + 22);
+    qToLittleEndian<quint16>(1, h.data() + 26);
+    qToLittleEndian<quint16>(24, h.data() + 28);
+    return h + QByteArray(100, '\x7f');
+}
+
+} // namespace
+
+class TestImageBox : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsFileByContent_data();
+    void loadsFileByContent();
+    void failedLoadLeavesEmptyName_data();
+    void failedLoadLeavesEmptyName();
+    void emptyNameClears();
+    void loadFromMemory_data();
+    void loadFromMemory();
+    void exifRotationIgnored();
+    void resizeGivesExactSize();
+    void saveJpegDecodesAgain();
+    void saveJpegFile();
+};
+
+void TestImageBox::loadsFileByContent_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("imageFormat");
+    QTest::newRow("jpeg") << QByteArray("jpg") << "a.jpg" << int(QImage::Format_RGB32);
+    QTest::newRow("bmp") << QByteArray("bmp") << "a.bmp" << int(QImage::Format_RGB32);
+    QTest::newRow("grey jpeg") << QByteArray("jpg") << "g.JPG" << int(QImage::Format_Grayscale8);
+    // The extension lies: the content decides.
+    QTest::newRow("bmp named jpg") << QByteArray("bmp") << "b.jpg" << int(QImage::Format_RGB32);
+    QTest::newRow("jpeg named bmp") << QByteArray("jpg") << "j.bmp" << int(QImage::Format_RGB32);
+}
+
+void TestImageBox::loadsFileByContent()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, name);
+    QFETCH(int, imageFormat);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeFile(path, encode(sample(64, 48, QImage::Format(imageFormat)), format.constData()));
+    ImageBox box;
+    QVERIFY(box.setFileName(path));
+    QCOMPARE(box.fileName(), path);
+    QCOMPARE(box.imageWidth(), 64);
+    QCOMPARE(box.imageHeight(), 48);
+}
+
+void TestImageBox::failedLoadLeavesEmptyName_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage") << QByteArray("this is not a picture at all");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("truncated jpeg") << encode(sample(64, 48), "jpg").left(20);
+    QTest::newRow("huge bmp") << hugeBmpHeader();
+}
+
+void TestImageBox::failedLoadLeavesEmptyName()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.jpg");
+    const QString bad = dir.filePath("bad.jpg");
+    writeFile(good, encode(sample(10, 10), "jpg"));
+    writeFile(bad, bytes);
+    ImageBox box;
+    QVERIFY(box.setFileName(good));
+    QVERIFY(!box.setFileName(bad));
+    QCOMPARE(box.fileName(), QString());
+    QVERIFY(box.isEmpty());
+    QVERIFY(!box.loadFromMemory(bytes));
+    QVERIFY(!box.setFileName(dir.filePath("missing.jpg")));
+    QCOMPARE(box.fileName(), QString());
+}
+
+void TestImageBox::emptyNameClears()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.bmp");
+    writeFile(good, encode(sample(10, 10), "bmp"));
+    ImageBox box;
+    QVERIFY(box.setFileName(good));
+    QVERIFY(box.setFileName(QString()));
+    QVERIFY(box.isEmpty());
+    QCOMPARE(box.fileName(), QString());
+    QCOMPARE(box.imageWidth(), 0);
+    QVERIFY(box.saveJpeg().isEmpty());
+}
+
+void TestImageBox::loadFromMemory_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg") << QByteArray("jpg");
+    QTest::newRow("bmp") << QByteArray("bmp");
+}
+
+void TestImageBox::loadFromMemory()
+{
+    QFETCH(QByteArray, format);
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(encode(sample(33, 21), format.constData())));
+    QCOMPARE(box.imageWidth(), 33);
+    QCOMPARE(box.imageHeight(), 21);
+    QCOMPARE(box.fileName(), QString());
+}
+
+void TestImageBox::exifRotationIgnored()
+{
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(jpegWithExifRotation(sample(80, 20))));
+    QCOMPARE(box.imageWidth(), 80);
+    QCOMPARE(box.imageHeight(), 20);
+}
+
+void TestImageBox::resizeGivesExactSize()
+{
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(encode(sample(1000, 333), "jpg")));
+    box.resizeImage(800, 600);
+    QCOMPARE(box.imageWidth(), 800);
+    QCOMPARE(box.imageHeight(), 600);
+    box.resizeImage(0, 10);   // ignored
+    QCOMPARE(box.imageWidth(), 800);
+}
+
+void TestImageBox::saveJpegDecodesAgain()
+{
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(encode(sample(57, 31), "bmp")));
+    const QByteArray jpeg = box.saveJpeg();
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    ImageBox again;
+    QVERIFY(again.loadFromMemory(jpeg));
+    QCOMPARE(again.image().size(), QSize(57, 31));
+}
+
+void TestImageBox::saveJpegFile()
+{
+    QTemporaryDir dir;
+    ImageBox box;
+    QVERIFY(!box.saveJpegFile(dir.filePath("empty.jpg")));
+    QVERIFY(box.loadFromMemory(encode(sample(40, 30), "bmp")));
+    const QString path = dir.filePath("TempPhoto.jpg");
+    QVERIFY(box.saveJpegFile(path));
+    ImageBox again;
+    QVERIFY(again.setFileName(path));
+    QCOMPARE(again.imageWidth(), 40);
+    QVERIFY(!box.saveJpegFile(dir.filePath("no/such/folder/x.jpg")));
+}
+
+QTEST_MAIN(TestImageBox)
+#include "tst_imagebox.moc"
