@@ -1,0 +1,298 @@
+// The serial link layer against simulated devices on pseudo-terminals.
+#include "platform/SerialLink.h"
+#include "support/sim/PtyDevice.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <thread>
+
+using sim::Step;
+
+class TestSerial : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        sim::PtyDevice dev;
+        plat::SerialLink link;
+        bool up()
+        {
+            if (!dev.start()) return false;
+            link.setDevicePath(dev.path());
+            link.setBaudRate(57600);
+            return link.open();
+        }
+    };
+
+private slots:
+    void waitAckDropsJunk()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        r.dev.on(0xDA, {Step::send({0x11, 0x22, 0x2A, 0x33})});
+        QVERIFY(r.link.writeByte(0xDA));
+        QVERIFY(r.link.waitAck(500));
+        // The byte after the acknowledge stays for the next reader.
+        std::uint8_t b = 0;
+        QVERIFY(r.link.waitByte(b, 500));
+        QCOMPARE(b, std::uint8_t(0x33));
+    }
+
+    void waitAckTimesOut_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("junk only") << -1;
+        QTest::newRow("ack after 600 ms") << 600;
+    }
+    void waitAckTimesOut()
+    {
+        QFETCH(int, lateMs);
+        Rig r;
+        QVERIFY(r.up());
+        sim::Reply reply{Step::send({0x11, 0x22})};
+        if (lateMs > 0) {
+            reply.push_back(Step::delay(lateMs));
+            reply.push_back(Step::send({0x2A}));
+        }
+        r.dev.on(0xC0, reply);
+        QVERIFY(r.link.writeByte(0xC0));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!r.link.waitAck(500));
+        const qint64 ms = t.elapsed();
+        QVERIFY2(ms >= 495 && ms <= 600, qPrintable(QString::number(ms)));
+    }
+
+    void closedLinkFailsAtOnce()
+    {
+        plat::SerialLink link;
+        QElapsedTimer t;
+        t.start();
+        std::uint8_t b = 0;
+        QVERIFY(!link.waitAck(500));
+        QVERIFY(!link.waitByte(b, 500));
+        QVERIFY(!link.writeByte(0xDA));
+        QVERIFY(!link.purge());
+        QVERIFY(!link.readByte(b));
+        QCOMPARE(link.bytesWaiting(), 0);
+        QVERIFY(t.elapsed() < 50);
+    }
+
+    void eventsRunDuringWait()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(50);
+        r.dev.on(0xDA, {Step::delay(300), Step::send({0x2A})});
+        QVERIFY(r.link.writeByte(0xDA));
+        QVERIFY(r.link.waitAck(500));
+        QVERIFY(ticks >= 3);
+    }
+
+    void waitByteAnyValue_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("00") << 0x00;
+        QTest::newRow("FF") << 0xFF;
+        QTest::newRow("2A") << 0x2A;
+    }
+    void waitByteAnyValue()
+    {
+        QFETCH(int, value);
+        Rig r;
+        QVERIFY(r.up());
+        r.dev.send(sim::bytes({value}));
+        std::uint8_t b = 1;
+        QVERIFY(r.link.waitByte(b, 500));
+        QCOMPARE(int(b), value);
+    }
+
+    void purgeDropsStaleBytes()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        r.dev.send(sim::bytes({0x2A, 0x2A, 0x01}));
+        QVERIFY(r.dev.waitIdle(500));
+        QTRY_COMPARE(r.link.bytesWaiting(), 3);
+        QCOMPARE(r.link.freeSpace(), plat::SerialLink::RxBufferSize - 3);
+        QVERIFY(r.link.purge());
+        QCOMPARE(r.link.bytesWaiting(), 0);
+        std::uint8_t b;
+        QVERIFY(!r.link.readByte(b));
+    }
+
+    void writesReachTheDevice()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        QVERIFY(r.link.write(sim::bytes({0xD1, 0x02, 0x00, 0xFF, 0xFF})));
+        QVERIFY(r.dev.waitReceived(5, 500));
+        QCOMPARE(r.dev.received(), sim::bytes({0xD1, 0x02, 0x00, 0xFF, 0xFF}));
+    }
+
+    void receivedNotification()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        QByteArray got;
+        connect(&r.link, &plat::SerialLink::received, [&](int) {
+            std::uint8_t b;
+            while (r.link.readByte(b)) got.append(char(b));
+        });
+        r.dev.send("abc");
+        QTRY_COMPARE(got, QByteArray("abc"));
+    }
+
+    // A handler that lets events run must not be entered again, and bytes that came meanwhile
+    // are announced once it returns.
+    void receivedNotReentered()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        int depth = 0, maxDepth = 0, calls = 0;
+        QByteArray got;
+        connect(&r.link, &plat::SerialLink::received, [&](int) {
+            ++calls;
+            maxDepth = std::max(maxDepth, ++depth);
+            std::uint8_t b;
+            while (r.link.readByte(b)) got.append(char(b));
+            QTest::qWait(30);   // more bytes come meanwhile
+            --depth;
+        });
+        r.dev.play({Step::send("x"), Step::delay(10), Step::send("yz")});
+        QTRY_COMPARE(got, QByteArray("xyz"));
+        QCOMPARE(maxDepth, 1);
+        QVERIFY(calls >= 2);
+    }
+
+    // A paced stream survives a user-interface thread that sleeps for a while.
+    void pacedStreamWhileBusy()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        QByteArray data;
+        for (int i = 0; i < 4000; ++i) data.append(char(i * 7));
+        r.dev.play({Step::stream(data, 5760)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < data.size() && t.elapsed() < 3000) {
+            std::uint8_t b;
+            if (r.link.waitByte(b, 200)) got.append(char(b));
+        }
+        QCOMPARE(got, data);
+    }
+
+    void busyPortRefused()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::SerialLink second;
+        second.setDevicePath(r.dev.path());
+        QVERIFY(!second.open());
+        QVERIFY(!second.isOpen());
+        plat::SerialLink missing;
+        missing.setDevicePath("/dev/does-not-exist-strativore");
+        QVERIFY(!missing.open());
+        QVERIFY(!missing.errorString().isEmpty());
+    }
+
+    void lineErrorBits_data()
+    {
+        QTest::addColumn<int>("brk");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("overrun");
+        QTest::addColumn<int>("buf");
+        QTest::addColumn<unsigned>("bits");
+        QTest::newRow("none") << 0 << 0 << 0 << 0 << 0 << 0u;
+        QTest::newRow("frame and buffer") << 0 << 2 << 0 << 0 << 1 << 9u;
+        QTest::newRow("all") << 1 << 1 << 1 << 1 << 1 << 31u;
+        QTest::newRow("parity") << 0 << 0 << 3 << 0 << 0 << 4u;
+    }
+    void lineErrorBits()
+    {
+        QFETCH(int, brk);
+        QFETCH(int, frame);
+        QFETCH(int, parity);
+        QFETCH(int, overrun);
+        QFETCH(int, buf);
+        QFETCH(unsigned, bits);
+        plat::LineCounters a{5, 5, 5, 5, 5};
+        plat::LineCounters b{5 + brk, 5 + frame, 5 + parity, 5 + overrun, 5 + buf};
+        QCOMPARE(plat::lineErrorBits(a, b), bits);
+    }
+
+    void lineErrorsFromCounters()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::LineCounters counters;
+        r.link.setCounterSource([&](plat::LineCounters& c) { c = counters; return true; });
+        QSignalSpy spy(&r.link, &plat::SerialLink::lineError);
+        counters.frame = 1;
+        r.link.pollLineErrors();
+        r.link.pollLineErrors();   // no growth, no second report
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toUInt(), 8u);
+    }
+
+    void capture_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("messages");
+        using L = QList<QByteArray>;
+        QTest::newRow("gps sentence") << QByteArray("$") << QByteArray("\r")
+                                      << L{"xx$GPGGA,1,2\r"} << L{"GPGGA,1,2"};
+        QTest::newRow("split over reads") << QByteArray("$") << QByteArray("\r")
+                                          << L{"$GP", "GGA", ",1\r$A\r"} << L{"GPGGA,1", "A"};
+        QTest::newRow("nul as space") << QByteArray("\x16") << QByteArray("\x04")
+                                      << L{QByteArray("\x16" "a\0b\x04", 5)} << L{"a b"};
+        QTest::newRow("start restarts") << QByteArray("$") << QByteArray("\r")
+                                        << L{"$abc$def\r"} << L{"def"};
+        QTest::newRow("no end: dropped, resync")
+            << QByteArray("$") << QByteArray("\r")
+            << L{"$" + QByteArray(300, 'x'), "yy\r$ok\r"} << L{"ok"};
+    }
+    void capture()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, end);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, messages);
+        plat::FrameCapture cap(start.at(0), end.at(0), 256);
+        QList<QByteArray> got;
+        connect(&cap, &plat::FrameCapture::message, [&](const QByteArray& m) { got.append(m); });
+        for (const auto& c : chunks) cap.feed(c);
+        QCOMPARE(got, messages);
+    }
+
+    // A capture sees every byte even when a wait reads them first; a detached one sees none.
+    void captureOnLink()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::FrameCapture cap('\x16', '\x04');
+        cap.attach(&r.link);
+        QList<QByteArray> got;
+        connect(&cap, &plat::FrameCapture::message, [&](const QByteArray& m) { got.append(m); });
+        r.dev.send(sim::bytes({0x16, 0x41, 0x00, 0x42, 0x04, 0x2A}));
+        QVERIFY(r.link.waitAck(500));
+        QCOMPARE(got, QList<QByteArray>{"A B"});
+        cap.attach(nullptr);
+        r.dev.send(sim::bytes({0x16, 0x43, 0x04, 0x2A}));
+        QVERIFY(r.link.waitAck(500));
+        QCOMPARE(got.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerial)
+#include "tst_serial.moc"
