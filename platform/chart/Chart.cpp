@@ -1,0 +1,573 @@
+#include "platform/chart/Chart.h"
+
+#include "platform/ClassLib.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <cmath>
+#include <limits>
+
+namespace plat::chart {
+
+namespace {
+
+constexpr double Border = 7;        // around the whole chart
+constexpr double LeftMargin = 5;    // besides the border
+constexpr double TickLength = 4;
+constexpr double MinorTickLength = 2;
+constexpr double LabelGap = 2;
+constexpr double LabelSpacing = 3;  // least free space between two labels of an axis
+constexpr int MaxLabels = 5000;
+
+QFont labelFont(bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+QFont titleFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    return f;
+}
+
+QPen solidPen(const QColor& c, double width, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(c, width, style, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(false);
+    return pen;
+}
+
+double axisT(const ChartGeometry::Scale& s, double v)
+{
+    if (!s.log)
+        return v;
+    // Non-positive values fall one decade outside the axis instead of reaching log10(0).
+    const double floorValue = s.lo / 10;
+    return std::log10(v > floorValue ? v : floorValue);
+}
+
+ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<double, double>>& zoom)
+{
+    ChartGeometry::Scale s;
+    s.log = a.logarithmic;
+    double lo = zoom ? zoom->first : a.minimum;
+    double hi = zoom ? zoom->second : a.maximum;
+    if (!std::isfinite(lo))
+        lo = 0;
+    if (!std::isfinite(hi))
+        hi = lo + 1;
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (s.log) {
+        if (lo <= 0)
+            lo = LogAxisFloor;
+        if (hi <= lo)   // still draw: one decade above the lower bound
+            hi = std::pow(10.0, std::floor(std::log10(lo)) + 1);
+    } else if (hi <= lo) {
+        hi = lo + 1;
+    }
+    s.lo = lo;
+    s.hi = hi;
+    return s;
+}
+
+QString formatLabel(const Axis& a, double v)
+{
+    const QLocale loc = QLocale::system();
+    QChar dec = a.decimalSeparator;
+    if (dec.isNull())
+        dec = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
+    QChar thou = a.thousandSeparator;
+    if (thou.isNull())
+        thou = loc.groupSeparator().isEmpty() ? QChar(u' ') : loc.groupSeparator().at(0);
+    if (std::abs(v) < 1e-12)
+        v = 0;   // no "-0"
+    return plat::FormatFloat(a.labelFormat, v, dec, thou);
+}
+
+double niceStep(double range, int wanted)
+{
+    if (wanted < 1)
+        wanted = 1;
+    const double raw = range / wanted;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * mag >= raw)
+            return m * mag;
+    return 10 * mag;
+}
+
+struct AxisTicks {
+    struct Label {
+        double value;
+        QString text;
+    };
+    QVector<Label> labels;   // kept after thinning
+    QVector<double> minors;
+};
+
+// Candidate labels (value + index used for thinning) of an axis, before thinning.
+struct Candidate {
+    double value;
+    long long index;
+};
+
+QVector<Candidate> candidates(const Axis& a, const ChartGeometry::Scale& s, double lengthPx,
+                              double& linearStep, bool& decades)
+{
+    QVector<Candidate> out;
+    decades = false;
+    linearStep = 0;
+    if (s.log) {
+        const int e0 = int(std::ceil(std::log10(s.lo) - 1e-9));
+        const int e1 = int(std::floor(std::log10(s.hi) + 1e-9));
+        if (e1 - e0 + 1 >= 2) {
+            decades = true;
+            for (int e = e0; e <= e1; ++e)
+                out.append({std::pow(10.0, e), e});
+            return out;
+        }
+        // Less than two decades in sight: label the multiples 1..9 of each decade.
+        long long idx = 0;
+        for (int e = int(std::floor(std::log10(s.lo))); e <= e1; ++e)
+            for (int m = 1; m <= 9; ++m) {
+                const double v = m * std::pow(10.0, e);
+                if (v >= s.lo * (1 - 1e-12) && v <= s.hi * (1 + 1e-12))
+                    out.append({v, idx++});
+            }
+        return out;
+    }
+    double inc = a.increment;
+    const double range = s.hi - s.lo;
+    if (!(inc > 0) || range / inc > MaxLabels)
+        inc = niceStep(range, std::max(2, int(std::abs(lengthPx) / 40)));
+    linearStep = inc;
+    const long long n0 = (long long)std::ceil(s.lo / inc - 1e-9);
+    const long long n1 = (long long)std::floor(s.hi / inc + 1e-9);
+    for (long long n = n0; n <= n1; ++n)
+        out.append({double(n) * inc, n});
+    return out;
+}
+
+AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertical)
+{
+    AxisTicks t;
+    double step = 0;
+    bool decades = false;
+    const QVector<Candidate> cands = candidates(a, s, s.length, step, decades);
+    const QFontMetricsF fm(labelFont());
+
+    QVector<QString> texts;
+    QVector<double> pos, extent;
+    for (const Candidate& c : cands) {
+        texts.append(formatLabel(a, c.value));
+        pos.append(s.start + (axisT(s, c.value) - axisT(s, s.lo)) / (axisT(s, s.hi) - axisT(s, s.lo)) * s.length);
+        extent.append(vertical ? fm.height() : fm.horizontalAdvance(texts.last()));
+    }
+
+    // Thin by keeping every k-th label (k = 1, 2, 5, 10, 20 ...) until none overlaps.
+    long long k = 1;
+    for (int round = 0;; ++round) {
+        bool overlap = false;
+        int last = -1;
+        for (int i = 0; i < cands.size(); ++i) {
+            if (cands[i].index % k != 0)
+                continue;
+            if (last >= 0
+                && std::abs(pos[i] - pos[last]) < (extent[i] + extent[last]) / 2 + LabelSpacing) {
+                overlap = true;
+                break;
+            }
+            last = i;
+        }
+        if (!overlap || k > cands.size())
+            break;
+        static const int mult[] = {2, 5, 10};
+        const long long base = (long long)std::pow(10.0, round / 3);
+        k = mult[round % 3] * base;
+    }
+    for (int i = 0; i < cands.size(); ++i)
+        if (cands[i].index % k == 0)
+            t.labels.append({cands[i].value, texts[i]});
+
+    // Minor ticks.
+    const int minorCount = a.minorTickCount;
+    if (minorCount > 0) {
+        if (s.log && decades) {
+            const int e0 = int(std::floor(std::log10(s.lo)));
+            const int e1 = int(std::floor(std::log10(s.hi)));
+            for (int e = e0; e <= e1; ++e) {
+                const double d = std::pow(10.0, e);
+                for (int j = 1; j <= minorCount; ++j) {
+                    const double v = d + j * (10 * d - d) / (minorCount + 1);
+                    if (v > s.lo && v < s.hi)
+                        t.minors.append(v);
+                }
+            }
+        } else if (!s.log && step > 0) {
+            const double major = step * double(k);
+            const long long m0 = (long long)std::floor(s.lo / major);
+            const long long m1 = (long long)std::ceil(s.hi / major);
+            if (m1 - m0 < MaxLabels)
+                for (long long m = m0; m < m1; ++m)
+                    for (int j = 1; j <= minorCount; ++j) {
+                        const double v = m * major + j * major / (minorCount + 1);
+                        if (v > s.lo && v < s.hi)
+                            t.minors.append(v);
+                    }
+        }
+    }
+    return t;
+}
+
+std::optional<std::pair<double, double>> zoomX(const RenderOptions& o)
+{
+    if (!o.zoom)
+        return std::nullopt;
+    return std::make_pair(o.zoom->xMin, o.zoom->xMax);
+}
+
+std::optional<std::pair<double, double>> zoomY(const RenderOptions& o)
+{
+    if (!o.zoom)
+        return std::nullopt;
+    return std::make_pair(o.zoom->yMin, o.zoom->yMax);
+}
+
+QSizeF logicalSizeFor(const QRectF& target, const RenderOptions& o)
+{
+    if (o.logicalSize.isEmpty())
+        return target.size();
+    return o.logicalSize;
+}
+
+struct Layout {
+    ChartGeometry geo;
+    AxisTicks xTicks, yTicks;
+    QRectF titleRect;
+    double xTitleTop = 0, xLabelsTop = 0, yLabelsLeft = 0, yTitleLeft = 0;
+};
+
+Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOptions& options)
+{
+    Layout L;
+    const QFontMetricsF fm(labelFont());
+    const QFontMetricsF tfm(titleFont());
+    const double W = size.width();
+    const double H = size.height();
+
+    double top = Border;
+    if (options.showTitle && !model.title.isEmpty()) {
+        const double tw = tfm.horizontalAdvance(model.title) + 8;
+        L.titleRect = QRectF((W - tw) / 2, top, tw, tfm.height() + 4);
+        top += L.titleRect.height() + 4;
+    }
+    if (!model.xAxis.title.isEmpty()) {
+        L.xTitleTop = top;
+        top += fm.height() + LabelGap;
+    }
+    L.xLabelsTop = top;
+    top += fm.height() + LabelGap + TickLength;
+
+    ChartGeometry::Scale ys = makeScale(model.yAxis, zoomY(options));
+    ChartGeometry::Scale xs = makeScale(model.xAxis, zoomX(options));
+
+    // Right side: width of the widest vertical label that may be drawn.
+    double bottom = H - Border;
+    ys.start = model.yAxis.inverted ? top : bottom;
+    ys.length = model.yAxis.inverted ? bottom - top : top - bottom;
+    double yLabelWidth = 0;
+    {
+        double step = 0;
+        bool decades = false;
+        const QVector<Candidate> c = candidates(model.yAxis, ys, ys.length, step, decades);
+        for (const Candidate& cd : c)
+            yLabelWidth = std::max(yLabelWidth, fm.horizontalAdvance(formatLabel(model.yAxis, cd.value)));
+    }
+    double right = W - Border;
+    if (!model.yAxis.title.isEmpty()) {
+        L.yTitleLeft = right - fm.height();
+        right = L.yTitleLeft - LabelGap;
+    }
+    right -= yLabelWidth + LabelGap + TickLength;
+    L.yLabelsLeft = right + TickLength + LabelGap;
+
+    double widestX = 0;
+    {
+        double step = 0;
+        bool decades = false;
+        const QVector<Candidate> c = candidates(model.xAxis, xs, right - Border, step, decades);
+        for (const Candidate& cd : c.size() > 200 ? c.mid(0, 1) + c.mid(c.size() - 1) : c)
+            widestX = std::max(widestX, fm.horizontalAdvance(formatLabel(model.xAxis, cd.value)));
+    }
+    const double left = Border + LeftMargin + widestX / 2;
+    if (right < left + 10)
+        right = left + 10;
+    if (bottom < top + 10)
+        bottom = top + 10;
+
+    L.geo.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
+    xs.start = model.xAxis.inverted ? right : left;
+    xs.length = model.xAxis.inverted ? left - right : right - left;
+    ys.start = model.yAxis.inverted ? top : bottom;
+    ys.length = model.yAxis.inverted ? bottom - top : top - bottom;
+    L.geo.m_x = xs;
+    L.geo.m_y = ys;
+    L.xTicks = computeTicks(model.xAxis, xs, false);
+    L.yTicks = computeTicks(model.yAxis, ys, true);
+    return L;
+}
+
+void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, double px, double py,
+               const QString& text)
+{
+    const QFont f = labelFont(st.bold);
+    const QFontMetricsF fm(f);
+    const double w = fm.horizontalAdvance(text) + 4;
+    const double h = fm.height();
+    const QRectF r(px - w / 2, py - st.offset - h, w, h);
+    if (st.arrow) {
+        p.setPen(solidPen(st.arrowColor, 1));
+        p.setBrush(Qt::NoBrush);
+        const double tipY = st.pointTriangle ? py - 3 : py;
+        p.drawLine(QPointF(px, py - st.offset), QPointF(px, tipY));
+        p.setBrush(st.arrowColor);
+        p.drawPolygon(QPolygonF({QPointF(px, tipY), QPointF(px - 3, tipY - 6), QPointF(px + 3, tipY - 6)}));
+    }
+    if (st.pointTriangle) {
+        p.setPen(solidPen(st.arrowColor, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(px - 4, py - 3), QPointF(px + 4, py - 3), QPointF(px, py + 4)}));
+    }
+    if (st.background.isValid())
+        p.fillRect(r, st.background);
+    if (st.frame) {
+        p.setPen(solidPen(QColor(0, 0, 0), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+    }
+    p.setFont(f);
+    p.setPen(textColor);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+void drawSeries(QPainter& p, const ChartGeometry& g, const Series& s)
+{
+    if (s.style == SeriesStyle::Points || s.penStyle == Qt::NoPen)
+        return;
+    p.setPen(solidPen(s.color, s.penWidth, s.penStyle));
+    p.setBrush(Qt::NoBrush);
+    QPolygonF piece;
+    auto flush = [&] {
+        if (piece.size() >= 2)
+            p.drawPolyline(piece);
+        piece.clear();
+    };
+    for (int i = 0; i < s.points.size(); ++i) {
+        const ChartPoint& pt = s.points[i];
+        if (pt.isNull) {
+            flush();
+            continue;
+        }
+        const QPointF here(g.xToPixel(pt.x), g.yToPixel(pt.y));
+        if (s.style == SeriesStyle::Stairs && !piece.isEmpty()) {
+            const QPointF prev = piece.last();
+            piece.append(QPointF(prev.x(), here.y()));
+        }
+        piece.append(here);
+    }
+    flush();
+}
+
+} // namespace
+
+double ChartGeometry::toPixel(const Scale& s, double v)
+{
+    const double t0 = axisT(s, s.lo);
+    const double t1 = axisT(s, s.hi);
+    return s.start + (axisT(s, v) - t0) / (t1 - t0) * s.length;
+}
+
+double ChartGeometry::fromPixel(const Scale& s, double px)
+{
+    const double t0 = axisT(s, s.lo);
+    const double t1 = axisT(s, s.hi);
+    const double t = t0 + (px - s.start) / s.length * (t1 - t0);
+    return s.log ? std::pow(10.0, t) : t;
+}
+
+double ChartGeometry::yLengthToPixels(double length) const
+{
+    if (m_y.log)
+        return std::abs(yToPixel(m_y.lo * std::pow(10.0, length)) - yToPixel(m_y.lo));
+    return std::abs(length / (m_y.hi - m_y.lo) * m_y.length);
+}
+
+ChartGeometry layoutChart(const ChartModel& model, const QSizeF& logicalSize, const RenderOptions& options)
+{
+    return computeLayout(model, logicalSize, options).geo;
+}
+
+QStringList axisLabels(const ChartModel& model, bool vertical, const QSizeF& logicalSize,
+                       const RenderOptions& options)
+{
+    const Layout L = computeLayout(model, logicalSize, options);
+    QStringList out;
+    for (const auto& l : vertical ? L.yTicks.labels : L.xTicks.labels)
+        out.append(l.text);
+    return out;
+}
+
+void paint(QPainter& painter, const QRectF& target, const ChartModel& model, const RenderOptions& options)
+{
+    const QSizeF size = logicalSizeFor(target, options);
+    if (size.isEmpty() || target.isEmpty())
+        return;
+    const Layout L = computeLayout(model, size, options);
+    const ChartGeometry& g = L.geo;
+    const QRectF plot = g.plot;
+    const QRectF whole(QPointF(0, 0), size);
+
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width(), target.height() / size.height());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(whole, Qt::IntersectClip);
+
+    painter.fillRect(whole, QColor(255, 255, 255));
+
+    // Bands, under everything drawn inside the plot.
+    painter.save();
+    painter.setClipRect(plot, Qt::IntersectClip);
+    for (const Band& b : model.bands) {
+        auto edge = [&](double v) {
+            if (std::isinf(v)) {
+                const bool towardsMax = v > 0;
+                const bool downward = model.yAxis.inverted;
+                return (towardsMax == downward) ? plot.bottom() : plot.top();
+            }
+            return std::clamp(g.yToPixel(v), plot.top() - 1, plot.bottom() + 1);
+        };
+        const double y0 = edge(b.fromY);
+        const double y1 = edge(b.toY);
+        painter.fillRect(QRectF(QPointF(plot.left(), std::min(y0, y1)), QPointF(plot.right(), std::max(y0, y1))),
+                         b.color);
+    }
+
+    // Grid.
+    if (model.xAxis.minorGrid) {
+        painter.setPen(solidPen(model.xAxis.gridColor, 1));
+        for (double v : L.xTicks.minors) {
+            const double x = g.xToPixel(v);
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+    if (model.yAxis.minorGrid) {
+        painter.setPen(solidPen(model.yAxis.gridColor, 1));
+        for (double v : L.yTicks.minors) {
+            const double y = g.yToPixel(v);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    if (model.xAxis.grid) {
+        painter.setPen(solidPen(model.xAxis.gridColor, 1));
+        for (const auto& l : L.xTicks.labels) {
+            const double x = g.xToPixel(l.value);
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+    if (model.yAxis.grid) {
+        painter.setPen(solidPen(model.yAxis.gridColor, 1));
+        for (const auto& l : L.yTicks.labels) {
+            const double y = g.yToPixel(l.value);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+
+    // Circles, then the series.
+    for (const Circle& c : model.circles) {
+        const double cx = g.xToPixel(c.x);
+        const double cy = g.yToPixel(c.yTop);
+        const double rp = g.yLengthToPixels(c.radius);
+        painter.setPen(solidPen(c.pen, c.penWidth));
+        painter.setBrush(c.brush);
+        painter.drawEllipse(QRectF(cx - rp, cy, 2 * rp, 2 * rp));
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const Series& s : model.series)
+        if (s.active)
+            drawSeries(painter, g, s);
+    painter.restore();
+
+    // Plot frame and axes.
+    painter.setPen(solidPen(QColor(0, 0, 0), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+
+    const QFont lf = labelFont();
+    const QFontMetricsF fm(lf);
+    painter.setFont(lf);
+    for (double v : L.xTicks.minors) {
+        const double x = g.xToPixel(v);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() - MinorTickLength));
+    }
+    for (const auto& l : L.xTicks.labels) {
+        const double x = g.xToPixel(l.value);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() - TickLength));
+        const double w = fm.horizontalAdvance(l.text) + 2;
+        painter.drawText(QRectF(x - w / 2, L.xLabelsTop, w, fm.height()), Qt::AlignCenter, l.text);
+    }
+    for (double v : L.yTicks.minors) {
+        const double y = g.yToPixel(v);
+        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + MinorTickLength, y));
+    }
+    for (const auto& l : L.yTicks.labels) {
+        const double y = g.yToPixel(l.value);
+        painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + TickLength, y));
+        const double w = fm.horizontalAdvance(l.text) + 2;
+        painter.drawText(QRectF(L.yLabelsLeft, y - fm.height() / 2, w, fm.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, l.text);
+    }
+    if (!model.xAxis.title.isEmpty())
+        painter.drawText(QRectF(plot.left(), L.xTitleTop, plot.width(), fm.height()), Qt::AlignCenter,
+                         model.xAxis.title);
+    if (!model.yAxis.title.isEmpty()) {
+        painter.save();
+        painter.translate(L.yTitleLeft, plot.center().y());
+        painter.rotate(90);
+        painter.drawText(QRectF(-plot.height() / 2, -fm.height(), plot.height(), fm.height()),
+                         Qt::AlignCenter, model.yAxis.title);
+        painter.restore();
+    }
+
+    // Point labels, above the series and the axes.
+    for (const Series& s : model.series) {
+        if (!s.active || !s.labels.visible)
+            continue;
+        for (const ChartPoint& pt : s.points) {
+            if (pt.isNull || pt.label.isEmpty())
+                continue;
+            drawLabel(painter, s.labels, QColor(0, 0, 0), g.xToPixel(pt.x), g.yToPixel(pt.y), pt.label);
+        }
+    }
+
+    if (!L.titleRect.isEmpty()) {
+        painter.fillRect(L.titleRect, QColor(0, 0, 0));
+        painter.setFont(titleFont());
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(L.titleRect, Qt::AlignCenter, model.title);
+    }
+    painter.restore();
+}
+
+} // namespace plat::chart

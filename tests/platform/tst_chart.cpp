@@ -1,0 +1,399 @@
+// The chart layer: axis mapping, labels, and drawing checked at known pixels (no golden images).
+#include "platform/chart/Chart.h"
+#include "platform/chart/ChartWidget.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+using namespace plat::chart;
+
+namespace {
+
+const QSizeF PageSize(500, 916);
+
+ChartModel baseModel()
+{
+    ChartModel m;
+    m.xAxis.setMinMax(0, 10);
+    m.xAxis.increment = 1;
+    m.yAxis.setMinMax(0, 2);
+    m.yAxis.inverted = true;
+    m.yAxis.increment = 0.1;
+    m.yAxis.labelFormat = QStringLiteral("#,##0.0###");
+    m.yAxis.decimalSeparator = u',';
+    m.yAxis.grid = false;
+    m.xAxis.grid = false;
+    return m;
+}
+
+QImage render(const ChartModel& m, const QSize& size = PageSize.toSize(), RenderOptions o = {})
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    QPainter p(&img);
+    paint(p, QRectF(QPointF(0, 0), QSizeF(size)), m, o);
+    return img;
+}
+
+bool near(QRgb a, QColor b, int tol = 40)
+{
+    return std::abs(qRed(a) - b.red()) <= tol && std::abs(qGreen(a) - b.green()) <= tol
+        && std::abs(qBlue(a) - b.blue()) <= tol;
+}
+
+QRgb at(const QImage& img, double x, double y)
+{
+    return img.pixel(int(std::floor(x)), int(std::floor(y)));
+}
+
+} // namespace
+
+class TestChart : public QObject {
+    Q_OBJECT
+private slots:
+    void mappingRoundTrip_data();
+    void mappingRoundTrip();
+    void logAxisClampsNonPositive();
+    void lowerBoundAtOrAboveMaximumStillDraws();
+    void depthLabelsUseUserFormat();
+    void overlappingLabelsThinned();
+    void logLabelsAtDecades();
+    void bandsAboveAndBelowALimit();
+    void lineBreaksAtNullPoints();
+    void stairsKeepRawPoints();
+    void circleSizedOnDepthScale();
+    void labelledPointsAndWaterArrow();
+    void scaledRenderFollowsLogicalSize();
+    void pdfPageSmoke();
+    void widgetRubberBandZoomAndUndo();
+};
+
+void TestChart::mappingRoundTrip_data()
+{
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::addColumn<double>("value");
+    QTest::newRow("linear") << false << false << 0.0 << 10.0 << 2.5;
+    QTest::newRow("linear inverted") << false << true << 0.0 << 10.0 << 2.5;
+    QTest::newRow("log") << true << false << 1.0 << 1000.0 << 10.0;
+    QTest::newRow("log inverted") << true << true << 1.0 << 1000.0 << 10.0;
+    QTest::newRow("log inverted, between decades") << true << true << 0.1 << 100.0 << 3.7;
+}
+
+void TestChart::mappingRoundTrip()
+{
+    QFETCH(bool, log);
+    QFETCH(bool, inverted);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QFETCH(double, value);
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = log;
+    m.xAxis.inverted = inverted;
+    m.xAxis.setMinMax(lo, hi);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const double left = inverted ? g.plot.right() : g.plot.left();
+    const double right = inverted ? g.plot.left() : g.plot.right();
+    QCOMPARE(g.xToPixel(lo), left);
+    QVERIFY(std::abs(g.xToPixel(hi) - right) < 1e-9);
+    QVERIFY(std::abs(g.pixelToX(g.xToPixel(value)) - value) < 1e-9 * value);
+    // Log: equal ratios give equal distances; inverted: larger values further left.
+    if (log) {
+        const double d1 = g.xToPixel(value * 10) - g.xToPixel(value);
+        const double d2 = g.xToPixel(value) - g.xToPixel(value / 10);
+        QVERIFY(std::abs(d1 - d2) < 1e-6);
+        QCOMPARE(d1 < 0, inverted);
+    }
+    // Depth axis runs downward.
+    QCOMPARE(g.yToPixel(0), g.plot.top());
+    QVERIFY(std::abs(g.yToPixel(2) - g.plot.bottom()) < 1e-9);
+    QVERIFY(std::abs(g.pixelToY(g.yToPixel(1.3)) - 1.3) < 1e-12);
+}
+
+void TestChart::logAxisClampsNonPositive()
+{
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = true;
+    m.xAxis.setMinMax(0, 100);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    QCOMPARE(g.xMin(), LogAxisFloor);
+    QCOMPARE(g.xMax(), 100.0);
+    for (double v : {0.0, -5.0}) {
+        const double px = g.xToPixel(v);
+        QVERIFY(std::isfinite(px));
+        QVERIFY(px < g.plot.left());   // outside the plot, clipped away
+    }
+    // A series through zero still draws its visible part.
+    Series s;
+    s.penWidth = 3;
+    s.addXY(0, 1);
+    s.addXY(10, 1);
+    m.series.push_back(s);
+    const QImage img = render(m);
+    QVERIFY(near(at(img, g.xToPixel(1), g.yToPixel(1)), Qt::black));
+}
+
+void TestChart::lowerBoundAtOrAboveMaximumStillDraws()
+{
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = true;
+    m.xAxis.setMinMax(100, 100);
+    ChartGeometry g = layoutChart(m, PageSize);
+    QCOMPARE(g.xMin(), 100.0);
+    QCOMPARE(g.xMax(), 1000.0);
+    m.xAxis.logarithmic = false;
+    m.xAxis.setMinMax(5, 5);
+    g = layoutChart(m, PageSize);
+    QVERIFY(g.xMax() > g.xMin());
+    QVERIFY(std::isfinite(g.xToPixel(5)));
+    const QImage img = render(m);
+    QVERIFY(near(img.pixel(2, 2), Qt::white, 0));
+}
+
+void TestChart::depthLabelsUseUserFormat()
+{
+    ChartModel m = baseModel();
+    m.yAxis.setMinMax(0, 0.3);
+    m.yAxis.increment = 0.05;
+    QCOMPARE(axisLabels(m, true, PageSize),
+             QStringList({"0,0", "0,05", "0,1", "0,15", "0,2", "0,25", "0,3"}));
+    m.yAxis.setMinMax(0, 1.25);
+    m.yAxis.increment = 0.25;
+    QCOMPARE(axisLabels(m, true, PageSize), QStringList({"0,0", "0,25", "0,5", "0,75", "1,0", "1,25"}));
+}
+
+void TestChart::overlappingLabelsThinned()
+{
+    ChartModel m = baseModel();
+    m.yAxis.setMinMax(0, 20);   // a label every 0.1 m would be 200 labels
+    const QStringList labels = axisLabels(m, true, PageSize);
+    QVERIFY(labels.size() > 5);
+    QVERIFY(labels.size() < 80);
+    QCOMPARE(labels.first(), QStringLiteral("0,0"));
+    // Kept labels stay evenly spaced on round values.
+    const ChartGeometry g = layoutChart(m, PageSize);
+    QVector<double> values;
+    for (const QString& l : labels)
+        values.append(QString(l).replace(u',', u'.').toDouble());
+    const double step = values[1] - values[0];
+    for (int i = 1; i < values.size(); ++i)
+        QVERIFY(std::abs(values[i] - values[i - 1] - step) < 1e-9);
+    QVERIFY(g.yToPixel(step) - g.yToPixel(0) >= 11);   // at least a text height apart
+    // A tall chart keeps every label.
+    QCOMPARE(axisLabels(m, true, QSizeF(500, 6000)).size(), 201);
+}
+
+void TestChart::logLabelsAtDecades()
+{
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = true;
+    m.xAxis.inverted = true;
+    m.xAxis.setMinMax(1, 1000);
+    m.xAxis.decimalSeparator = u',';
+    m.xAxis.thousandSeparator = u' ';
+    QCOMPARE(axisLabels(m, false, PageSize), QStringList({"1", "10", "100", "1 000"}));
+    m.xAxis.setMinMax(0.1, 10);
+    QCOMPARE(axisLabels(m, false, PageSize), QStringList({"0,1", "1", "10"}));
+}
+
+void TestChart::bandsAboveAndBelowALimit()
+{
+    ChartModel m = baseModel();
+    const double inf = std::numeric_limits<double>::infinity();
+    m.bands.append({-inf, 0.8, QColor(255, 0, 0)});
+    m.bands.append({0.8, inf, QColor(0, 0, 255)});
+    const QImage img = render(m);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const double cx = g.plot.center().x();
+    QVERIFY(near(at(img, cx, g.plot.top() + 3), QColor(255, 0, 0), 0));
+    QVERIFY(near(at(img, cx, g.yToPixel(0.8) - 3), QColor(255, 0, 0), 0));
+    QVERIFY(near(at(img, cx, g.yToPixel(0.8) + 3), QColor(0, 0, 255), 0));
+    QVERIFY(near(at(img, cx, g.plot.bottom() - 3), QColor(0, 0, 255), 0));
+    // Nothing outside the plot.
+    QVERIFY(near(at(img, cx, g.plot.bottom() + 4), Qt::white, 0));
+}
+
+void TestChart::lineBreaksAtNullPoints()
+{
+    ChartModel m = baseModel();
+    Series s;
+    s.penWidth = 3;
+    s.addNullXY();
+    s.addXY(1, 0.5);
+    s.addXY(9, 0.5);
+    s.addNullXY();
+    s.addXY(1, 1.5);
+    s.addXY(9, 1.5);
+    m.series.push_back(s);
+    const QImage img = render(m);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    QVERIFY(near(at(img, g.xToPixel(5), g.yToPixel(0.5)), Qt::black));
+    QVERIFY(near(at(img, g.xToPixel(5), g.yToPixel(1.5)), Qt::black));
+    // The joining segment (9, 0.5)-(1, 1.5) would cross (5, 1.0).
+    QVERIFY(near(at(img, g.xToPixel(5), g.yToPixel(1.0)), Qt::white, 0));
+}
+
+void TestChart::stairsKeepRawPoints()
+{
+    ChartModel m = baseModel();
+    Series s;
+    s.style = SeriesStyle::Stairs;
+    s.color = QColor(0, 170, 0);
+    s.penWidth = 3;
+    s.addXY(2, 0.0);
+    s.addXY(6, 1.0);
+    s.addXY(6, 2.0);
+    m.series.push_back(s);
+    QCOMPARE(m.series[0].count(), 3);
+    const QImage img = render(m);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const QColor green(0, 170, 0);
+    QVERIFY(near(at(img, g.xToPixel(2), g.yToPixel(0.5)), green));   // vertical at the value
+    QVERIFY(near(at(img, g.xToPixel(4), g.yToPixel(1.0)), green));   // horizontal at the next depth
+    QVERIFY(near(at(img, g.xToPixel(6), g.yToPixel(1.5)), green));
+    QVERIFY(near(at(img, g.xToPixel(4), g.yToPixel(0.5)), Qt::white, 0));   // no diagonal
+}
+
+void TestChart::circleSizedOnDepthScale()
+{
+    ChartModel m = baseModel();
+    m.circles.append({5, 0.5, 0.25, QColor(0x80, 0x80, 0x80), 2, QColor(0xC0, 0xC0, 0xC0)});
+    const QImage img = render(m);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const double rp = g.yLengthToPixels(0.25);
+    QVERIFY(std::abs(rp - (g.yToPixel(0.75) - g.yToPixel(0.5))) < 1e-9);
+    const double cx = g.xToPixel(5), cy = g.yToPixel(0.75);
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    QVERIFY(near(at(img, cx, cy), silver, 2));
+    QVERIFY(near(at(img, cx + 0.8 * rp, cy), silver, 2));   // round in pixels, not in X units
+    QVERIFY(near(at(img, cx, g.yToPixel(0.5) - 3), Qt::white, 0));   // hangs from its top
+    QVERIFY(near(at(img, cx + 1.2 * rp, cy), Qt::white, 0));
+}
+
+void TestChart::labelledPointsAndWaterArrow()
+{
+    ChartModel m = baseModel();
+    Series refus;
+    refus.style = SeriesStyle::Points;
+    refus.labels.visible = true;
+    refus.labels.bold = true;
+    refus.addXY(5, 1.0, QStringLiteral("REFUS DE BATTAGE"));
+    m.series.push_back(refus);
+    Series water;
+    water.style = SeriesStyle::Points;
+    water.labels.visible = true;
+    water.labels.offset = 27;
+    water.labels.arrow = true;
+    water.labels.pointTriangle = true;
+    water.addXY(2, 1.5, QStringLiteral("NE"));
+    m.series.push_back(water);
+    const QImage img = render(m);
+    const ChartGeometry g = layoutChart(m, PageSize);
+    // Text above the refusal point, nothing on the point itself.
+    int dark = 0;
+    const double px = g.xToPixel(5), py = g.yToPixel(1.0);
+    for (int x = int(px) - 40; x < int(px) + 40; ++x)
+        for (int y = int(py) - 22; y < int(py) - 8; ++y)
+            dark += qGray(img.pixel(x, y)) < 100;
+    QVERIFY(dark > 20);
+    QVERIFY(near(at(img, px, py), Qt::white, 0));
+    // A blue arrow runs from 27 pixels above the water point down to it.
+    const double wx = g.xToPixel(2), wy = g.yToPixel(1.5);
+    int blue = 0;
+    for (int y = int(wy) - 26; y < int(wy) - 5; ++y)
+        for (int x = int(wx) - 1; x <= int(wx) + 1; ++x)
+            blue += near(img.pixel(x, y), QColor(0, 0, 255), 90);
+    QVERIFY(blue >= 15);
+}
+
+void TestChart::scaledRenderFollowsLogicalSize()
+{
+    ChartModel m = baseModel();
+    m.title = QStringLiteral("  PENETROGRAMME 7  ");
+    const double inf = std::numeric_limits<double>::infinity();
+    m.bands.append({-inf, 0.8, QColor(255, 0, 0)});
+    Series s;
+    s.penWidth = 2;
+    s.addXY(1, 1.2);
+    s.addXY(9, 1.2);
+    m.series.push_back(s);
+    RenderOptions o;
+    o.logicalSize = PageSize;
+    const QImage big = render(m, QSize(1000, 1832), o);
+    const ChartGeometry g = layoutChart(m, PageSize, o);
+    const double cx = 2 * g.plot.center().x();
+    QVERIFY(near(at(big, cx, 2 * g.yToPixel(0.8) - 4), QColor(255, 0, 0), 0));
+    QVERIFY(near(at(big, cx, 2 * g.yToPixel(0.8) + 4), Qt::white, 0));
+    // The 2-pixel pen is 4 pixels wide at twice the size.
+    int black = 0;
+    for (int y = int(2 * g.yToPixel(1.2)) - 6; y <= int(2 * g.yToPixel(1.2)) + 6; ++y)
+        black += near(big.pixel(int(cx), y), Qt::black, 60);
+    QVERIFY(black >= 3 && black <= 5);
+    // The title band is black; hidden on request.
+    const QImage withTitle = render(m);
+    QVERIFY(near(withTitle.pixel(250, 9), Qt::black, 0));
+    o = {};
+    o.showTitle = false;
+    QVERIFY(near(render(m, PageSize.toSize(), o).pixel(250, 9), Qt::white, 0));
+}
+
+void TestChart::pdfPageSmoke()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.pdf"));
+    ChartModel m = baseModel();
+    m.title = QStringLiteral("  PENETROGRAMME 1  ");
+    m.xAxis.logarithmic = true;
+    m.xAxis.inverted = true;
+    m.xAxis.setMinMax(0, 100);
+    m.yAxis.setMinMax(0, 20);
+    Series s;
+    s.addXY(0, 0.5);
+    s.addXY(12, 1.5);
+    m.series.push_back(s);
+    {
+        QPdfWriter pdf(file);
+        pdf.setResolution(1200);
+        QPainter p(&pdf);
+        RenderOptions o;
+        o.logicalSize = PageSize;
+        o.showTitle = false;
+        paint(p, QRectF(500, 500, 5000, 9160), m, o);
+    }
+    QVERIFY(QFileInfo(file).size() > 1000);
+}
+
+void TestChart::widgetRubberBandZoomAndUndo()
+{
+    ChartWidget w;
+    w.resize(500, 600);
+    w.setModel(baseModel());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const ChartGeometry g = w.geometryNow();
+    const QPoint a(int(g.xToPixel(2)), int(g.yToPixel(0.5)));
+    const QPoint b(int(g.xToPixel(6)), int(g.yToPixel(1.5)));
+    QTest::mousePress(&w, Qt::LeftButton, {}, a);
+    QTest::mouseMove(&w, b);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, b);
+    QVERIFY(w.isZoomed());
+    QVERIFY(std::abs(w.zoom()->xMin - g.pixelToX(a.x())) < 1e-9);
+    QVERIFY(std::abs(w.zoom()->yMax - g.pixelToY(b.y())) < 1e-9);
+    const ChartGeometry z = w.geometryNow();
+    QVERIFY(std::abs(z.xMin() - w.zoom()->xMin) < 1e-9);
+    // Dragging up and left undoes the zoom.
+    QTest::mousePress(&w, Qt::LeftButton, {}, b);
+    QTest::mouseMove(&w, a);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, a);
+    QVERIFY(!w.isZoomed());
+    QCOMPARE(w.geometryNow().xMax(), 10.0);
+}
+
+QTEST_MAIN(TestChart)
+#include "tst_chart.moc"
