@@ -1,12 +1,27 @@
 #include "model/Common.h"
 
 #include "platform/ClassLib.h"
+#include "platform/Cp1252.h"
+#include "platform/Metafile.h"
+#include "platform/Version.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStandardPaths>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 // Fixed pseudo-random bytes (splitmix64 seeded with "Strativ1", low byte of each output).
 const std::array<std::uint8_t, 256> TableCodage = {
@@ -56,29 +71,424 @@ QByteArray unscramble(const QByteArray& stored)
     return out;
 }
 
-// ---- STUBS: replaced by the full implementation (step 4) ----
-double StrToFloatDot(const QString&) { throw plat::ConvertError("not implemented"); }
-bool TryStrToFloatDot(const QString&, float&) { return false; }
-QString FloatToStrDot(double) { return {}; }
-QString FormatFloatDot(const QString&, double) { return {}; }
-QString FormatThousandths(const QString&) { return {}; }
-QString FormatThousands(const QString&) { return {}; }
-double NameAsFloat(const QString&) { return 0; }
-double ValueAsFloat(const QString&) { return 0; }
-void SplitZoneLine(const QString&, QString&, QString&, QString&, QString&, QString&) {}
-bool FilterNumericKey(QChar) { return true; }
-bool NumericKeyFilter::eventFilter(QObject* w, QEvent* e) { return QObject::eventFilter(w, e); }
-void FilterNumericKey(QLineEdit*) {}
-QString GetSpecialFolder(SpecialFolder) { return {}; }
-QString GetDataFolder() { return {}; }
-QString GetProgramFolder() { return {}; }
-QString GetApplicationTitle() { return {}; }
-QString GetVersionString() { return {}; }
-QString GetBuildString() { return {}; }
-QString FormatVersionString(int, int, int) { return {}; }
-QString FormatBuildString(int) { return {}; }
-void CopyFileStream(const QString&, const QString&) {}
-QRect FitPictureRect(int, int, const QRect&, bool) { return {}; }
-void DrawImageFile(const QString&, QPainter&, const QRect&, bool) {}
-void DrawBitmapFile(const QImage&, QPainter&, const QRect&, bool) {}
-void DrawBitmapFile(const QByteArray&, QPainter&, const QRect&, bool) {}
+// =============================================================================================
+// Numbers
+// =============================================================================================
+namespace {
+
+QString floatError(const QString& text)
+{
+    return QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(text);
+}
+
+// The class library's TextToFloat grammar with "." as separator: blanks (spaces) before an
+// optional sign, digits with an optional "." and fraction (at least one digit in all), an
+// optional exponent "E"/"e" with optional sign and at least one digit, then blanks only.
+// Locale-free: validated here, converted by std::from_chars.
+bool textToFloat(const QString& text, double& value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i] == u' ')
+        ++i;
+    std::string buf;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            buf.push_back('-');
+        ++i;
+    }
+    int mantissaDigits = 0;
+    std::string mant;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        mant.push_back(char(text[i].unicode()));
+        ++i;
+        ++mantissaDigits;
+    }
+    if (mant.empty())
+        mant = "0";
+    std::string frac;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            frac.push_back(char(text[i].unicode()));
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    std::string expo;
+    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+            if (text[i] == u'-')
+                expo.push_back('-');
+            ++i;
+        }
+        int expDigits = 0;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            expo.push_back(char(text[i].unicode()));
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i != n)
+        return false;
+    buf += mant;
+    if (!frac.empty())
+        buf += '.' + frac;
+    if (!expo.empty())
+        buf += 'e' + expo;
+    double v = 0;
+    const auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
+    if (res.ptr != buf.data() + buf.size())
+        return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small gives zero; too large is refused (it does not fit a double).
+        const bool negativeExponent = !expo.empty() && expo[0] == '-';
+        const bool allZero = (mant + frac).find_first_not_of('0') == std::string::npos;
+        if (!negativeExponent && !allZero)
+            return false;
+        v = buf[0] == '-' ? -0.0 : 0.0;
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+} // namespace
+
+double StrToFloatDot(const QString& text)
+{
+    QString s = text;
+    s.replace(u',', u'.');
+    if (!s.contains(u'-'))
+        s.prepend(u'0');
+    double v = 0;
+    if (!textToFloat(s, v))
+        throw plat::ConvertError(floatError(s).toStdString());
+    return v;
+}
+
+bool TryStrToFloatDot(const QString& text, float& value)
+{
+    QString s = text;
+    s.replace(u',', u'.');
+    double v = 0;
+    if (!textToFloat(s, v))
+        return false;
+    if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+        return false;
+    value = float(v);
+    return true;
+}
+
+QString FloatToStrDot(double value)
+{
+    return plat::FloatToStr(value, u'.');
+}
+
+QString FormatFloatDot(const QString& pattern, double value)
+{
+    return plat::FormatFloat(pattern, value, u'.', u' ');
+}
+
+QString FormatThousandths(const QString& text)
+{
+    return FormatFloatDot(QStringLiteral("0.000"), StrToFloatDot(text) / 1000);
+}
+
+QString FormatThousands(const QString& text)
+{
+    return FormatFloatDot(QStringLiteral("0.000"), StrToFloatDot(text) * 1000);
+}
+
+// =============================================================================================
+// Line readers
+// =============================================================================================
+double NameAsFloat(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return StrToFloatDot(p < 0 ? QString() : line.left(p));
+}
+
+double ValueAsFloat(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return StrToFloatDot(p < 0 ? line : line.mid(p + 1));
+}
+
+void SplitZoneLine(const QString& line, QString& objective, QString& depth, QString& material,
+                   QString& soilClass, QString& curveKey)
+{
+    QString rest = line;
+    QString* fields[4] = {&objective, &depth, &material, &soilClass};
+    for (QString* field : fields) {
+        const qsizetype p = rest.indexOf(u';');
+        if (p < 0) {
+            field->clear();
+        } else {
+            *field = rest.left(p);
+            rest.remove(0, p + 1);
+        }
+    }
+    curveKey = rest;
+}
+
+// =============================================================================================
+// Numeric key filter
+// =============================================================================================
+bool FilterNumericKey(QChar key)
+{
+    const char16_t c = key.unicode();
+    return c == 8 || c == 13 || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+}
+
+bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Shortcuts (Ctrl+C, Ctrl+V, ...) and navigation keys pass.
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key->text();
+        for (QChar c : text)
+            if (c.isPrint() && !FilterNumericKey(c))
+                return true;   // abandoned silently: the character never reaches the edit
+    } else if (event->type() == QEvent::InputMethod) {
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        const QString commit = im->commitString();
+        QString kept;
+        for (QChar c : commit)
+            if (!c.isPrint() || FilterNumericKey(c))
+                kept += c;
+        if (kept != commit)
+            im->setCommitString(kept, im->replacementStart(), im->replacementLength());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FilterNumericKey(QLineEdit* edit)
+{
+    if (edit)
+        edit->installEventFilter(new NumericKeyFilter(edit));
+}
+
+// =============================================================================================
+// Folders and texts
+// =============================================================================================
+namespace {
+// The data folder's name and the two parts of the program title, stored scrambled with
+// TableCodage (Windows-1252 bytes) and unscrambled at each call.
+const unsigned char kDataFolderName[] = {0xF0, 0xF2, 0xE9, 0xCE, 0x12, 0x3F, 0x2B, 0x76, 0x74, 0x47};
+const unsigned char kTitle1[] = {0xF0, 0xF2, 0xE9, 0xCE, 0x12, 0x3F, 0x2B, 0x76, 0x74, 0x47};
+const unsigned char kTitle2[] = {0xBD, 0xD4, 0xAF};
+
+template <std::size_t N>
+QString unscrambled(const unsigned char (&bytes)[N])
+{
+    return plat::fromCp1252(unscramble(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(N))));
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+QString GetSpecialFolder(SpecialFolder folder)
+{
+    switch (folder) {
+    case SpecialFolder::ApplicationData:
+        return withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    case SpecialFolder::Documents:
+        return withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    }
+    return QString();
+}
+
+QString GetDataFolder()
+{
+    return GetSpecialFolder(SpecialFolder::ApplicationData) + u'/' + unscrambled(kDataFolderName) + u'/';
+}
+
+QString GetProgramFolder()
+{
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+QString GetApplicationTitle()
+{
+    return unscrambled(kTitle1) + unscrambled(kTitle2);
+}
+
+QString FormatVersionString(int major, int minor, int release)
+{
+    return QStringLiteral("v%1.%2%3").arg(major).arg(minor).arg(release);
+}
+
+QString FormatBuildString(int build)
+{
+    return QStringLiteral("%1").arg(build, 2, 10, QLatin1Char('0'));
+}
+
+QString GetVersionString()
+{
+    return FormatVersionString(STRATIVORE_VERSION_MAJOR, STRATIVORE_VERSION_MINOR, STRATIVORE_VERSION_RELEASE);
+}
+
+QString GetBuildString()
+{
+    return FormatBuildString(STRATIVORE_VERSION_BUILD);
+}
+
+// =============================================================================================
+// File copy
+// =============================================================================================
+void CopyFileStream(const QString& source, const QString& destination)
+{
+    constexpr qint64 kBlock = 10240;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(source).toStdString());
+    // Truncating the source itself would destroy it: refuse, as the platform's sharing rules did.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
+        throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), kBlock);
+        if (got < 0)
+            throw std::runtime_error(QStringLiteral("Erreur de lecture du fichier %1").arg(source).toStdString());
+        if (got > 0 && out.write(block.constData(), got) != got)
+            throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+        if (got < kBlock)
+            break;
+    }
+    if (!out.flush())
+        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+}
+
+// =============================================================================================
+// Pictures
+// =============================================================================================
+QRect FitPictureRect(int pictureWidth, int pictureHeight, const QRect& rect, bool centre)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return QRect();   // a broken picture: nothing is drawn (no division by zero)
+    const int L = rect.left(), T = rect.top();
+    const int R = rect.left() + rect.width(), B = rect.top() + rect.height();
+    // The original computes in extended precision and rounds halves to even.
+    const long double W = pictureWidth, H = pictureHeight;
+    long long w = std::llrint(std::nearbyint(W / H * (long double)(B - T)));
+    long long h = B - T;
+    if (w > R - L) {
+        w = R - L;
+        h = std::llrint(std::nearbyint(H / W * (long double)(R - L)));
+    }
+    int x = L, y = T;
+    if (centre) {
+        x = int((L + R - w) / 2);   // C++ division truncates toward zero, as "div"
+        y = int((T + B - h) / 2);
+    }
+    return QRect(x, y, int(w), int(h));
+}
+
+void DrawBitmapFile(const QImage& picture, QPainter& canvas, const QRect& rect, bool centre)
+{
+    if (picture.isNull())
+        return;
+    const QRect target = FitPictureRect(picture.width(), picture.height(), rect, centre);
+    if (target.width() <= 0 || target.height() <= 0)
+        return;
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    canvas.drawImage(target, picture);
+    canvas.restore();
+}
+
+namespace {
+// Decodes with the format found from the bytes, at full size, without the EXIF rotation
+// (so pixel sizes are those of the file).
+QImage readImage(QIODevice* device)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    return image;
+}
+
+QImage readImageFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QImage();
+    return readImage(&f);
+}
+
+// ExtractFileExt: from the last "." of the name part, with the dot.
+QString fileExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    if (dot < 0 || dot < slash)
+        return QString();
+    return fileName.mid(dot);
+}
+} // namespace
+
+bool DrawBitmapFile(const QByteArray& pictureBytes, QPainter& canvas, const QRect& rect, bool centre)
+{
+    QByteArray copy = pictureBytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    const QImage image = readImage(&buffer);
+    if (image.isNull())
+        return false;
+    DrawBitmapFile(image, canvas, rect, centre);
+    return true;
+}
+
+QString PhotoFallbackPath()
+{
+    return GetProgramFolder() + QStringLiteral("PHOTPERD.JPG");
+}
+
+void DrawImageFile(const QString& fileName, QPainter& canvas, const QRect& rect, bool centre)
+{
+    const QString ext = fileExtension(fileName).left(4).toUpper();
+    if (ext == QLatin1String(".JPG")) {
+        QImage image = readImageFile(fileName);
+        if (image.isNull())
+            image = readImageFile(PhotoFallbackPath());
+        if (image.isNull())
+            return;   // never an error for a JPEG
+        DrawBitmapFile(image, canvas, rect, centre);
+    } else if (ext == QLatin1String(".BMP")) {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName).toStdString());
+        const QImage image = readImage(&f);
+        if (image.isNull())
+            throw std::runtime_error(QStringLiteral("Image bitmap incorrecte : %1").arg(fileName).toStdString());
+        DrawBitmapFile(image, canvas, rect, centre);
+    } else if (ext == QLatin1String(".WMF") || ext == QLatin1String(".EMF")) {
+        // Stretched over the whole rectangle, without fitting.
+        plat::drawMetafileFile(fileName, canvas, QRectF(rect));
+    }
+}

@@ -124,6 +124,8 @@ QRect FitPictureRect(int pictureWidth, int pictureHeight, const QRect& rect, boo
 void DrawImageFile(const QString& fileName, QPainter& canvas, const QRect& rect, bool centre);
 // Draws a picture already in memory, fitted. A null or 0-sized picture draws nothing.
 void DrawBitmapFile(const QImage& picture, QPainter& canvas, const QRect& rect, bool centre);
-// Convenience: JPEG (or any Qt-readable) bytes decoded without auto-transform, then drawn as
-// DrawBitmapFile. Bytes that do not decode draw nothing.
-void DrawBitmapFile(const QByteArray& pictureBytes, QPainter& canvas, const QRect& rect, bool centre);
+// Picture bytes (JPEG, BMP, PNG: format found from the bytes) decoded at full size without
+// EXIF auto-rotation, then drawn as above. Bytes that do not decode draw nothing and give false.
+bool DrawBitmapFile(const QByteArray& pictureBytes, QPainter& canvas, const QRect& rect, bool centre);
+// Where DrawImageFile looks for the lost-photo picture: the program's folder + "PHOTPERD.JPG".
+QString PhotoFallbackPath();

@@ -1,0 +1,32 @@
+#pragma once
+// Windows metafiles (the user's logo files ".EMF"/".WMF").
+// EMF is converted to SVG by libemf2svg (when the build found it: STRATIVORE_HAVE_EMF2SVG) and
+// drawn with Qt SVG. WMF has no library we link: drawing one raises a clear French error.
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace plat {
+
+enum class MetafileFormat { Unknown, Emf, Wmf };
+
+// Recognises the format from the bytes (EMF header record with " EMF"; WMF placeable key or
+// standard WMF header), never from the file name.
+MetafileFormat detectMetafile(QByteArrayView bytes);
+// True when this build draws that format (EMF with libemf2svg; never WMF).
+bool canDrawMetafile(MetafileFormat format);
+
+// EMF bytes to an SVG document; throws std::runtime_error with a French message.
+QByteArray emfToSvg(const QByteArray& emf);
+
+// Draws metafile bytes stretched over the whole target (no proportions kept). `name` is the
+// file name shown in error messages. Throws std::runtime_error with a French message when
+// the bytes are not a metafile, are damaged, or are a WMF.
+void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& target,
+                  const QString& name = QString());
+// Reads the file, then drawMetafile. A file that cannot be read throws too.
+void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target);
+
+} // namespace plat
