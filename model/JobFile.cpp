@@ -1,0 +1,777 @@
+#include "model/JobFile.h"
+
+#include "model/Common.h"
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+#include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+// ---------------------------------------------------------------------------------------------
+// Packing
+
+void KldWriter::u16(std::uint16_t v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    m_data.append(b, 2);
+}
+
+void KldWriter::i32(std::int32_t v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    m_data.append(b, 4);
+}
+
+void KldWriter::f32(float v)
+{
+    char b[4];
+    qToLittleEndian(std::bit_cast<std::uint32_t>(v), b);
+    m_data.append(b, 4);
+}
+
+void KldWriter::f64(double v)
+{
+    char b[8];
+    qToLittleEndian(std::bit_cast<std::uint64_t>(v), b);
+    m_data.append(b, 8);
+}
+
+void KldWriter::bytes(const QByteArray& value, bool scrambled)
+{
+    if (value.size() > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("Texte trop long pour le fichier");
+    i32(std::int32_t(value.size()));
+    if (scrambled)
+        m_data.append(scramble(value));
+    else
+        m_data.append(value);
+}
+
+const char* KldReader::take(qsizetype count)
+{
+    if (count < 0 || count > remaining())
+        throw KldReadError();
+    const char* p = m_data.constData() + m_pos;
+    m_pos += count;
+    return p;
+}
+
+std::uint8_t KldReader::u8()
+{
+    return std::uint8_t(*take(1));
+}
+
+std::uint16_t KldReader::u16()
+{
+    return qFromLittleEndian<std::uint16_t>(take(2));
+}
+
+std::int32_t KldReader::i32()
+{
+    return qFromLittleEndian<std::int32_t>(take(4));
+}
+
+float KldReader::f32()
+{
+    return std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(take(4)));
+}
+
+double KldReader::f64()
+{
+    return std::bit_cast<double>(qFromLittleEndian<std::uint64_t>(take(8)));
+}
+
+QByteArray KldReader::bytes(bool scrambled)
+{
+    const std::int32_t length = i32();
+    if (length <= 0)
+        return {};
+    const char* p = take(length);   // checked before any allocation
+    QByteArray value(p, length);
+    if (scrambled && from(VersionFichierBrouille))
+        unscrambleInPlace(value);
+    return value;
+}
+
+int KldReader::listCount()
+{
+    const int count = i16();
+    if (count <= 0)
+        return 0;
+    if (qsizetype(count) * 4 > remaining())
+        throw KldReadError();
+    return count;
+}
+
+void WriteStreamString(const QString& text, KldWriter& stream, bool scrambled)
+{
+    stream.bytes(plat::toCp1252(text), scrambled);
+}
+
+void ReadStreamString(QString& text, KldReader& stream, bool scrambled)
+{
+    text = plat::fromCp1252(stream.bytes(scrambled));
+}
+
+bool ReadVersionWord(const QByteArray& data, std::int32_t& version)
+{
+    if (data.size() < 4)
+        return false;
+    version = qFromLittleEndian<std::int32_t>(data.constData());
+    return true;
+}
+
+QString StripFolder(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+namespace {
+
+// Shorthands for the scrambled text items that make up most of the file.
+void ws(KldWriter& w, const QString& text) { WriteStreamString(text, w, true); }
+QString rs(KldReader& r)
+{
+    QString text;
+    ReadStreamString(text, r, true);
+    return text;
+}
+
+void writeImpulsions(KldWriter& w, const TListeImpulsions& list)
+{
+    w.i16(std::int16_t(std::uint16_t(list.size())));
+    for (const QByteArray& record : list)
+        w.bytes(record, false);
+}
+
+void readImpulsions(KldReader& r, TListeImpulsions& list)
+{
+    list.clear();
+    const int count = r.listCount();
+    for (int i = 0; i < count; ++i)
+        list.append(r.bytes(false));
+}
+
+// Time of day as the class library prints it, rounded to the millisecond, then cut to seconds.
+bool isTimeOfDay(double dateTime, int h, int m, int s)
+{
+    const double ms = std::nearbyint(std::fabs(dateTime) * 86400000.0);
+    if (!std::isfinite(ms))
+        return false;
+    const long long dayMs = static_cast<long long>(std::fmod(ms, 86400000.0));
+    const long long secs = dayMs / 1000;
+    return secs / 3600 == h && (secs / 60) % 60 == m && secs % 60 == s;
+}
+
+void writeHeader(const TEnteteRapport& e, KldWriter& w)
+{
+    w.u16(e.MargeH);
+    w.u16(e.Marge);
+    w.i32(e.PremierePage);
+    ws(w, e.Cartouche1);
+    ws(w, e.Cartouche2);
+    ws(w, e.Cartouche3);
+    ws(w, e.Pages1);
+    ws(w, e.Pages2);
+    w.u8(e.TypeRapport);
+    w.boolean(e.AvecPageGarde);
+    w.boolean(e.AvecCriteres);
+    w.boolean(e.AvecSynthese);
+    w.boolean(e.AvecPenetrogrammes);
+    w.boolean(e.AvecTableauxMesures);
+    w.boolean(e.AvecSchemaReseau);
+    w.boolean(e.Confidentiel);
+    w.i32(e.NbSignatures);
+}
+
+// Fields the file lacks keep the values e already holds.
+void readHeader(TEnteteRapport& e, KldReader& r)
+{
+    e.MargeH = r.u16();
+    e.Marge = r.u16();
+    e.PremierePage = r.i32();
+    e.Cartouche1 = rs(r);
+    e.Cartouche2 = rs(r);
+    e.Cartouche3 = rs(r);
+    e.Pages1 = rs(r);
+    e.Pages2 = rs(r);
+    e.TypeRapport = r.u8();
+    e.AvecPageGarde = r.boolean();
+    if (r.from(48261))
+        e.AvecCriteres = r.boolean();
+    e.AvecSynthese = r.boolean();
+    e.AvecPenetrogrammes = r.boolean();
+    if (r.from(48270))
+        e.AvecTableauxMesures = r.boolean();
+    if (r.from(48261))
+        e.AvecSchemaReseau = r.boolean();
+    e.Confidentiel = r.boolean();
+    e.NbSignatures = r.i32();
+}
+
+// A whole file read into temporaries, committed by the caller only when complete.
+struct ParsedJob {
+    TEnteteRapport header;
+    TCartouche cartouche;
+    TListTestsPenetro tests;
+};
+
+void parseJob(const QByteArray& data, std::int32_t version, const Settings& settings,
+              ParsedJob& job)
+{
+    KldReader r(data, version, settings);
+    readHeader(job.header, r);
+    job.cartouche.LoadFromStream(r);
+    job.tests.LoadFromStream(r, settings);
+}
+
+QString limitMessage(const TRapportPenetro& job)
+{
+    if (job.NbTests() > MaxItemsFichier)
+        return QStringLiteral("Enregistrement impossible : le rapport contient plus de %1 essais.")
+            .arg(MaxItemsFichier);
+    auto tooLong = [](qsizetype n) { return n > MaxItemsFichier; };
+    const TCartouche& c = job.Cartouche;
+    bool over = tooLong(c.Reserve5.count()) || tooLong(c.Observations.count())
+                || tooLong(c.MentionsCofrac.count());
+    for (int i = 1; i <= job.NbTests() && !over; ++i) {
+        const TTestPenetro* t = job.GetTest(i);
+        over = tooLong(t->HauteursChute.count()) || tooLong(t->Zones.count())
+               || tooLong(t->Couples.count()) || tooLong(t->Mesures.count())
+               || tooLong(t->Impulsions.size());
+    }
+    if (over)
+        return QStringLiteral("Enregistrement impossible : une liste du rapport contient plus de "
+                              "%1 lignes.")
+            .arg(MaxItemsFichier);
+    return {};
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// The first name of "base - Restaure n" + ext, then "base - Restaure n (2)" + ext, ... that
+// does not exist yet.
+QString freeRecoveryPath(const QString& jobFile, int number)
+{
+    QString path = TRapportPenetro::RecoveryPath(jobFile, number);
+    const QString stem = path.left(path.size() - 4);
+    const QString ext = path.right(4);
+    for (int k = 2; QFileInfo::exists(path); ++k)
+        path = stem + QStringLiteral(" (%1)").arg(k) + ext;
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lists, title block, tests
+
+void TMaStringList::SaveToStream(KldWriter& stream) const
+{
+    stream.i16(std::int16_t(std::uint16_t(count())));
+    for (const QString& line : items())
+        WriteStreamString(line, stream, m_brouille);
+}
+
+void TMaStringList::LoadFromStream(KldReader& stream)
+{
+    clear();
+    const int n = stream.listCount();
+    for (int i = 0; i < n; ++i) {
+        QString line;
+        ReadStreamString(line, stream, m_brouille);
+        add(line);
+    }
+}
+
+void TCartouche::SaveToStream(KldWriter& w) const
+{
+    ws(w, FichierLogo);
+    w.bytes(LogoSuppl, false);
+    for (const QString* s : {&NumDossier, &NumDevis, &Reserve1, &Reserve2, &Commune, &Reserve3, &Adresse})
+        ws(w, *s);
+    w.f64(Date);
+    for (const QString* s : {&Reserve4, &Objectifs, &TypeReseau})
+        ws(w, *s);
+    Reserve5.SaveToStream(w);
+    for (const QString* s : {&IntituleOuvrage, &MaitreOuvrage, &MaitreOeuvre, &Entreprise, &Reserve6})
+        ws(w, *s);
+    w.u8(Reserve7);
+    Observations.SaveToStream(w);
+    ws(w, Reserve8);
+    ws(w, Reserve9);
+    w.boolean(PointsTraces);
+    w.boolean(PasFiches);
+    w.f64(DateEtabli);
+    w.f64(DateVerifie);
+    w.f64(DateApprouve);
+    ws(w, NomEtabli);
+    ws(w, NomVerifie);
+    ws(w, NomApprouve);
+    w.bytes(SignEtabli, false);
+    w.bytes(SignVerifie, false);
+    w.bytes(SignApprouve, false);
+    w.boolean(Cofrac);
+    ws(w, NumCofrac);
+    MentionsCofrac.SaveToStream(w);
+}
+
+void TCartouche::LoadFromStream(KldReader& r)
+{
+    // A crafted file must not point the report at another folder.
+    FichierLogo = StripFolder(rs(r));
+    LogoSuppl = r.bytes(false);
+    for (QString* s : {&NumDossier, &NumDevis, &Reserve1, &Reserve2, &Commune, &Reserve3, &Adresse})
+        *s = rs(r);
+    Date = r.f64();
+    for (QString* s : {&Reserve4, &Objectifs, &TypeReseau})
+        *s = rs(r);
+    Reserve5.LoadFromStream(r);
+    for (QString* s : {&IntituleOuvrage, &MaitreOuvrage, &MaitreOeuvre, &Entreprise, &Reserve6})
+        *s = rs(r);
+    Reserve7 = r.u8();
+    Observations.LoadFromStream(r);
+    Reserve8 = rs(r);
+    Reserve9 = rs(r);
+    PointsTraces = false;
+    PasFiches = false;
+    if (r.from(48264)) {
+        PointsTraces = r.boolean();
+        PasFiches = r.boolean();
+    }
+    DateEtabli = DateVerifie = DateApprouve = Date;
+    NomEtabli.clear();
+    NomVerifie.clear();
+    NomApprouve.clear();
+    if (r.from(48268)) {
+        DateEtabli = r.f64();
+        DateVerifie = r.f64();
+        DateApprouve = r.f64();
+        NomEtabli = rs(r);
+        NomVerifie = rs(r);
+        NomApprouve = rs(r);
+    }
+    // Signatures came one version before the dates and names, yet follow them in the file.
+    SignEtabli.clear();
+    SignVerifie.clear();
+    SignApprouve.clear();
+    if (r.from(48267)) {
+        SignEtabli = r.bytes(false);
+        SignVerifie = r.bytes(false);
+        SignApprouve = r.bytes(false);
+    }
+    Cofrac = false;
+    NumCofrac.clear();
+    MentionsCofrac.clear();
+    if (r.from(48269)) {
+        Cofrac = r.boolean();
+        NumCofrac = rs(r);
+        MentionsCofrac.LoadFromStream(r);
+    }
+}
+
+void TTestPenetro::SaveToStream(KldWriter& w) const
+{
+    ws(w, NumEssai);
+    ws(w, PoidsMouton);
+    HauteursChute.SaveToStream(w);
+    for (const QString* s : {&PoidsEnclume, &SurfacePointe, &MasseTige, &MassePointe, &ProfPreTrou,
+                             &ProfVisee, &NbCoupsMini, &NbCoupsMaxi, &NbrTiges, &ProfAtteinte, &NbrCoups})
+        ws(w, *s);
+    w.f64(DateEssai);
+    w.f64(DateAcquisition);
+    for (const QString* s : {&Reserve1, &Adresse, &TypeOuvrage, &ProfGraphique})
+        ws(w, *s);
+    w.boolean(ProfAuto);
+    Zones.SaveToStream(w);
+    w.i32(LimiteRemblai);
+    ws(w, Observations);
+    ws(w, Reserve2);
+    Couples.SaveToStream(w);
+    w.i32(Reserve3);
+    w.i32(FonctionB);
+    w.i32(FonctionAutre);
+    w.i32(FonctionG);
+    ws(w, PasH);
+    w.i32(Refus);
+    Mesures.SaveToStream(w);
+    for (const QString* s :
+         {&LibeleCanalisation1, &ProfCanalisation1, &DiametreCanalisation1, &PosXCanalisation1,
+          &LibeleCanalisation2, &ProfCanalisation2, &DiametreCanalisation2, &PosXCanalisation2,
+          &LibeleCanalisation3, &ProfCanalisation3, &DiametreCanalisation3, &PosXCanalisation3,
+          &LibeleNiveauEau, &ProfNiveauEau, &PosXNiveauEau, &Reserve4})
+        ws(w, *s);
+    w.i32(ResultatRemblai);
+    w.i32(ResultatEnrobage);
+    ws(w, OriginesClassif);
+    ws(w, Accreditation);
+    w.boolean(EchelleLog);
+    w.f64(BorneMin);
+    w.f64(BorneMax);
+    w.boolean(Norme);
+    for (const QString* s : {&Operateur, &RegardAmont, &RegardAval, &Distance})
+        ws(w, *s);
+    w.u8(PositionTest);
+    w.boolean(LocalisRegard);
+    ws(w, LocalisAutre);
+    ws(w, EtalonReference);
+    w.f64(EtalonDate);
+    w.f32(EtalonMasse);
+    w.i32(EtalonHauteur);
+    for (double v : {Latitude, Longitude, Altitude, HauteurEllipsoidale, DRMS})
+        w.f64(v);
+    writeImpulsions(w, Impulsions);
+    w.bytes(Photo, false);
+}
+
+// Reads into a test that holds its creation defaults: fields the file's version lacks keep them.
+void TTestPenetro::LoadFromStream(KldReader& r)
+{
+    NumEssai = rs(r);
+    PoidsMouton = rs(r);
+    HauteursChute.LoadFromStream(r);
+    if (r.from(48266)) {
+        PoidsEnclume = rs(r);
+        SurfacePointe = rs(r);
+        MasseTige = rs(r);
+        MassePointe = rs(r);
+    } else {
+        const Settings& s = r.settings();
+        PoidsEnclume = s.PoidsEnclume;
+        SurfacePointe = s.SurfacePointe;
+        MasseTige = s.MasseTige;
+        MassePointe = s.MassePointe;
+    }
+    for (QString* s : {&ProfPreTrou, &ProfVisee, &NbCoupsMini, &NbCoupsMaxi, &NbrTiges,
+                       &ProfAtteinte, &NbrCoups})
+        *s = rs(r);
+    DateEssai = r.f64();
+    DateAcquisition = r.from(48270) ? r.f64() : 0.0;
+    for (QString* s : {&Reserve1, &Adresse, &TypeOuvrage, &ProfGraphique})
+        *s = rs(r);
+    ProfAuto = r.from(48260) ? r.boolean() : true;
+    Zones.LoadFromStream(r);
+    LimiteRemblai = r.from(48263) ? r.i32() : std::int32_t(Zones.count());
+    Observations = rs(r);
+    Reserve2 = rs(r);
+    Couples.LoadFromStream(r);
+    Reserve3 = r.i32();
+    FonctionB = r.i32();
+    FonctionAutre = r.i32();
+    FonctionG = r.i32();
+    PasH = rs(r);
+    Refus = r.i32();
+    Mesures.LoadFromStream(r);
+    for (QString* s : {&LibeleCanalisation1, &ProfCanalisation1, &DiametreCanalisation1,
+                       &PosXCanalisation1})
+        *s = rs(r);
+    if (r.from(48271)) {
+        for (QString* s : {&LibeleCanalisation2, &ProfCanalisation2, &DiametreCanalisation2,
+                           &PosXCanalisation2, &LibeleCanalisation3, &ProfCanalisation3,
+                           &DiametreCanalisation3, &PosXCanalisation3})
+            *s = rs(r);
+    }
+    for (QString* s : {&LibeleNiveauEau, &ProfNiveauEau, &PosXNiveauEau, &Reserve4})
+        *s = rs(r);
+    ResultatRemblai = r.i32();
+    ResultatEnrobage = r.from(48263) ? r.i32() : 0;
+    OriginesClassif = rs(r);
+    Accreditation = rs(r);
+    EchelleLog = r.boolean();
+    BorneMin = r.f64();
+    BorneMax = r.f64();
+    Norme = r.boolean();
+    if (r.from(48257)) {
+        Operateur = rs(r);
+        RegardAmont = rs(r);
+        RegardAval = rs(r);
+        Distance = rs(r);
+        PositionTest = r.u8();
+    }
+    if (r.from(48267)) {
+        LocalisRegard = r.boolean();
+        LocalisAutre = rs(r);
+    }
+    if (r.from(48258)) {
+        EtalonReference = rs(r);
+        EtalonDate = r.f64();
+        EtalonMasse = r.f32();
+        EtalonHauteur = r.i32();
+    }
+    if (r.from(48262)) {
+        Latitude = r.f64();
+        Longitude = r.f64();
+        Altitude = r.f64();
+        HauteurEllipsoidale = r.f64();
+        DRMS = r.f64();
+    } else {
+        Latitude = Longitude = Altitude = HauteurEllipsoidale = DRMS = 0.0;
+    }
+    if (r.from(48259))
+        readImpulsions(r, Impulsions);
+    else
+        Impulsions.clear();
+    Photo = r.from(48265) ? r.bytes(false) : QByteArray();
+
+    // Conversions of older files.
+    if (!r.from(48260)) {
+        if (isTimeOfDay(DateEssai, 16, 7, 3))
+            DateEssai = std::trunc(DateEssai);
+        if (ResultatRemblai >= 3)
+            ++ResultatRemblai;
+    }
+    for (QString& zone : Zones.items()) {
+        const qsizetype at = zone.indexOf(QStringLiteral(" H "));
+        if (at >= 0)
+            zone.remove(at, 3);
+    }
+    if (PasH.isEmpty())
+        PasH = QStringLiteral("0,10");
+    NbrCoups = QString::fromLatin1(std::to_string(Mesures.count()).c_str());
+    if (Mesures.count() == 0) {
+        NbrTiges = QStringLiteral("1");
+    } else {
+        const QString& last = Mesures[Mesures.count() - 1];
+        NbrTiges = last.mid(last.indexOf(u'=') + 1, 255);
+    }
+}
+
+void TListTestsPenetro::SaveToStream(KldWriter& w) const
+{
+    w.i16(std::int16_t(std::uint16_t(m_tests.size())));
+    for (const auto& test : m_tests)
+        test->SaveToStream(w);
+}
+
+void TListTestsPenetro::LoadFromStream(KldReader& r, const Settings& settings)
+{
+    const int count = r.listCount();
+    for (int i = 0; i < count; ++i) {
+        auto test = std::make_unique<TTestPenetro>(settings);
+        test->LoadFromStream(r);
+        m_tests.push_back(std::move(test));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job
+
+void TRapportPenetro::WriteHeader(KldWriter& stream) const
+{
+    writeHeader(Entete, stream);
+}
+
+void TRapportPenetro::ReadHeader(KldReader& stream)
+{
+    readHeader(Entete, stream);
+}
+
+QByteArray TRapportPenetro::SaveToBytes()
+{
+    Cartouche.FichierLogo = StripFolder(Cartouche.FichierLogo);
+    KldWriter w;
+    w.i32(VersionFichierCourante);
+    WriteHeader(w);
+    Cartouche.SaveToStream(w);
+    ListeTests.SaveToStream(w);
+    w.i32(0);
+    return w.data();
+}
+
+QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
+{
+    QString name = QFileInfo(jobFile).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return m_settings->RepertoireRapports + QStringLiteral("Sauvegardes/") + name
+           + (first ? QStringLiteral(".BK1") : QStringLiteral(".BAK"));
+}
+
+QString TRapportPenetro::RecoveryPath(const QString& jobFile, int number)
+{
+    return jobFile.left(jobFile.size() - 4) + QStringLiteral(" - Restaure %1").arg(number)
+           + jobFile.right(4);
+}
+
+void TRapportPenetro::SaveToFile()
+{
+    const QString refused = limitMessage(*this);
+    if (!refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
+
+    if (QFileInfo::exists(NomFichier)) {
+        const QString backup = BackupPath(NomFichier, PremiereSauvegarde);
+        const QString folder = QFileInfo(backup).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(
+                QStringLiteral("Impossible de créer le répertoire :\n\"%1\"").arg(folder).toStdString());
+        // A job opened from its own backup would otherwise be emptied by the copy.
+        if (!samePath(NomFichier, backup))
+            CopyFileStream(NomFichier, backup);
+    }
+
+    const QByteArray bytes = SaveToBytes();
+    QSaveFile file(NomFichier);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("Impossible de créer le fichier %1").arg(NomFichier).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Erreur d'écriture du fichier %1").arg(NomFichier).toStdString());
+    Modifie = false;
+    PremiereSauvegarde = false;
+}
+
+LoadResult TRapportPenetro::LoadFileResult(const QString& path)
+{
+    bool damaged = false;
+    if (LoadFile(path, damaged))
+        return LoadResult::Loaded;
+    return damaged ? LoadResult::Damaged : LoadResult::Newer;
+}
+
+bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
+{
+    damaged = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+
+    std::int32_t version = 0;
+    if (!ReadVersionWord(data, version))
+        return false;
+    VersionFichier = version;
+    if (version > VersionFichierCourante && version <= VersionFichierMax) {
+        damaged = false;
+        return false;
+    }
+    if (version < VersionFichierMin || version > VersionFichierCourante)
+        return false;
+
+    auto job = std::make_unique<ParsedJob>();
+    job->header = Entete;   // fields the file lacks keep the job's values
+    try {
+        parseJob(data, version, *m_settings, *job);
+    } catch (const KldReadError&) {
+        return false;
+    }
+
+    Entete = job->header;
+    Cartouche = std::move(job->cartouche);
+    ListeTests = std::move(job->tests);
+    NomFichier = path;
+    PremiereSauvegarde = true;
+    IndexCourant = 0;
+    TestCourant = nullptr;
+    if (ListeTests.Count() > 0)
+        SetCurrentTest(1);
+    Modifie = false;
+    damaged = false;
+    return true;
+}
+
+bool TRapportPenetro::LoadFromFile(const QString& path)
+{
+    bool damaged = false;
+    if (LoadFile(path, damaged))
+        return true;
+    if (!damaged) {
+        plat::MessageDlg(QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\r\n"
+                                        "Ouverture impossible avec cette version."),
+                         plat::MsgType::Error, plat::mbOK);
+        return false;
+    }
+
+    const QString head = QStringLiteral("Impossible de lire le fichier ") + path + QStringLiteral("\n\r");
+    QStringList made;
+    bool anyBackup = false;
+    for (int number = 1; number <= 2; ++number) {
+        const QString backup = BackupPath(path, number == 1);
+        if (!QFileInfo::exists(backup))
+            continue;
+        anyBackup = true;
+        const QString copy = freeRecoveryPath(path, number);
+        try {
+            CopyFileStream(backup, copy);
+            made << copy;
+        } catch (const std::exception& e) {
+            plat::MessageDlg(QString::fromUtf8(e.what()), plat::MsgType::Error, plat::mbOK);
+        }
+    }
+
+    QString text;
+    if (!made.isEmpty()) {
+        text = head + QStringLiteral("Les données sont corrompues.") + QStringLiteral("\r\n")
+               + QStringLiteral("Les fichiers suivants ont été récupérés du dossier de sauvegarde :")
+               + QStringLiteral("\r\n\r\n");
+        for (const QString& copy : made)
+            text += QStringLiteral("   - ") + copy + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n")
+                + QStringLiteral("Ouvrez chacun de ces fichiers et conservez celui contenant le plus de données.");
+    } else if (anyBackup) {
+        // The backups exist but none could be copied; the copy errors were shown above.
+        text = head + QStringLiteral("Les données sont corrompues.");
+    } else {
+        text = head
+               + QStringLiteral("Les données sont corrompues et aucune sauvegarde n'existe sur ce poste.")
+               + QStringLiteral("\n\r") + QStringLiteral("Opération abandonnée...");
+    }
+    plat::MessageDlg(text, plat::MsgType::Error, plat::mbOK);
+    return false;
+}
+
+bool TRapportPenetro::MergeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
+    const QByteArray data = file.readAll();
+    file.close();
+
+    std::int32_t version = 0;
+    if (!ReadVersionWord(data, version))
+        throw KldReadError();
+    VersionFichier = version;
+    if (path.right(4).toUpper() != QStringLiteral(".KLD") || version < VersionFichierMin
+        || version > VersionFichierCourante) {
+        plat::MessageDlg(QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !"),
+                         plat::MsgType::Error, plat::mbOK);
+        return false;
+    }
+
+    auto job = std::make_unique<ParsedJob>();
+    job->header = Entete;
+    parseJob(data, version, *m_settings, *job);   // a read error leaves the job as it was
+
+    Entete = job->header;   // the file's title block is dropped: the job keeps its own
+    ListeTests.TakeFrom(job->tests);
+    IndexCourant = 0;
+    TestCourant = nullptr;
+    if (ListeTests.Count() > 0)
+        SetCurrentTest(1);
+    Modifie = true;
+    return true;
+}
