@@ -143,7 +143,8 @@ void TestDecoder::blows_data()
     QTest::newRow("g 4265 below -5") << 4265 << "0.0=1" << 0.0;
     QTest::newRow("g 4245 stays negative") << 4245 << "-3.3=1" << -3.251;
     QTest::newRow("gap 8300 two cycles") << 8300 << "27.6=1" << 27.6335;
-    QTest::newRow("g 2735 tie") << 2735 << "487.7=1" << 487.65;
+    // 487.65 is held as 487.6499999999999773: the shared "0.0" rounding (17 digits) gives 487.6.
+    QTest::newRow("g 2735 tie") << 2735 << "487.6=1" << 487.65;
 }
 
 void TestDecoder::blows()
@@ -279,7 +280,8 @@ void TestDecoder::historySpansRuns()
     dec.setConstants({42350, 3251, 20});
     dec.startRun();
     dec.resetForRod();
-    for (char c : ImpulseStreamBuilder().steady(14117).bytes())
+    const QByteArray quiet = ImpulseStreamBuilder().steady(14117).bytes();
+    for (char c : quiet)
         dec.process(std::uint8_t(c));
     QCOMPARE(rec.lines, QStringList{"25.5=1"});   // 76.3985 / 3
 }
