@@ -1,0 +1,20 @@
+#pragma once
+// The installed printers: CUPS's queues, then the built-in "PDF file" printer, so a machine
+// without CUPS still has one printer.
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+namespace plat {
+
+inline constexpr const char* PdfFilePrinterName = "PDF file";
+
+QStringList installedPrinters();
+// The name the printer list shows for a printer object.
+QString printerDisplayName(const QPrinter& printer);
+// Points the printer at one of installedPrinters(); false for an unknown name. "PDF file"
+// switches to PDF output (the output file is set by the caller).
+bool selectPrinter(QPrinter& printer, const QString& name);
+
+} // namespace plat

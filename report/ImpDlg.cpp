@@ -1,0 +1,56 @@
+#include "report/ImpDlg.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TImpDlg* ImpDlg = nullptr;
+
+TImpDlg::TImpDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QStringLiteral("Impression"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setMinimumWidth(320);
+    ProgressBar = new QProgressBar(this);
+    StopBtn = new QPushButton(QStringLiteral("Abandon"), this);
+    StopBtn->setAutoDefault(false);
+    layout->addWidget(Label1);
+    layout->addWidget(ProgressBar);
+    layout->addWidget(StopBtn, 0, Qt::AlignHCenter);
+    connect(StopBtn, &QPushButton::clicked, this, &TImpDlg::StopBtnClick);
+}
+
+void TImpDlg::FormShow()
+{
+    StopRequest = 0;
+    StopBtn->setEnabled(true);
+}
+
+void TImpDlg::StopBtnClick()
+{
+    StopRequest = 1;
+    StopBtn->setEnabled(false);
+}
+
+void TImpDlg::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TImpDlg::closeEvent(QCloseEvent* event)
+{
+    // Only the run closes it (hide()); the title bar has no close button.
+    event->ignore();
+}
+
+void TImpDlg::reject()
+{
+    if (StopBtn->isEnabled())
+        StopBtnClick();
+}
