@@ -218,7 +218,7 @@ private slots:
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
-        onNextModal([](QWidget* w) {
+        onNextModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box)
                 return w->close(), void();
@@ -234,7 +234,7 @@ private slots:
     void widgetInputQuery()
     {
         QString cancelText;
-        onNextModal([](QWidget* w) {
+        onNextModal([&](QWidget* w) {
             auto* dlg = qobject_cast<QInputDialog*>(w);
             if (!dlg)
                 return w->close(), void();
