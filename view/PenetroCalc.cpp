@@ -1,0 +1,192 @@
+#include "view/PenetroCalc.h"
+
+#include "model/Common.h"
+#include "model/RapportPenetro.h"
+#include "platform/ClassLib.h"
+
+#include <cmath>
+
+namespace penetro {
+
+void RaiseZeroDivide()
+{
+    throw CalcError(QStringLiteral("Division de virgule flottante par zéro").toStdString());
+}
+
+void RaiseInvalidOp()
+{
+    throw CalcError(QStringLiteral("Opération en virgule flottante incorrecte").toStdString());
+}
+
+void RaiseListIndex(int index)
+{
+    throw CalcError(QStringLiteral("Indice de liste hors limites (%1)").arg(index).toStdString());
+}
+
+namespace {
+
+// a / b with the faults of the original's floating-point unit raised, never inf or NaN.
+double divide(double a, double b)
+{
+    if (b == 0) {
+        if (a == 0 || std::isnan(a))
+            RaiseInvalidOp();
+        RaiseZeroDivide();
+    }
+    const double r = a / b;
+    if (!std::isfinite(r))
+        RaiseInvalidOp();
+    return r;
+}
+
+// The rods part of a blow line, as ValueAsFloat reads it.
+QString rodsText(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return p < 0 ? line : line.mid(p + 1);
+}
+
+const QString& lineAt(const plat::StringList& list, int index)
+{
+    if (index < 0 || index >= list.count())
+        RaiseListIndex(index);
+    return list[index];
+}
+
+} // namespace
+
+QString CorrectedPenetration(const TTestPenetro& test, const QString& xcText, const QString& rods)
+{
+    const double xc = StrToFloatDot(xcText);
+    const int n = plat::StrToInt(rods);
+    const double M = StrToFloatDot(test.PoidsMouton);
+    const double m = StrToFloatDot(test.MasseTige);
+    const double ec = divide(xc * (n * m + M), M + m);
+    return FormatFloatDot(QStringLiteral("0.000"), ec);
+}
+
+double DecadeRule(double maximum, double v)
+{
+    if (v > maximum) {
+        if (!(v > 0))
+            RaiseInvalidOp();
+        // log10 is exact on powers of ten, so 100 gives 1000 and 99.9 gives 100.
+        return std::pow(10.0, std::floor(std::log10(v)) + 1);
+    }
+    return maximum;
+}
+
+PenetroPlot PlotFonctionB(const TTestPenetro& test)
+{
+    PenetroPlot r;
+    double depth = StrToFloatDot(test.ProfPreTrou);
+    double x = 0;
+    for (int i = 0; i < test.Mesures.count(); ++i) {
+        const QString& line = test.Mesures[i];
+        if (line.isEmpty())
+            continue;
+        const double xc = NameAsFloat(line);
+        x = StrToFloatDot(CorrectedPenetration(test, FloatToStrDot(xc), rodsText(line)));
+        r.xMax = DecadeRule(r.xMax, x);
+        depth += xc;
+        r.points.append({x, depth / 1000, {}, false});
+    }
+    if (test.Refus != 0)
+        r.refus.append({x, depth / 1000, RefusLabel, false});
+    return r;
+}
+
+int IntervalH(TTestPenetro& test)
+{
+    // A hair above so that "1.001" gives 1001 and not 1000.
+    const double h = std::floor(StrToFloatDot(test.PasH) * 1000 + 1e-9);
+    if (!(h > 0)) {
+        test.PasH = QStringLiteral("0,10");
+        return 100;
+    }
+    return int(h);
+}
+
+QString DynamicResistance(const TTestPenetro& test, double rods, double blows, double dropHeightM,
+                          double intervalM)
+{
+    const double M = StrToFloatDot(test.PoidsMouton);
+    const double m = StrToFloatDot(test.MasseTige);
+    const double A = StrToFloatDot(test.SurfacePointe) * 0.0001;
+    const double P = StrToFloatDot(test.MassePointe) + rods * m + StrToFloatDot(test.PoidsEnclume);
+    const double qd = divide(divide(blows, intervalM) * M * M * Gravity * dropHeightM, (M + P) * A) / 1000000;
+    return FormatFloatDot(QStringLiteral("0.000"), qd);
+}
+
+double LogInterpolate(double z, double e20, double e60)
+{
+    if (e20 == 0 || e60 == 0)
+        RaiseZeroDivide();
+    if (!(e20 > 0) || !(e60 > 0))
+        RaiseInvalidOp();
+    return std::pow(10.0, std::log10(e20) + std::log10(e60 / e20) * (z - 0.2) / 0.4);
+}
+
+PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme)
+{
+    PenetroPlot r;
+    const int hInt = IntervalH(test);
+    const double h = hInt;
+    const double pre = StrToFloatDot(test.ProfPreTrou);
+    double depth = pre;
+    double start = pre;
+    double N = 0;
+    double value = 0;
+    double total = 0;
+
+    // The first multiple of h above start: start + h once intervals are aligned on the surface,
+    // but the first interval may begin at a pre-hole that is not a multiple of h.
+    auto endOf = [&](double s) { return (std::floor((s + DepthTolerance) / h) + 1) * h; };
+    auto valueFor = [&](double p, int lineIndex) {
+        if (norme)
+            return p;
+        const double rods = ValueAsFloat(lineAt(test.Mesures, lineIndex));
+        const double H = StrToFloatDot(lineAt(test.HauteursChute, lineIndex)) / 1000;
+        return StrToFloatDot(DynamicResistance(test, rods, p, H, h / 1000));
+    };
+
+    for (int i = 0; i < test.Mesures.count(); ++i) {
+        const QString& line = test.Mesures[i];
+        if (line.isEmpty())
+            continue;
+        N += 1;
+        const double xc = NameAsFloat(line);
+        depth += xc;
+        if (depth + DepthTolerance >= endOf(start) && i > 0) {
+            const double p = divide(N * h, depth - start);
+            value = valueFor(p, i - 1);
+            r.xMax = DecadeRule(r.xMax, value);
+            if (value < SmallestGValue)
+                value = SmallestGValue;
+            r.points.append({value, start / 1000, {}, false});
+            // Carry only the blows that lie past the new start: a blow that crossed several
+            // boundaries, or a first interval cut short by the pre-hole, must not count twice.
+            const double newStart = std::floor((depth + DepthTolerance) / h) * h;
+            N = std::max(0.0, divide(N * (depth - newStart), depth - start));
+            start = newStart;
+        }
+        total += xc;
+    }
+
+    if (depth - start > DepthTolerance && endOf(start) - depth > DepthTolerance && test.Mesures.count() >= 1) {
+        const double p = divide(N * h, depth - start);
+        value = valueFor(p, test.Mesures.count() - 1);
+        r.xMax = DecadeRule(r.xMax, value);
+        if (value < SmallestGValue)
+            value = SmallestGValue;
+        r.points.append({value, start / 1000, {}, false});
+        r.points.append({value, depth / 1000, {}, false});
+    } else {
+        r.points.append({value, start / 1000, {}, false});
+    }
+    if (test.Refus != 0)
+        r.refus.append({value, (pre + total) / 1000, RefusLabel, false});
+    return r;
+}
+
+} // namespace penetro
