@@ -1,0 +1,290 @@
+// Drawing primitives on the preview canvas: faces, text alignment, rotated text, the text
+// block, label and value, the drawing state.
+#include "ReportFixture.h"
+#include "model/Common.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QtTest>
+
+class TestDrawing : public QObject {
+    Q_OBJECT
+private slots:
+    void faces_data();
+    void faces();
+    void textAlignment_data();
+    void textAlignment();
+    void rotatedText();
+    void textBlockLines_data();
+    void textBlockLines();
+    void textBlockClipsButCountsAll();
+    void textBlockLinePitch();
+    void textBlockAligned_data();
+    void textBlockAligned();
+    void labelAndValueRestoresStyle();
+    void stateResetsEachPage();
+    void zoomScalesEverything();
+    void unknownModeDrawsNothing();
+};
+
+void TestDrawing::faces_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Arial") << "Arial" << "Liberation Sans";
+    QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif";
+}
+
+void TestDrawing::faces()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, family);
+    PreviewCanvas c;
+    c.engine.SetFontName(face);
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    QCOMPARE(QFontInfo(c.engine.Font()).family(), family);
+    // Metric-compatible faces: the line height matches the original's at this size.
+    QCOMPARE(QFontMetrics(c.engine.Font(), &c.image).height(), 14);
+}
+
+void TestDrawing::textAlignment_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("v");
+    QTest::newRow("left top") << 0 << 0;
+    QTest::newRow("right top") << 1 << 0;
+    QTest::newRow("centre top") << 2 << 0;
+    QTest::newRow("left bottom") << 0 << 1;
+    QTest::newRow("centre bottom") << 2 << 1;
+    QTest::newRow("right bottom") << 1 << 1;
+}
+
+void TestDrawing::textAlignment()
+{
+    QFETCH(int, h);
+    QFETCH(int, v);
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(80));
+    c.engine.SetTextAlign(h, v);
+    const int x = 400, y = 500;
+    c.engine.TextOut(x, y, "HHHH");
+    const QRect ink = c.ink();
+    QVERIFY(!ink.isNull());
+    const int width = c.engine.TextWidth("HHHH");
+    const int lineHeight = c.engine.TextHeight("Ag");
+    if (h == 0)
+        QVERIFY2(qAbs(ink.left() - x) <= 3, qPrintable(QString::number(ink.left())));
+    else if (h == 1)
+        QVERIFY2(qAbs(ink.right() - x) <= 3, qPrintable(QString::number(ink.right())));
+    else
+        QVERIFY2(qAbs(ink.center().x() - x) <= 3, qPrintable(QString::number(ink.center().x())));
+    QVERIFY(ink.width() <= width + 1);
+    if (v == 0) {
+        QVERIFY(ink.top() > y);
+        QVERIFY(ink.bottom() < y + lineHeight);
+    } else {
+        QVERIFY(ink.bottom() < y);
+        QVERIFY(ink.top() > y - lineHeight);
+    }
+}
+
+void TestDrawing::rotatedText()
+{
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(60));
+    const QFont before = c.engine.Font();
+    const int x = 300, y = 700;
+    c.engine.TextOutAngle(x, y, "HHHHHHHHHHHH", 90);
+    QRect ink = c.ink();
+    // Anticlockwise by 90 degrees: the text climbs from the anchor.
+    QVERIFY(ink.height() > 3 * ink.width());
+    QVERIFY(ink.bottom() <= y + 2 && ink.top() < y - 50);
+    QVERIFY(ink.left() > x - 2);
+    QCOMPARE(c.engine.Font(), before);
+    QVERIFY(c.painter.transform().isIdentity());
+
+    c.clear();
+    c.engine.TextOutAngle(x, y, "HHHHHHHHHHHH", 60);
+    ink = c.ink();
+    const int len = c.engine.TextWidth("HHHHHHHHHHHH");
+    // Upward and to the right, about cos 60 / sin 60 of the length.
+    QVERIFY(qAbs(ink.width() - len / 2) < len / 5);
+    QVERIFY(ink.bottom() <= y + c.engine.TextHeight("H"));
+    QVERIFY(ink.top() < y - len * 8 / 10);
+
+    c.clear();
+    c.engine.TextOutAngle(x, y, "HHHH", 0);
+    ink = c.ink();
+    QVERIFY(qAbs(ink.left() - x) <= 3 && ink.top() > y);
+}
+
+void TestDrawing::textBlockLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("wordsPerLine");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("lone CR") << "a\rb" << 10 << 2;
+    QTest::newRow("CR LF") << "a\r\nb" << 10 << 2;
+    QTest::newRow("LF") << "a\nb" << 10 << 2;
+    QTest::newRow("empty line between") << "a\r\rb" << 10 << 3;
+    QTest::newRow("one line") << "mot01 mot02" << 10 << 1;
+    QString thirty;
+    for (int i = 1; i <= 30; ++i)
+        thirty += QString("mot%1 ").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("30 wrapped lines") << thirty.trimmed() << 1 << 30;
+    QTest::newRow("two words a line") << thirty.trimmed() << 2 << 15;
+    QTest::newRow("long text, no limit") << QString("mot01 ").repeated(1000).trimmed() << 10 << 100;
+}
+
+void TestDrawing::textBlockLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, wordsPerLine);
+    QFETCH(int, lines);
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    const int width = c.engine.TextWidth(QString("mot00 ").repeated(wordsPerLine).trimmed()) + 2;
+    QCOMPARE(c.engine.TextInRect(50, 50, 50 + width, 1100, text), lines);
+    QCOMPARE(c.engine.DrawTextRect(&c.painter, QRect(50, 50, width, 1050), text, true, false,
+                                   false, true),
+             lines);
+}
+
+void TestDrawing::textBlockClipsButCountsAll()
+{
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    const int lh = c.engine.TextHeight("Ag");
+    const QRect rect = RectLTRB(100, 100, 400, 100 + 2 * lh);
+    QCOMPARE(c.engine.TextInRect(rect.left(), rect.top(), rect.left() + rect.width(),
+                                 rect.top() + rect.height(), "HH\rHH\rHH\rHH\rHH"),
+             5);
+    const QRect ink = c.ink();
+    QVERIFY(!ink.isNull());
+    QVERIFY(rect.contains(ink));
+    QVERIFY(ink.bottom() > rect.top() + lh);   // the second line is drawn
+}
+
+void TestDrawing::textBlockLinePitch()
+{
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    const int lh = c.engine.TextHeight("Ag");
+    const int top = 100;
+    c.engine.TextInRect(100, top, 600, 1000, "H\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH\rH");
+    // Line 20 lies exactly 20 text heights below line 0, with no extra leading.
+    const QRect first = c.ink(QRect(100, top, 500, lh));
+    const QRect last = c.ink(QRect(100, top + 20 * lh, 500, lh));
+    QVERIFY(!first.isNull() && !last.isNull());
+    QCOMPARE(last.top() - first.top(), 20 * lh);
+}
+
+void TestDrawing::textBlockAligned_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::newRow("left") << 0;
+    QTest::newRow("right") << 1;
+    QTest::newRow("centre") << 2;
+}
+
+void TestDrawing::textBlockAligned()
+{
+    QFETCH(int, h);
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    c.engine.SetTextAlign(h, 0);
+    const int flags = c.engine.TextAlignFlags();
+    const int lh = c.engine.TextHeight("Ag");
+    const QRect rect = RectLTRB(100, 100, 700, 400);
+    QCOMPARE(c.engine.TextInRect(100, 100, 700, 400, "HHHHHHHHHH\rHH"), 2);
+    QCOMPARE(c.engine.TextAlignFlags(), flags);
+    for (int line = 0; line < 2; ++line) {
+        const QRect ink = c.ink(QRect(rect.left(), rect.top() + line * lh, rect.width(), lh));
+        QVERIFY(!ink.isNull());
+        if (h == 0)
+            QVERIFY(qAbs(ink.left() - rect.left()) <= 3);
+        else if (h == 1)
+            QVERIFY(qAbs(ink.right() - (rect.left() + rect.width())) <= 4);
+        else
+            QVERIFY(qAbs(ink.center().x() - rect.center().x()) <= 3);
+    }
+}
+
+void TestDrawing::labelAndValueRestoresStyle()
+{
+    PreviewCanvas c;
+    c.engine.SetFontName("Arial");
+    c.engine.SetFontHeight(c.engine.ToFontHeight(39));
+    c.engine.SetFontStyle(fsItalic | fsUnderline);
+    c.engine.LabelAndValue(100, 100, 300, 200, "Commune :", "Valeur");
+    QCOMPARE(c.engine.FontStyle(), TFontStyles(fsItalic | fsUnderline));
+    QVERIFY(!c.ink().isNull());
+}
+
+void TestDrawing::stateResetsEachPage()
+{
+    PreviewCanvas c;
+    c.engine.SetPenWidth(7);
+    c.engine.SetPenColor(0x0000FF);
+    c.engine.SetBrushStyle(1);
+    c.engine.SetFontStyle(fsBold);
+    c.engine.SetFontColor(0x00FF00);
+    c.engine.SetTextAlign(1, 1);
+    c.engine.ResetCanvasState();
+    QCOMPARE(c.engine.TextAlignFlags(), 0);
+    QCOMPARE(c.engine.FontStyle(), TFontStyles(0));
+    // Pen 1 unit black, brush white solid: a rectangle is a thin black frame on white.
+    c.engine.Rectangle(100, 100, 200, 200);
+    QCOMPARE(c.image.pixel(100, 150), qRgb(0, 0, 0));
+    QCOMPARE(c.image.pixel(101, 150), qRgb(255, 255, 255));
+    QCOMPARE(c.image.pixel(199, 150), qRgb(0, 0, 0));
+    QCOMPARE(c.image.pixel(200, 150), qRgb(255, 255, 255));
+    // Text in black (grey at the antialiased edges), not in the earlier green.
+    c.engine.TextOut(300, 300, "HHH");
+    const QRect ink = c.ink(QRect(290, 290, 100, 40));
+    QVERIFY(!ink.isNull());
+    int darkest = 255;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+            const QRgb px = c.image.pixel(x, y);
+            QVERIFY(qRed(px) == qGreen(px) && qGreen(px) == qBlue(px));
+            darkest = std::min(darkest, qGray(px));
+        }
+    QVERIFY(darkest < 60);
+}
+
+void TestDrawing::zoomScalesEverything()
+{
+    QRect boxes[2];
+    for (int i = 0; i < 2; ++i) {
+        PreviewCanvas c(96, i + 1.0);
+        c.engine.LeftMargin = c.engine.TopMargin = 10;
+        c.engine.SetFontName("Arial");
+        c.engine.SetFontHeight(c.engine.ToFontHeight(100));
+        c.engine.TextOut(c.engine.ToDeviceX(500), c.engine.ToDeviceY(500), "HHHH");
+        boxes[i] = c.ink();
+    }
+    QVERIFY(qAbs(boxes[1].left() - 2 * boxes[0].left()) <= 3);
+    QVERIFY(qAbs(boxes[1].top() - 2 * boxes[0].top()) <= 4);
+    QVERIFY(qAbs(boxes[1].width() - 2 * boxes[0].width()) <= 4);
+}
+
+void TestDrawing::unknownModeDrawsNothing()
+{
+    PreviewCanvas c;
+    c.engine.Mode = 3;
+    c.engine.TextOut(100, 100, "HHHH");
+    c.engine.Rectangle(10, 10, 200, 200);
+    c.engine.Line(0, 0, 300, 300);
+    QCOMPARE(c.engine.TextInRect(100, 100, 500, 500, "HH"), 0);
+    QVERIFY(c.ink().isNull());
+}
+
+QTEST_MAIN(TestDrawing)
+#include "tst_drawing.moc"
