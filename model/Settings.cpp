@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include "model/Common.h"
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -361,6 +362,33 @@ bool Settings::AcceptEtalonLine(const QString& line)
     EtalonOrboValide = true;
     WriteIniString(kEtalon, kOrbo, line);
     return true;
+}
+
+bool CheckConditionEssai(ConditionEssai kind, const QString& text, QString& pointText,
+                         QString& message)
+{
+    pointText = text;
+    pointText.replace(u',', u'.');
+    bool ok = false;
+    try {
+        const double v = StrToFloatDot(pointText);
+        ok = kind == ConditionEssai::SurfacePointe ? (v > 0 && v <= 1000) : (v >= 0 && v <= 1000);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) {
+        message.clear();
+        return true;
+    }
+    QString format;
+    switch (kind) {
+    case ConditionEssai::SurfacePointe: format = QStringLiteral("%1 est une surface de pointe incorrecte"); break;
+    case ConditionEssai::MasseTige: format = QStringLiteral("%1 est une masse de tige incorrecte"); break;
+    case ConditionEssai::PoidsEnclume: format = QStringLiteral("%1 est une masse d'enclume incorrecte"); break;
+    case ConditionEssai::MassePointe: format = QStringLiteral("%1 est une masse de pointe incorrecte"); break;
+    }
+    message = format.arg(pointText);
+    return false;
 }
 
 Settings& ConfigurationDlg()

@@ -120,5 +120,13 @@ public:
 // are not checked to be digits.
 int DecodeEtalonGroup(const QString& group);
 
+// The four default test conditions and their entry check.
+enum class ConditionEssai { SurfacePointe, MasseTige, PoidsEnclume, MassePointe };
+// "," reads as "."; the surface is accepted when 0 < value <= 1000, a mass when
+// 0 <= value <= 1000. pointText gets the text with points in every case; on a refusal (or a text
+// that is not a number) message gets the French message and the result is false.
+bool CheckConditionEssai(ConditionEssai kind, const QString& text, QString& pointText,
+                         QString& message);
+
 // The process-wide settings holder.
 Settings& ConfigurationDlg();
