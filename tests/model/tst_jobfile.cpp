@@ -1,0 +1,520 @@
+// The job file's bytes: golden files from the test-side encoder, round trip, every version's
+// gates and defaults, the conversions of old files, rejections and truncation.
+#include "model/Common.h"
+#include "model/JobFile.h"
+#include "model/RapportPenetro.h"
+#include "platform/Dialogs.h"
+#include "support/KldEncoder.h"
+#include "support/KldFixtures.h"
+#include "support/KldJson.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kld;
+
+namespace {
+
+double at(int day, int h, int m, double s)
+{
+    return day + (h * 3600 + m * 60 + s) / 86400.0;
+}
+
+// The job without the version word, which even a failed read updates.
+QJsonObject content(const TRapportPenetro& job)
+{
+    QJsonObject o = toJson(job);
+    o.remove(QLatin1String("version"));
+    return o;
+}
+
+QJsonObject withTest(const QJsonObject& job, int index, const char* field, const QJsonValue& v)
+{
+    QJsonObject out = job;
+    QJsonArray tests = out.value(QLatin1String("tests")).toArray();
+    QJsonObject t = tests[index].toObject();
+    t.insert(QLatin1String(field), v);
+    tests[index] = t;
+    out.insert(QLatin1String("tests"), tests);
+    return out;
+}
+
+} // namespace
+
+class TstJobFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void emptyJobGolden();
+    void richJobGolden();
+    void scrambleTablePositions();
+    void roundTrip();
+    void versionTable_data();
+    void versionTable();
+    void dateEssaiConversion_data();
+    void dateEssaiConversion();
+    void resultatRemblaiConversion_data();
+    void resultatRemblaiConversion();
+    void measuresRecomputed_data();
+    void measuresRecomputed();
+    void zoneAndPasHConversions();
+    void logoFolderStripped_data();
+    void logoFolderStripped();
+    void rejections_data();
+    void rejections();
+    void newerFileMessage();
+    void lengths_data();
+    void lengths();
+    void truncationAtEveryOffset_data();
+    void truncationAtEveryOffset();
+    void toolDumpAndBuild();
+
+private:
+    QString put(const QByteArray& bytes, const QString& name = QStringLiteral("job.KLD"));
+    plat::ScriptedDialogs m_dialogs;   // a failed load shows its box here, never a window
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Settings m_settings;
+};
+
+void TstJobFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_settings = fixtureSettings(m_dir->path() + u'/');
+}
+
+QString TstJobFile::put(const QByteArray& bytes, const QString& name)
+{
+    const QString path = m_dir->filePath(name);
+    writeFile(path, bytes);
+    return path;
+}
+
+void TstJobFile::emptyJobGolden()
+{
+    // Every length and number is zero: only the version word is not.
+    QByteArray expected("\x8F\xBC\x00\x00", 4);
+    expected += QByteArray(192, '\0');
+    QCOMPARE(expected.size(), 196);
+    QCOMPARE(encode(zeroJob(), 48271), expected);
+
+    TRapportPenetro job(m_settings);
+    fromJson(zeroJob(), job);
+    QCOMPARE(job.SaveToBytes(), expected);
+
+    // The test count sits at 190: one test moves the trailer by a test's 315 bytes.
+    QJsonObject one = zeroJob();
+    one.insert(QLatin1String("tests"), QJsonArray{zeroTest()});
+    const QByteArray withOne = encode(one, 48271);
+    QCOMPARE(withOne.size(), 196 + 315);
+    QCOMPARE(withOne.mid(190, 2), QByteArray("\x01\x00", 2));
+    fromJson(one, job);
+    QCOMPARE(job.SaveToBytes(), withOne);
+}
+
+void TstJobFile::richJobGolden()
+{
+    TRapportPenetro job(m_settings);
+    fromJson(richJob(), job);
+    const QByteArray written = job.SaveToBytes();
+    const QByteArray expected = encode(richJob(), 48271);
+    if (written != expected) {
+        qsizetype i = 0;
+        while (i < written.size() && i < expected.size() && written[i] == expected[i])
+            ++i;
+        qWarning("first difference at offset %lld", static_cast<long long>(i));
+    }
+    QCOMPARE(written, expected);
+    QCOMPARE(expected.right(4), QByteArray(4, '\0'));
+}
+
+void TstJobFile::scrambleTablePositions()
+{
+    QByteArray plain(300, '\0');
+    for (int i = 0; i < 300; ++i)
+        plain[i] = char(i * 7);
+    const QByteArray s = scrambleBytes(plain);
+    auto expectAt = [&](int pos1, int table) {   // 1-based position
+        return char(std::uint8_t(std::uint8_t(plain[pos1 - 1]) + TableCodage[std::size_t(table)]));
+    };
+    QCOMPARE(s[0], expectAt(1, 1));
+    QCOMPARE(s[254], expectAt(255, 255));
+    QCOMPARE(s[255], expectAt(256, 0));
+    QCOMPARE(s[256], expectAt(257, 1));
+    QCOMPARE(s[299], expectAt(300, 44));
+    QCOMPARE(scramble(plain), s);
+    QCOMPARE(unscramble(s), plain);
+
+    // The text item stores its length plain, then the scrambled bytes.
+    KldWriter w;
+    WriteStreamString(QString::fromLatin1(QByteArray(300, 'q')), w, true);
+    QCOMPARE(w.data(), le32(300) + scrambleBytes(QByteArray(300, 'q')));
+}
+
+void TstJobFile::roundTrip()
+{
+    const QByteArray bytes = encode(richJob(), 48271);
+    const QString path = put(bytes);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(toJson(job), richJob());
+    QCOMPARE(job.NbTests(), 2);
+    QCOMPARE(job.IndexCourant, 1);
+    QCOMPARE(job.TestCourant, job.GetTest(1));
+    QCOMPARE(job.NomFichier, path);
+    QVERIFY(job.PremiereSauvegarde);
+    QVERIFY(!job.Modifie);
+    QCOMPARE(job.VersionFichier, 48271);
+    QCOMPARE(job.SaveToBytes(), bytes);
+}
+
+void TstJobFile::versionTable_data()
+{
+    QTest::addColumn<int>("version");
+    for (int v = 48256; v <= 48271; ++v)
+        QTest::addRow("%d", v) << v;
+}
+
+void TstJobFile::versionTable()
+{
+    QFETCH(int, version);
+    const QJsonObject rich = richJob();
+
+    // The job open before the load: its header values stand in for the fields the file lacks.
+    TRapportPenetro job(m_settings);
+    job.Entete.AvecCriteres = false;
+    job.Entete.AvecTableauxMesures = false;
+    job.Entete.AvecSchemaReseau = false;
+    job.Entete.MargeH = 99;
+    job.Entete.Cartouche1 = QStringLiteral("ancien");
+    const QJsonObject previous = toJson(job).value(QLatin1String("header")).toObject();
+
+    QVERIFY(job.LoadFromFile(put(encode(rich, version))));
+    QCOMPARE(job.VersionFichier, version);
+
+    QJsonObject expected = rich;
+    expected.insert(QLatin1String("version"), version);
+
+    QJsonObject header = rich.value(QLatin1String("header")).toObject();
+    for (const Item& item : items(Section::Header))
+        if (item.since > version)
+            header.insert(QLatin1String(item.name), previous.value(QLatin1String(item.name)));
+    expected.insert(QLatin1String("header"), header);
+
+    QJsonObject cartouche = rich.value(QLatin1String("cartouche")).toObject();
+    const QJsonObject zeroCartouche = zeroJob().value(QLatin1String("cartouche")).toObject();
+    for (const Item& item : items(Section::Cartouche)) {
+        if (item.since <= version)
+            continue;
+        const QString name = QLatin1String(item.name);
+        cartouche.insert(name, name.startsWith(QLatin1String("Date"))
+                                   ? cartouche.value(QLatin1String("Date"))
+                                   : zeroCartouche.value(name));
+    }
+    expected.insert(QLatin1String("cartouche"), cartouche);
+
+    const QJsonObject defaults = defaultTest(m_settings);
+    QJsonArray tests;
+    for (const QJsonValue& tv : rich.value(QLatin1String("tests")).toArray()) {
+        QJsonObject t = tv.toObject();
+        for (const Item& item : items(Section::Test))
+            if (item.since > version)
+                t.insert(QLatin1String(item.name), defaults.value(QLatin1String(item.name)));
+        if (version < 48263)
+            t.insert(QLatin1String("LimiteRemblai"), t.value(QLatin1String("Zones")).toArray().size());
+        const int verdict = t.value(QLatin1String("ResultatRemblai")).toInt();
+        if (version < 48260 && verdict >= 3)
+            t.insert(QLatin1String("ResultatRemblai"), verdict + 1);
+        tests.append(t);
+    }
+    expected.insert(QLatin1String("tests"), tests);
+
+    const QJsonObject actual = toJson(job);
+    for (const QString& section : {QStringLiteral("header"), QStringLiteral("cartouche")}) {
+        const QJsonObject a = actual.value(section).toObject(), e = expected.value(section).toObject();
+        for (auto it = e.begin(); it != e.end(); ++it)
+            QVERIFY2(a.value(it.key()) == it.value(), qPrintable(section + u'.' + it.key()));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject a = actual.value(QLatin1String("tests")).toArray().at(i).toObject();
+        const QJsonObject e = tests.at(i).toObject();
+        for (auto it = e.begin(); it != e.end(); ++it)
+            QVERIFY2(a.value(it.key()) == it.value(), qPrintable(QStringLiteral("test %1 ").arg(i) + it.key()));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TstJobFile::dateEssaiConversion_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<double>("date");
+    QTest::addColumn<bool>("midnight");
+    QTest::newRow("48259 at 16:07:03") << 48259 << at(40000, 16, 7, 3) << true;
+    QTest::newRow("48259 at 16:07:03.4") << 48259 << at(40000, 16, 7, 3.4) << true;
+    QTest::newRow("48259 at 16:07:03.9996 rounds to :04") << 48259 << at(40000, 16, 7, 3.9996) << false;
+    QTest::newRow("48259 at 16:07:04") << 48259 << at(40000, 16, 7, 4) << false;
+    QTest::newRow("48256 at 16:07:03") << 48256 << at(39000, 16, 7, 3) << true;
+    QTest::newRow("48260 at 16:07:03") << 48260 << at(40000, 16, 7, 3) << false;
+}
+
+void TstJobFile::dateEssaiConversion()
+{
+    QFETCH(int, version);
+    QFETCH(double, date);
+    QFETCH(bool, midnight);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(put(encode(withTest(richJob(), 0, "DateEssai", date), version))));
+    QCOMPARE(job.GetTest(1)->DateEssai, midnight ? std::trunc(date) : date);
+}
+
+void TstJobFile::resultatRemblaiConversion_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("read");
+    QTest::newRow("48259: 3 becomes 4") << 48259 << 3 << 4;
+    QTest::newRow("48259: 2 stays") << 48259 << 2 << 2;
+    QTest::newRow("48259: 6 becomes 7") << 48259 << 6 << 7;
+    QTest::newRow("48260: 3 stays") << 48260 << 3 << 3;
+}
+
+void TstJobFile::resultatRemblaiConversion()
+{
+    QFETCH(int, version);
+    QFETCH(int, stored);
+    QFETCH(int, read);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(put(encode(withTest(richJob(), 0, "ResultatRemblai", stored), version))));
+    QCOMPARE(job.GetTest(1)->ResultatRemblai, read);
+}
+
+void TstJobFile::measuresRecomputed_data()
+{
+    QTest::addColumn<QStringList>("mesures");
+    QTest::addColumn<QString>("nbrCoups");
+    QTest::addColumn<QString>("nbrTiges");
+    QTest::newRow("none") << QStringList() << QStringLiteral("0") << QStringLiteral("1");
+    QTest::newRow("three") << QStringList{"1.0=1", "2.0=1", "3.5=3"} << QStringLiteral("3")
+                           << QStringLiteral("3");
+    QTest::newRow("text after the first =") << QStringList{"4=2=x"} << QStringLiteral("1")
+                                             << QStringLiteral("2=x");
+    QTest::newRow("at most 255 characters") << QStringList{"4=" + QString(300, u'7')}
+                                             << QStringLiteral("1") << QString(255, u'7');
+}
+
+void TstJobFile::measuresRecomputed()
+{
+    QFETCH(QStringList, mesures);
+    QFETCH(QString, nbrCoups);
+    QFETCH(QString, nbrTiges);
+    QJsonObject json = withTest(richJob(), 0, "Mesures", QJsonArray::fromStringList(mesures));
+    json = withTest(json, 0, "NbrCoups", QStringLiteral("99"));
+    json = withTest(json, 0, "NbrTiges", QStringLiteral("99"));
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(put(encode(json, 48271))));
+    QCOMPARE(job.GetTest(1)->NbrCoups, nbrCoups);
+    QCOMPARE(job.GetTest(1)->NbrTiges, nbrTiges);
+}
+
+void TstJobFile::zoneAndPasHConversions()
+{
+    QJsonObject json = withTest(richJob(), 0, "Zones",
+                                QJsonArray{QStringLiteral("q3;0.30;Sable H fin H gros;B2;B2hq3"),
+                                           QStringLiteral("q4;0.80;H pur;D1;D1q4")});
+    json = withTest(json, 0, "PasH", QString());
+    const QString path = put(encode(json, 48271));
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.GetTest(1)->Zones.items(),
+             (QStringList{QStringLiteral("q3;0.30;Sablefin H gros;B2;B2hq3"),
+                          QStringLiteral("q4;0.80;H pur;D1;D1q4")}));
+    QCOMPARE(job.GetTest(1)->PasH, QStringLiteral("0,10"));
+
+    // Saved and read again, the next " H " goes too.
+    job.SaveToFile();
+    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.GetTest(1)->Zones[0], QStringLiteral("q3;0.30;Sablefingros;B2;B2hq3"));
+}
+
+void TstJobFile::logoFolderStripped_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("relative") << QStringLiteral("../../etc/x.BMP") << QStringLiteral("x.BMP");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/logo.JPG") << QStringLiteral("logo.JPG");
+    QTest::newRow("windows") << QStringLiteral("C:\\Logos\\a.BMP") << QStringLiteral("a.BMP");
+    QTest::newRow("bare") << QStringLiteral("LOGODEF.BMP") << QStringLiteral("LOGODEF.BMP");
+}
+
+void TstJobFile::logoFolderStripped()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    QJsonObject json = richJob();
+    QJsonObject c = json.value(QLatin1String("cartouche")).toObject();
+    c.insert(QLatin1String("FichierLogo"), stored);
+    json.insert(QLatin1String("cartouche"), c);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(put(encode(json, 48271))));
+    QCOMPARE(job.Cartouche.FichierLogo, read);
+
+    // The writer keeps the file name only, in the job too.
+    job.Cartouche.FichierLogo = stored;
+    const QByteArray bytes = job.SaveToBytes();
+    QCOMPARE(job.Cartouche.FichierLogo, read);
+    QCOMPARE(decode(bytes).value(QLatin1String("cartouche")).toObject().value(QLatin1String("FichierLogo")).toString(),
+             read);
+}
+
+void TstJobFile::rejections_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("newer");
+    const QByteArray body = encode(richJob(), 48271).mid(4);
+    QTest::newRow("48272") << le32(48272) + body << true;
+    QTest::newRow("48383") << le32(48383) + body << true;
+    QTest::newRow("48384") << le32(48384) + body << false;
+    QTest::newRow("48255") << le32(48255) + body << false;
+    QTest::newRow("0") << le32(0) + body << false;
+    QTest::newRow("-1") << le32(-1) + body << false;
+    QTest::newRow("three bytes") << QByteArray("\x8F\xBC\x00", 3) << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+}
+
+void TstJobFile::rejections()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, newer);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(put(encode(richJob(), 48265), QStringLiteral("before.KLD"))));
+    const QJsonObject before = content(job);
+    const QString name = job.NomFichier;
+
+    bool damaged = newer;   // the opposite of what is expected
+    QVERIFY(!job.LoadFile(put(bytes), damaged));
+    QCOMPARE(damaged, !newer);
+    QCOMPARE(job.LoadFileResult(m_dir->filePath(QStringLiteral("job.KLD"))),
+             newer ? LoadResult::Newer : LoadResult::Damaged);
+    QCOMPARE(content(job), before);
+    QCOMPARE(job.NomFichier, name);
+}
+
+void TstJobFile::newerFileMessage()
+{
+    plat::ScriptedDialogs dialogs;
+    TRapportPenetro job(m_settings);
+    QVERIFY(!job.LoadFromFile(put(le32(48300) + QByteArray(400, '\0'))));
+    QCOMPARE(job.VersionFichier, 48300);
+    QCOMPARE(dialogs.shown().size(), std::size_t(1));
+    QCOMPARE(dialogs.shown()[0].text,
+             QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\n"
+                            "Ouverture impossible avec cette version."));
+    QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
+    QCOMPARE(dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
+
+    dialogs.clear();
+    bool damaged = false;
+    QVERIFY(!job.LoadFile(m_dir->filePath(QStringLiteral("missing.KLD")), damaged));
+    QVERIFY(damaged);
+    QVERIFY(dialogs.shown().empty());   // LoadFile itself shows nothing
+}
+
+void TstJobFile::lengths_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    const QByteArray start = le32(48271) + le16(10) + le16(10) + le32(1);
+    const QByteArray zeroes = encode(zeroJob(), 48271);
+    QTest::newRow("length 0x7FFFFFFF") << start + le32(0x7FFFFFFF) + QByteArray(64, 'x') << false;
+    QTest::newRow("length past the end by one") << start + le32(5) + QByteArray(4, 'x') << false;
+    QTest::newRow("list count 32767 with no room")
+        << zeroes.left(44 + 56) + le16(32767) + QByteArray(100, '\0') << false;
+    QTest::newRow("test count 32767 with no room") << zeroes.left(190) + le16(32767) + le32(0) << false;
+    // Negative lengths and counts stand for empty items.
+    QByteArray negative = zeroes;
+    negative.replace(12, 4, le32(-7));
+    negative.replace(190, 2, le16(std::uint16_t(-3)));
+    QTest::newRow("negative length and count") << negative << true;
+}
+
+void TstJobFile::lengths()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    TRapportPenetro job(m_settings);
+    bool damaged = false;
+    QCOMPARE(job.LoadFile(put(bytes), damaged), loads);
+    QCOMPARE(damaged, !loads);
+    if (loads) {
+        QCOMPARE(job.NbTests(), 0);
+        QCOMPARE(job.Entete.Cartouche1, QString());
+    }
+}
+
+void TstJobFile::truncationAtEveryOffset_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("48271") << 48271;
+    QTest::newRow("48256") << 48256;
+}
+
+void TstJobFile::truncationAtEveryOffset()
+{
+    QFETCH(int, version);
+    const QByteArray full = encode(richJob(), version);
+    TRapportPenetro job(m_settings);
+    job.AddTest()->NumEssai = QStringLiteral("déjà là");
+    job.NomFichier = QStringLiteral("avant.KLD");
+    const QJsonObject before = content(job);
+    const QString path = m_dir->filePath(QStringLiteral("cut.KLD"));
+    // Readers stop after the last test, so only the trailer may be cut.
+    for (qsizetype size = 0; size < full.size() - 4; ++size) {
+        writeFile(path, full.left(size));
+        bool damaged = false;
+        if (job.LoadFile(path, damaged) || !damaged)
+            QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
+        if (content(job) != before || job.NomFichier != QLatin1String("avant.KLD"))
+            QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
+    }
+    for (qsizetype size = full.size() - 4; size <= full.size(); ++size) {
+        writeFile(path, full.left(size));
+        bool damaged = true;
+        QVERIFY(job.LoadFile(path, damaged));
+        QCOMPARE(job.NbTests(), 2);
+    }
+}
+
+void TstJobFile::toolDumpAndBuild()
+{
+    const QString tool = testsupport::toolPath(QStringLiteral("kldtool"));
+    if (!QFileInfo::exists(tool))
+        QSKIP("kldtool is not built");
+    const QJsonObject rich = richJob();
+    const QString json = put(QJsonDocument(rich).toJson(), QStringLiteral("rich.json"));
+    const QString out = m_dir->filePath(QStringLiteral("built.KLD"));
+
+    QProcess build;
+    build.start(tool, {QStringLiteral("build"), json, out});
+    QVERIFY(build.waitForFinished(60000));
+    QCOMPARE(build.exitCode(), 0);
+    QCOMPARE(readFile(out), encode(rich, 48271));
+
+    QProcess dump;
+    dump.start(tool, {QStringLiteral("dump"), out});
+    QVERIFY(dump.waitForFinished(60000));
+    QCOMPARE(dump.exitCode(), 0);
+    QCOMPARE(QJsonDocument::fromJson(dump.readAllStandardOutput()).object(), rich);
+
+    writeFile(out, encode(rich, 48271).left(100));
+    dump.start(tool, {QStringLiteral("dump"), out});
+    QVERIFY(dump.waitForFinished(60000));
+    QCOMPARE(dump.exitCode(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstJobFile)
+#include "tst_jobfile.moc"
