@@ -533,7 +533,18 @@ void TConfigurationDlg::runPendingCheck()
 
 void TConfigurationDlg::reject()
 {
-    m_pendingCheck = nullptr;
+    // A click on Cancel leaves the edit first: an acceptable value is kept, as on any exit.
+    if (QLineEdit* edit = m_pendingCheck) {
+        m_pendingCheck = nullptr;
+        if (edit == edtSurfacePointe)
+            checkCondition(edit, ConditionEssai::SurfacePointe, m_settings.SurfacePointe, false);
+        else if (edit == edtMasseTiges)
+            checkCondition(edit, ConditionEssai::MasseTige, m_settings.MasseTige, false);
+        else if (edit == edtEnclume)
+            checkCondition(edit, ConditionEssai::PoidsEnclume, m_settings.PoidsEnclume, false);
+        else if (edit == edtMassePointe)
+            checkCondition(edit, ConditionEssai::MassePointe, m_settings.MassePointe, false);
+    }
     QDialog::reject();
 }
 

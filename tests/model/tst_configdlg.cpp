@@ -395,7 +395,14 @@ void TestConfigDlg::focusOutChecked()
     QCOMPARE(s.PoidsEnclume, QString("12.5"));
     QTest::qWait(20);
     QCOMPARE(int(dialogs.shown().size()), 1);   // the refocus does not check again
-    dlg.reject();
+
+    // A click on Cancel leaves the edit: an acceptable value is kept, silently.
+    dlg.edtEnclume->setText("13");
+    QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(s.PoidsEnclume, QString("13"));
+    QCOMPARE(int(dialogs.shown().size()), 1);
+    QVERIFY(!QFile::exists(CheminConfigIni));
 }
 
 void TestConfigDlg::calibrationLoad()
