@@ -1,0 +1,407 @@
+// The PDF run end to end (metadata, outline, open action, protection, no file unless complete)
+// and the printer run on a PDF-format printer with margins, checked with poppler and qpdf.
+#include "model/Common.h"
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+#include "platform/PdfPost.h"
+#include "report/ImpDlg.h"
+#include "report/SuperPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+// Words of one page, positions in points from the top-left corner.
+QList<Word> words(const QString& pdf, int page)
+{
+    const QString html = run("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
+                                           QString::number(page), pdf, "-"});
+    static const QRegularExpression re(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<Word> list;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        list.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                        m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return list;
+}
+
+const Word* find(const QList<Word>& list, const QString& text)
+{
+    for (const Word& w : list)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+const QString captions[] = {"p1 : Page de garde", "p2 : Critères d'acceptation",
+                            "p3 : Récapitulatif des essais 1", "p4 : Essai 12",
+                            "p5 : Tableau de mesures"};
+const QString longValue = "Valeur un deux trois quatre cinq six sept huit neuf dix onze douze "
+                          "treize quatorze quinze seize";
+
+// An engine with a five-page table of its own.
+struct Report {
+    TSuperPrint engine;
+    TImpDlg dialog;
+    TRapportPenetro job{ConfigurationDlg()};
+    QStringList opened;
+    int stopPage = 0, throwPage = 0;
+
+    Report(int mode, const QString& folder)
+    {
+        engine.Mode = std::uint8_t(mode);
+        engine.ProgressDialog = &dialog;
+        engine.FontPercent = [] { return 100; };
+        engine.ScreenPpi = [] { return 96; };
+        engine.OpenFile = [this](const QString& f) { opened << f; };
+        engine.SecretFolder = folder + "/secret";
+        engine.LeftMargin = 10;
+        engine.TopMargin = 10;
+        engine.Zoom = 1.0;
+        engine.Copies = 1;
+        engine.FirstPage = 1;
+        engine.LastPage = 5;
+        job.NomFichier = folder + "/CHANTIER A.KLD";
+        engine.SetDocument(&job);
+        engine.SetOnBuildPages([this] {
+            engine.PageCount = 5;
+            for (int p = 1; p <= 5; ++p)
+                engine.Pages[p].Caption = captions[p - 1];
+        });
+        engine.SetOnDrawPage([this](std::uint16_t p, bool& last) {
+            TSuperPrint& e = engine;
+            e.SetFontName("Arial");
+            e.SetFontHeight(e.ToFontHeight(39));
+            e.TextOut(e.ToDeviceX(100), e.ToDeviceY(100), QString("Repère%1").arg(p));
+            e.SetTextAlign(2, 0);
+            e.TextOut(e.ToDeviceX(1800), e.ToDeviceY(2720), QString("Page : %1/5").arg(p));
+            e.SetTextAlign(0, 0);
+            e.LabelAndValue(e.ToDeviceX(100), e.ToDeviceY(1000), e.ToDeviceW(900),
+                            e.ToDeviceH(400), "Commune :", longValue);
+            e.Line(e.ToDeviceX(0), e.ToDeviceY(200), e.ToDeviceX(1900), e.ToDeviceY(200));
+            if (p == throwPage)
+                throw std::runtime_error("échec du dessin");
+            if (p == stopPage)
+                dialog.StopBtn->click();
+            last = p == e.PageCount;
+        });
+    }
+};
+
+QString pdfInfo(const QString& file) { return run("pdfinfo", {file}); }
+
+QString infoField(const QString& info, const QString& key)
+{
+    const QRegularExpression re("^" + key + R"(:\s*(.*)$)", QRegularExpression::MultilineOption);
+    return re.match(info).captured(1).trimmed();
+}
+
+} // namespace
+
+class TestPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fivePages();
+    void unprotected();
+    void noFileUnlessComplete_data();
+    void noFileUnlessComplete();
+    void unwritableFolderFails();
+    void ownerSecretKept();
+    void printerMatchesPdf();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPdf::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestPdf::fivePages()
+{
+    const QString folder = m_dir.filePath("five");
+    QDir().mkpath(folder);
+    Report r(2, folder);
+    const QString file = folder + "/rapport.PDF";
+    r.engine.PdfFileName = file;
+    r.engine.EncryptPdf = true;
+    r.engine.AutoLaunch = true;
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    QVERIFY2(r.engine.LastError.isEmpty(), qPrintable(r.engine.LastError));
+    QCOMPARE(r.opened, QStringList{file});
+    // Nothing but the file and the secret's folder is left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             (QStringList{"rapport.PDF", "secret"}));
+
+    const QString info = pdfInfo(file);
+    QCOMPARE(infoField(info, "Pages"), QString("5"));
+    QVERIFY2(infoField(info, "Page size").contains(QRegularExpression(R"(^595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")),
+             qPrintable(info));
+    QCOMPARE(infoField(info, "Title"), QString("CHANTIER A.KLD"));
+    QCOMPARE(infoField(info, "Author"), GetApplicationTitle());
+    QCOMPARE(infoField(info, "Producer"), GetApplicationTitle());
+    QVERIFY2(infoField(info, "Encrypted").contains("print:yes copy:no change:no addNotes:no"),
+             qPrintable(info));
+    QVERIFY(infoField(info, "Encrypted").contains("AES-256"));
+
+    int code = -1;
+    run("qpdf", {"--check", file}, &code);
+    QCOMPARE(code, 0);
+
+    const QString enc = run("qpdf", {"--show-encryption", file});
+    QVERIFY2(enc.contains("R = 6"), qPrintable(enc));
+    QVERIFY(enc.contains("Supplied password is user password"));   // the empty one
+    QVERIFY(enc.contains("print high resolution: allowed"));
+    QVERIFY(enc.contains("modify document assembly: not allowed"));
+    QVERIFY(enc.contains("extract for any purpose: not allowed"));
+    QVERIFY(enc.contains("modify anything: not allowed"));
+    const QString secret = plat::pdfOwnerSecret(folder + "/secret");
+    const QString owner = run("qpdf", {"--password=" + secret, "--show-encryption", file});
+    QVERIFY(owner.contains("Supplied password is owner password"));
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(run("qpdf", {"--json=2", "--json-key=outlines", file}).toUtf8())
+            .object();
+    const QJsonArray outlines = json.value("outlines").toArray();
+    QCOMPARE(outlines.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(outlines[i].toObject().value("title").toString(), captions[i]);
+        QCOMPARE(outlines[i].toObject().value("kids").toArray().size(), 0);
+        QCOMPARE(outlines[i].toObject().value("destpageposfrom1").toInt(), i + 1);
+    }
+
+    QPDF pdf;
+    pdf.processFile(file.toLocal8Bit().constData(), "");
+    QPDFObjectHandle root = pdf.getRoot();
+    QCOMPARE(QString::fromStdString(root.getKey("/PageMode").getName()), QString("/UseNone"));
+    QPDFObjectHandle open = root.getKey("/OpenAction");
+    QVERIFY(open.isArray());
+    QCOMPARE(QString::fromStdString(open.getArrayItem(1).getName()), QString("/Fit"));
+    QVERIFY(open.getArrayItem(0).getObjGen()
+            == QPDFPageDocumentHelper(pdf).getAllPages().front().getObjectHandle().getObjGen());
+
+    for (int p = 1; p <= 5; ++p) {
+        const QString text = run("pdftotext", {"-f", QString::number(p), "-l", QString::number(p),
+                                               file, "-"});
+        QVERIFY2(text.contains(QString("Repère%1").arg(p)), qPrintable(text));
+        QVERIFY(text.contains(QString("Page : %1/5").arg(p)));
+    }
+    // x = 100 with a 10 mm margin lies 20 mm from the edge; y = 100, 20 mm from the top.
+    const QList<Word> page1 = words(file, 1), page2 = words(file, 2);
+    const Word* w = find(page1, "Repère1");
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMin - 200 / 25.4 * 7.2) < 0.6, qPrintable(QString::number(w->xMin)));
+    QVERIFY2(qAbs(w->yMin - 200 / 25.4 * 7.2) < 1.5, qPrintable(QString::number(w->yMin)));
+    // Centred on x = 1800: 190 mm.
+    const Word* num = find(page2, "2/5");
+    const Word* pg = find(page2, "Page");
+    QVERIFY(num && pg);
+    QVERIFY(qAbs((pg->xMin + num->xMax) / 2 - 1900 / 25.4 * 7.2) < 1.5);
+}
+
+void TestPdf::unprotected()
+{
+    const QString folder = m_dir.filePath("plain");
+    QDir().mkpath(folder);
+    Report r(2, folder);
+    r.engine.PdfFileName = folder + "/plain.pdf";
+    r.engine.EncryptPdf = false;
+    r.engine.AutoLaunch = false;
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    QVERIFY(r.opened.isEmpty());
+    QCOMPARE(infoField(pdfInfo(r.engine.PdfFileName), "Encrypted"), QString("no"));
+    QVERIFY(!QFile::exists(folder + "/secret"));
+}
+
+void TestPdf::noFileUnlessComplete_data()
+{
+    QTest::addColumn<int>("stopPage");
+    QTest::addColumn<int>("throwPage");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<int>("result");
+    QTest::newRow("stop on p2, earlier file") << 2 << 0 << true << int(TRunResult::Stopped);
+    QTest::newRow("stop on the last page") << 5 << 0 << false << int(TRunResult::Stopped);
+    QTest::newRow("drawer error on p3, earlier file") << 0 << 3 << true << int(TRunResult::Failed);
+    QTest::newRow("drawer error on p1") << 0 << 1 << false << int(TRunResult::Failed);
+}
+
+void TestPdf::noFileUnlessComplete()
+{
+    QFETCH(int, stopPage);
+    QFETCH(int, throwPage);
+    QFETCH(bool, earlierFile);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rapport.PDF");
+    if (earlierFile) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ancien rapport");
+    }
+    Report r(2, dir.path());
+    r.engine.SecretFolder = m_dir.filePath("secret");
+    r.engine.PdfFileName = file;
+    r.engine.EncryptPdf = true;
+    r.engine.AutoLaunch = true;
+    r.stopPage = stopPage;
+    r.throwPage = throwPage;
+    QCOMPARE(int(r.engine.Execute()), result);
+    QVERIFY(r.opened.isEmpty());
+    if (throwPage)
+        QCOMPARE(r.engine.LastError, QString("échec du dessin"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             earlierFile ? QStringList{"rapport.PDF"} : QStringList{});
+    if (earlierFile) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("ancien rapport"));
+    }
+}
+
+void TestPdf::unwritableFolderFails()
+{
+    Report r(2, m_dir.path());
+    r.engine.PdfFileName = m_dir.filePath("absent/rapport.PDF");
+    r.engine.EncryptPdf = false;
+    QCOMPARE(r.engine.Execute(), TRunResult::Failed);
+    QVERIFY(r.engine.LastError.contains("absent/rapport.PDF"));
+    QVERIFY(r.opened.isEmpty());
+}
+
+void TestPdf::ownerSecretKept()
+{
+    const QString folder = m_dir.filePath("keyfolder");
+    const QString first = plat::pdfOwnerSecret(folder);
+    QVERIFY(first.size() >= 20);
+    QCOMPARE(plat::pdfOwnerSecret(folder), first);
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder + "/" + plat::PdfOwnerSecretFile);
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    // Each installation draws its own.
+    QVERIFY(plat::pdfOwnerSecret(m_dir.filePath("other")) != first);
+    // An emptied secret is replaced, never used as "no password".
+    QFile f(QString::fromLocal8Bit(path));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    const QString renewed = plat::pdfOwnerSecret(folder);
+    QVERIFY(renewed.size() >= 20 && renewed != first);
+    // Asking for protection without a password is refused.
+    plat::PdfPostOptions o;
+    o.encrypt = true;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdf(QByteArray("%PDF-1.4"), o));
+}
+
+void TestPdf::printerMatchesPdf()
+{
+    const QString folder = m_dir.filePath("printer");
+    QDir().mkpath(folder);
+    const QString pdfFile = folder + "/export.pdf";
+    const QString printed = folder + "/printed.pdf";
+    {
+        Report r(2, folder);
+        r.engine.PdfFileName = pdfFile;
+        r.engine.EncryptPdf = false;
+        r.engine.LastPage = 3;
+        QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    }
+    {
+        Report r(1, folder);
+        QPrinter& printer = r.engine.Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        // A printer whose printable area starts 5 mm in from every edge.
+        r.engine.HardwareMargins = [](const QPrinter& p) {
+            const double mm = QPageLayout::Millimeter == p.pageLayout().units() ? 1.0
+                              : p.pageLayout().units() == QPageLayout::Point ? 72 / 25.4
+                              : p.pageLayout().units() == QPageLayout::Inch  ? 1 / 25.4
+                                                                             : 1.0;
+            return QMarginsF(5 * mm, 5 * mm, 5 * mm, 5 * mm);
+        };
+        r.engine.Title = "Strativore - CHANTIER A.KLD";
+        r.engine.LastPage = 3;
+        r.engine.Copies = 2;
+        QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+        QVERIFY(r.engine.PhysicalOffsetX > 0);
+        QCOMPARE(r.engine.PhysicalOffsetX, r.engine.PhysicalOffsetY);
+    }
+    QCOMPARE(infoField(pdfInfo(printed), "Pages"), QString("6"));
+    const int order[] = {1, 2, 3, 1, 2, 3};
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        QVERIFY(find(words(printed, sheet), QString("Repère%1").arg(order[sheet - 1])));
+
+    const double mm = 72 / 25.4;
+    const double spaceExport = 0.2778 * 12 * 72 / 96.0;     // 12 px font at 96 ppi
+    const double spacePrinter = 0.2778 * 153 * 72 / 1200.0;  // 153 px font at 1200 dpi
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        const QList<Word> a = words(pdfFile, sheet), b = words(printed, sheet);
+        for (const QString& text : {QString("Repère%1").arg(sheet), QString("Commune"),
+                                    QString("%1/5").arg(sheet)}) {
+            const Word* wa = find(a, text);
+            const Word* wb = find(b, text);
+            QVERIFY2(wa && wb, qPrintable(text));
+            QVERIFY2(qAbs(wa->xMin - wb->xMin) < 0.5 * mm,
+                     qPrintable(QString("%1: %2 / %3").arg(text).arg(wa->xMin).arg(wb->xMin)));
+            QVERIFY2(qAbs(wa->yMin - wb->yMin) < 0.5 * mm,
+                     qPrintable(QString("%1: %2 / %3").arg(text).arg(wa->yMin).arg(wb->yMin)));
+        }
+        // Label and value: the value follows the label after two spaces in the PDF run, one on
+        // the printer, and wraps to the label's left edge.
+        for (const auto& [list, gapSpaces, space] :
+             {std::tuple{a, 2, spaceExport}, std::tuple{b, 1, spacePrinter}}) {
+            const Word* label = find(list, "Commune");
+            const Word* colon = find(list, ":");
+            const Word* value = find(list, "Valeur");
+            QVERIFY(label && colon && value);
+            QVERIFY(qAbs(value->yMin - label->yMin) < 1);
+            const double gap = value->xMin - colon->xMax;
+            QVERIFY2(gap >= (gapSpaces - 0.2) * space && gap < (gapSpaces + 1.2) * space,
+                     qPrintable(QString("gap %1, space %2").arg(gap).arg(space)));
+            const Word* wrapped = nullptr;
+            for (const Word& w : list)
+                if (w.yMin > label->yMax && w.yMin < label->yMax + 20 && (!wrapped || w.xMin < wrapped->xMin))
+                    wrapped = &w;
+            QVERIFY(wrapped);
+            QVERIFY2(qAbs(wrapped->xMin - label->xMin) < 1.0,
+                     qPrintable(QString("%1 at %2").arg(wrapped->text).arg(wrapped->xMin)));
+        }
+    }
+}
+
+QTEST_MAIN(TestPdf)
+#include "tst_pdf.moc"
