@@ -119,3 +119,26 @@ void TPdfTarget::abort()
     m_buffer.close();
     m_buffer.setData(QByteArray());
 }
+
+TPreviewCanvas::~TPreviewCanvas()
+{
+    end();
+}
+
+void TPreviewCanvas::begin(TSuperPrint& engine)
+{
+    end();
+    const QSize size(std::max(1, report::roundEven(engine.HorzRes * engine.Zoom)),
+                     std::max(1, report::roundEven(engine.VertRes * engine.Zoom)));
+    if (m_image.size() != size)
+        m_image = QImage(size, QImage::Format_RGB32);
+    m_image.fill(Qt::white);
+    m_painter.begin(&m_image);
+    engine.SetCanvas(&m_painter, size.width(), size.height());
+}
+
+void TPreviewCanvas::end()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}

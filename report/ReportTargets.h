@@ -47,3 +47,17 @@ private:
     QPainter m_painter;
     int m_pageIndex = 0;
 };
+
+// The preview's bitmap: the printable area at the engine's zoom, R(HorzRes x Zoom) by
+// R(VertRes x Zoom), cleared to white and made the engine's canvas (mode 0).
+class TPreviewCanvas {
+public:
+    ~TPreviewCanvas();
+    void begin(TSuperPrint& engine);
+    void end();
+    QImage& image() { return m_image; }
+
+private:
+    QImage m_image;
+    QPainter m_painter;
+};

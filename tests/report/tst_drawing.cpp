@@ -25,6 +25,7 @@ private slots:
     void stateResetsEachPage();
     void zoomScalesEverything();
     void unknownModeDrawsNothing();
+    void pictureFitted();
 };
 
 void TestDrawing::faces_data()
@@ -283,6 +284,21 @@ void TestDrawing::unknownModeDrawsNothing()
     c.engine.Rectangle(10, 10, 200, 200);
     c.engine.Line(0, 0, 300, 300);
     QCOMPARE(c.engine.TextInRect(100, 100, 500, 500, "HH"), 0);
+    QVERIFY(c.ink().isNull());
+}
+
+void TestDrawing::pictureFitted()
+{
+    PreviewCanvas c;
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    // Proportions kept and centred: 200 x 100 in the middle of the square.
+    c.engine.DrawBitmapFile(red, c.engine.Canvas, QRect(100, 100, 200, 200), true, false);
+    QCOMPARE(c.ink(), QRect(100, 150, 200, 100));
+    QCOMPARE(c.image.pixel(200, 200), qRgb(255, 0, 0));
+    c.clear();
+    c.engine.Mode = 3;
+    c.engine.DrawBitmapFile(red, c.engine.Canvas, QRect(100, 100, 200, 200), true, false);
     QVERIFY(c.ink().isNull());
 }
 

@@ -5,6 +5,7 @@
 #include "model/Settings.h"
 #include "platform/PdfPost.h"
 #include "report/ImpDlg.h"
+#include "report/ReportTargets.h"
 #include "report/SuperPrint.h"
 
 #include <QDir>
@@ -142,6 +143,7 @@ private slots:
     void unwritableFolderFails();
     void ownerSecretKept();
     void printerMatchesPdf();
+    void previewMatchesPdf();
 
 private:
     QTemporaryDir m_dir;
@@ -399,6 +401,49 @@ void TestPdf::printerMatchesPdf()
             QVERIFY(wrapped);
             QVERIFY2(qAbs(wrapped->xMin - label->xMin) < 1.0,
                      qPrintable(QString("%1 at %2").arg(wrapped->text).arg(wrapped->xMin)));
+        }
+    }
+}
+
+void TestPdf::previewMatchesPdf()
+{
+    const QString folder = m_dir.filePath("preview");
+    QDir().mkpath(folder);
+    Report r(2, folder);
+    r.engine.PdfFileName = folder + "/page.pdf";
+    r.engine.EncryptPdf = false;
+    r.engine.LastPage = 1;
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    const QList<Word> list = words(r.engine.PdfFileName, 1);
+
+    // The same page drawn on the preview bitmap at 96 dots per inch with no offset.
+    for (double zoom : {1.0, 2.0}) {
+        r.engine.Mode = 0;
+        r.engine.Zoom = zoom;
+        TPreviewCanvas preview;
+        preview.begin(r.engine);
+        QCOMPARE(preview.image().width(), report::roundEven(2100 * zoom));
+        bool last = false;
+        r.engine.OnDrawPage(1, last);
+        preview.end();
+        for (const QString& text : {QString("Repère1"), QString("Commune")}) {
+            const Word* w = find(list, text);
+            QVERIFY(w);
+            const double px = 96 / 72.0 * zoom;
+            const QRect area(int(w->xMin * px) - 10, int(w->yMin * px),
+                             int((w->xMax - w->xMin) * px) + 11, int((w->yMax - w->yMin) * px));
+            QImage img = preview.image().copy(area);
+            int left = INT_MAX, right = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 160) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right >= 0, qPrintable(text));
+            QVERIFY2(qAbs(area.left() + left - w->xMin * px) <= 2 * zoom,
+                     qPrintable(QString("%1: %2 / %3").arg(text).arg(area.left() + left).arg(w->xMin * px)));
+            QVERIFY(qAbs(area.left() + right - w->xMax * px) <= 3 * zoom);
         }
     }
 }

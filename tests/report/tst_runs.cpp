@@ -1,10 +1,12 @@
 // Print and PDF run sequencing against a recording target: copies, ranges, stops, failures.
+#include "platform/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -112,6 +114,7 @@ private slots:
     void refusedJobFails();
     void otherModesDoNothing();
     void stateResetBetweenPages();
+    void printerList();
 };
 
 void TestRuns::sequence_data()
@@ -280,6 +283,22 @@ void TestRuns::stateResetBetweenPages()
     QCOMPARE(run.engine.Execute(), TRunResult::Completed);
     QCOMPARE(aligns, (QList<int>{0, 0}));
     QCOMPARE(styles, (QList<TFontStyles>{0, 0}));
+}
+
+void TestRuns::printerList()
+{
+    // Without CUPS there is still one printer.
+    const QStringList list = plat::installedPrinters();
+    QVERIFY(!list.isEmpty());
+    QCOMPARE(list.last(), QString("PDF file"));
+    QCOMPARE(list.count("PDF file"), 1);
+    TSuperPrint e;
+    QPrinter& printer = e.Printer();
+    QVERIFY(!plat::selectPrinter(printer, "Imprimante absente"));
+    QVERIFY(plat::selectPrinter(printer, "PDF file"));
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(e.GetPrinterName(), QString("PDF file"));
+    QCOMPARE(printer.copyCount(), 1);
 }
 
 QTEST_MAIN(TestRuns)
