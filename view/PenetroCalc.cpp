@@ -39,7 +39,13 @@ double divide(double a, double b)
     return r;
 }
 
-// The rods part of a blow line, as ValueAsFloat reads it.
+// The two texts of a blow line "Xc=rods", split as NameAsFloat and ValueAsFloat split it.
+QString xcText(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return p < 0 ? QString() : line.left(p);
+}
+
 QString rodsText(const QString& line)
 {
     const qsizetype p = line.indexOf(u'=');
@@ -85,8 +91,8 @@ PenetroPlot PlotFonctionB(const TTestPenetro& test)
         const QString& line = test.Mesures[i];
         if (line.isEmpty())
             continue;
-        const double xc = NameAsFloat(line);
-        x = StrToFloatDot(CorrectedPenetration(test, FloatToStrDot(xc), rodsText(line)));
+        const double xc = StrToFloatDot(xcText(line));
+        x = StrToFloatDot(CorrectedPenetration(test, xcText(line), rodsText(line)));
         r.xMax = DecadeRule(r.xMax, x);
         depth += xc;
         r.points.append({x, depth / 1000, {}, false});
