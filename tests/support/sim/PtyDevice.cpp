@@ -1,4 +1,4 @@
-#include "support/sim/PtyDevice.h"
+#include "PtyDevice.h"
 
 #include <QFile>
 

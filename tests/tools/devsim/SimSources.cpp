@@ -1,0 +1,2 @@
+// The simulated devices of the test support, built into this tool (tools link no test library).
+#include "tests/support/sim/PtyDevice.cpp"

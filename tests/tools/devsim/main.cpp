@@ -1,0 +1,110 @@
+// devsim: simulated devices on pseudo-terminals, for trying the program by hand.
+//
+//   devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin] [--rate BYTES_PER_S]
+//          [--bms-period MS]
+//
+// Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
+// those lines into the given Configuration.ini. The penetrometer streams the impulse file after
+// acknowledging the acquisition command. Runs until interrupted.
+#include "model/IniFile.h"
+#include "tests/support/sim/PtyDevice.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+int g_sigPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_sigPipe[1], &c, 1);
+}
+
+int usage()
+{
+    std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin]\n"
+               "              [--rate BYTES_PER_S] [--bms-period MS]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int penPort = 0, osdPort = 0, bmsPort = 0, rate = 5760, bmsPeriod = 1000;
+    QString ini, impulses;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i + 1 >= args.size()) return usage();
+        const QString v = args[++i];
+        bool ok = true;
+        if (a == "--penetro") penPort = v.toInt(&ok);
+        else if (a == "--osd") osdPort = v.toInt(&ok);
+        else if (a == "--bms") bmsPort = v.toInt(&ok);
+        else if (a == "--rate") rate = v.toInt(&ok);
+        else if (a == "--bms-period") bmsPeriod = v.toInt(&ok);
+        else if (a == "--ini") ini = v;
+        else if (a == "--impulses") impulses = v;
+        else return usage();
+        if (!ok) return usage();
+    }
+    if (!penPort && !osdPort && !bmsPort) return usage();
+
+    sim::Penetrometer pen;
+    sim::AcquisitionUnit osd;
+    sim::BatteryUnit bms;
+    QList<QPair<int, QString>> ports;
+    if (penPort) {
+        if (!impulses.isEmpty() && !pen.loadImpulseFile(impulses, rate)) {
+            std::fprintf(stderr, "devsim: cannot read %s\n", qPrintable(impulses));
+            return 1;
+        }
+        if (!pen.start()) return 1;
+        ports.append({penPort, pen.path()});
+    }
+    if (osdPort) {
+        if (!osd.start()) return 1;
+        ports.append({osdPort, osd.path()});
+    }
+    QTimer bmsTimer;
+    if (bmsPort) {
+        if (!bms.start()) return 1;
+        ports.append({bmsPort, bms.path()});
+        // 12.5 V, 2.0 A discharging, 20 Ah left of 27 Ah, 24 °C.
+        const QByteArray msg = sim::BatteryUnit::message(
+            sim::bytes({0x01, 0x80, 0x40, 0x00, 0x80, 12, 135, 2, 3, 24, 1, 2, 3}));
+        QObject::connect(&bmsTimer, &QTimer::timeout, [&bms, msg] { bms.sendMessage(msg); });
+        bmsTimer.start(bmsPeriod);
+    }
+
+    std::puts("[Ports]");
+    for (const auto& p : ports) std::printf("COM%d=%s\n", p.first, qPrintable(p.second));
+    std::fflush(stdout);
+    if (!ini.isEmpty()) {
+        IniFile f(ini);
+        f.load();
+        for (const auto& p : ports) f.writeString("Ports", QStringLiteral("COM%1").arg(p.first), p.second);
+        if (!f.save()) {
+            std::fprintf(stderr, "devsim: cannot write %s\n", qPrintable(ini));
+            return 1;
+        }
+    }
+
+    if (::pipe(g_sigPipe) != 0) return 1;
+    QSocketNotifier sig(g_sigPipe[0], QSocketNotifier::Read);
+    QObject::connect(&sig, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return app.exec();
+}
