@@ -630,7 +630,8 @@ void TRapportPenetro::SaveToFile()
 
     const QByteArray bytes = SaveToBytes();
     QSaveFile file(NomFichier);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile lets a short write (disk full) through to commit().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw std::runtime_error(
             QStringLiteral("Impossible de créer le fichier %1").arg(NomFichier).toStdString());
     if (file.write(bytes) != bytes.size() || !file.commit())

@@ -52,7 +52,7 @@ int build(const QString& jsonPath, const QString& out)
     kld::fromJson(doc.object(), job);
     const QByteArray bytes = job.SaveToBytes();
     QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         return fail(QStringLiteral("cannot write %1").arg(out));
     return 0;
 }

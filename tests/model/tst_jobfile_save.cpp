@@ -1,0 +1,430 @@
+// Saving with backups, loading with recovery copies, merging, and the 16-bit count limits.
+#include "model/JobFile.h"
+#include "model/RapportPenetro.h"
+#include "platform/Dialogs.h"
+#include "support/KldEncoder.h"
+#include "support/KldFixtures.h"
+#include "support/KldJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kld;
+
+namespace {
+
+QJsonObject content(const TRapportPenetro& job)
+{
+    QJsonObject o = toJson(job);
+    o.remove(QLatin1String("version"));
+    return o;
+}
+
+// The rich job with its tests renamed and n of them.
+QJsonObject jobWithTests(int n, const QString& prefix)
+{
+    QJsonObject json = richJob();
+    const QJsonArray rich = json.value(QLatin1String("tests")).toArray();
+    QJsonArray tests;
+    for (int i = 0; i < n; ++i) {
+        QJsonObject t = rich.at(i % 2).toObject();
+        t.insert(QLatin1String("NumEssai"), prefix + QString::number(i + 1));
+        tests.append(t);
+    }
+    json.insert(QLatin1String("tests"), tests);
+    return json;
+}
+
+} // namespace
+
+class TstJobFileSave : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void backupsOfSuccessiveSaves();
+    void saveAsOverExistingFile();
+    void newFileHasNoBackup();
+    void jobOpenedFromItsBackup();
+    void failedSaveKeepsTheFile();
+    void saveIntoMissingFolder();
+    void recovery_data();
+    void recovery();
+    void merge();
+    void mergeRefused_data();
+    void mergeRefused();
+    void mergeReadErrorsLeaveJobUnchanged();
+    void limits_data();
+    void limits();
+
+private:
+    QString reports() const { return m_dir->path() + QStringLiteral("/rapports/"); }
+    QString backups() const { return reports() + QStringLiteral("Sauvegardes/"); }
+
+    plat::ScriptedDialogs m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Settings m_settings;
+};
+
+void TstJobFileSave::init()
+{
+    m_dialogs.clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(reports()));
+    m_settings = fixtureSettings(reports());
+}
+
+void TstJobFileSave::backupsOfSuccessiveSaves()
+{
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QByteArray original = encode(richJob(), 48271);
+    writeFile(path, original);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    QVERIFY(!QFileInfo::exists(backups()));
+
+    job.Cartouche.NumDossier = QStringLiteral("v2");
+    job.Modifie = true;
+    job.SaveToFile();   // the missing Sauvegardes folder is made on the way
+    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QVERIFY(!QFileInfo::exists(backups() + QStringLiteral("Chantier.BAK")));
+    const QByteArray second = readFile(path);
+    QCOMPARE(second, job.SaveToBytes());
+    QVERIFY(!job.Modifie);
+    QVERIFY(!job.PremiereSauvegarde);
+
+    job.Cartouche.NumDossier = QStringLiteral("v3");
+    job.SaveToFile();
+    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BAK")), second);
+    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    TRapportPenetro reread(m_settings);
+    QVERIFY(reread.LoadFromFile(path));
+    QCOMPARE(reread.Cartouche.NumDossier, QStringLiteral("v3"));
+    QVERIFY(m_dialogs.shown().empty());
+}
+
+void TstJobFileSave::saveAsOverExistingFile()
+{
+    const QString path = reports() + QStringLiteral("Autre.KLD");
+    writeFile(path, QByteArray("not a job"));
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    job.AddTest();
+    job.NomFichier = path;
+    job.SaveToFile();
+    QCOMPARE(readFile(backups() + QStringLiteral("Autre.BAK")), QByteArray("not a job"));
+    QVERIFY(!QFileInfo::exists(backups() + QStringLiteral("Autre.BK1")));
+    QCOMPARE(readFile(path), job.SaveToBytes());
+}
+
+void TstJobFileSave::newFileHasNoBackup()
+{
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    job.NomFichier = reports() + QStringLiteral("Neuf.KLD");
+    job.SaveToFile();
+    QVERIFY(QFileInfo::exists(job.NomFichier));
+    QVERIFY(!QFileInfo::exists(backups() + QStringLiteral("Neuf.BAK")));
+}
+
+void TstJobFileSave::jobOpenedFromItsBackup()
+{
+    // Opened from Sauvegardes, the job's file is its own first backup: no copy onto itself.
+    QVERIFY(QDir().mkpath(backups()));
+    const QString path = backups() + QStringLiteral("Chantier.BK1");
+    writeFile(path, encode(richJob(), 48271));
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    job.Cartouche.Commune = QStringLiteral("Sauvé");
+    job.SaveToFile();
+    TRapportPenetro reread(m_settings);
+    QVERIFY(reread.LoadFromFile(path));
+    QCOMPARE(reread.Cartouche.Commune, QStringLiteral("Sauvé"));
+    QCOMPARE(reread.NbTests(), 2);
+}
+
+void TstJobFileSave::failedSaveKeepsTheFile()
+{
+    // A file-size limit makes the write fail half-way, whoever runs the test.
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QByteArray original = encode(zeroJob(), 48271);
+    writeFile(path, original);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    fromJson(richJob(), job);
+    job.Modifie = true;
+    QVERIFY(job.SaveToBytes().size() > 1000);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        job.SaveToFile();
+    } catch (const std::runtime_error&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(threw);
+    QCOMPARE(readFile(path), original);
+    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QVERIFY(job.Modifie);
+    QVERIFY(job.PremiereSauvegarde);
+    const QStringList left = QDir(reports()).entryList(QDir::Files);
+    QCOMPARE(left, QStringList{QStringLiteral("Chantier.KLD")});   // no temporary file stays
+
+    // The next save still keeps the file as it was opened in the first backup.
+    job.SaveToFile();
+    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(readFile(path), job.SaveToBytes());
+}
+
+void TstJobFileSave::saveIntoMissingFolder()
+{
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    job.Modifie = true;
+    job.NomFichier = m_dir->path() + QStringLiteral("/absent/Chantier.KLD");
+    try {
+        job.SaveToFile();
+        QFAIL("the save succeeded");
+    } catch (const std::runtime_error& e) {
+        QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("Chantier.KLD")));
+    }
+    QVERIFY(job.Modifie);
+    QVERIFY(!QFileInfo::exists(job.NomFichier));
+}
+
+void TstJobFileSave::recovery_data()
+{
+    QTest::addColumn<bool>("withBk1");
+    QTest::addColumn<bool>("withBak");
+    QTest::addColumn<bool>("earlierCopy");
+    QTest::newRow("both backups") << true << true << false;
+    QTest::newRow("backup only") << false << true << false;
+    QTest::newRow("no backup") << false << false << false;
+    QTest::newRow("an earlier recovery copy is kept") << true << true << true;
+}
+
+void TstJobFileSave::recovery()
+{
+    QFETCH(bool, withBk1);
+    QFETCH(bool, withBak);
+    QFETCH(bool, earlierCopy);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    writeFile(path, encode(richJob(), 48271).left(300));
+    QVERIFY(QDir().mkpath(backups()));
+    const QByteArray bk1 = encode(jobWithTests(1, QStringLiteral("A")), 48271);
+    const QByteArray bak = encode(jobWithTests(3, QStringLiteral("B")), 48271);
+    if (withBk1)
+        writeFile(backups() + QStringLiteral("Chantier.BK1"), bk1);
+    if (withBak)
+        writeFile(backups() + QStringLiteral("Chantier.BAK"), bak);
+    const QString copy1 = reports() + QStringLiteral("Chantier - Restaure 1.KLD");
+    const QString copy2 = reports() + QStringLiteral("Chantier - Restaure 2.KLD");
+    const QString copy1b = reports() + QStringLiteral("Chantier - Restaure 1 (2).KLD");
+    if (earlierCopy)
+        writeFile(copy1, QByteArray("work saved earlier"));
+
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    const QJsonObject before = content(job);
+    QVERIFY(!job.LoadFromFile(path));
+    QCOMPARE(content(job), before);
+    QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
+
+    QStringList made;
+    if (withBk1) {
+        const QString c1 = earlierCopy ? copy1b : copy1;
+        QCOMPARE(readFile(c1), bk1);
+        made << c1;
+    }
+    if (earlierCopy)
+        QCOMPARE(readFile(copy1), QByteArray("work saved earlier"));
+    if (withBak) {
+        QCOMPARE(readFile(copy2), bak);
+        made << copy2;
+    }
+
+    QString expected;
+    if (made.isEmpty()) {
+        expected = QStringLiteral("Impossible de lire le fichier ") + path
+                   + QStringLiteral("\nLes données sont corrompues et aucune sauvegarde n'existe sur ce poste."
+                                    "\nOpération abandonnée...");
+    } else {
+        expected = QStringLiteral("Impossible de lire le fichier ") + path
+                   + QStringLiteral("\nLes données sont corrompues.\n"
+                                    "Les fichiers suivants ont été récupérés du dossier de sauvegarde :\n\n");
+        for (const QString& c : made)
+            expected += QStringLiteral("   - ") + c + u'\n';
+        expected += QStringLiteral("\nOuvrez chacun de ces fichiers et conservez celui contenant le plus de données.");
+    }
+    QCOMPARE(m_dialogs.shown().size(), std::size_t(1));
+    QCOMPARE(m_dialogs.shown()[0].text, expected);
+    QCOMPARE(m_dialogs.shown()[0].type, plat::MsgType::Error);
+    QCOMPARE(m_dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
+
+    // A recovery copy opens as a job.
+    if (!made.isEmpty()) {
+        TRapportPenetro recovered(m_settings);
+        QVERIFY(recovered.LoadFromFile(made.first()));
+    }
+}
+
+void TstJobFileSave::merge()
+{
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    writeFile(path, encode(jobWithTests(2, QStringLiteral("A")), 48271));
+    QJsonObject other = jobWithTests(3, QStringLiteral("B"));
+    QJsonObject header = other.value(QLatin1String("header")).toObject();
+    header.insert(QLatin1String("MargeH"), 31);
+    header.insert(QLatin1String("Cartouche1"), QStringLiteral("Autre société"));
+    other.insert(QLatin1String("header"), header);
+    QJsonObject cartouche = other.value(QLatin1String("cartouche")).toObject();
+    cartouche.insert(QLatin1String("Commune"), QStringLiteral("Ailleurs"));
+    other.insert(QLatin1String("cartouche"), cartouche);
+    const QString merged = reports() + QStringLiteral("Autre.kld");
+    writeFile(merged, encode(other, 48265));
+
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    job.SetCurrentTest(2);
+
+    QVERIFY(job.MergeFile(merged));
+    QCOMPARE(job.NbTests(), 5);
+    const QStringList names = {"A1", "A2", "B1", "B2", "B3"};
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(job.GetTest(i)->NumEssai, names[i - 1]);
+    QCOMPARE(job.IndexCourant, 1);
+    QCOMPARE(job.TestCourant, job.GetTest(1));
+    QVERIFY(job.Modifie);
+    QVERIFY(job.PremiereSauvegarde);
+    QCOMPARE(job.NomFichier, path);
+    QCOMPARE(job.VersionFichier, 48265);
+    QCOMPARE(job.Entete.MargeH, std::uint16_t(31));
+    QCOMPARE(job.Entete.Cartouche1, QStringLiteral("Autre société"));
+    QCOMPARE(job.Cartouche.Commune, QStringLiteral("Évreux"));   // the job keeps its own
+    // The merged tests of a 48265 file took the configured test conditions.
+    QCOMPARE(job.GetTest(3)->PoidsEnclume, QStringLiteral("11"));
+    QVERIFY(m_dialogs.shown().empty());
+}
+
+void TstJobFileSave::mergeRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("version");
+    QTest::newRow(".dat holding a job") << QStringLiteral("Autre.dat") << 48271;
+    QTest::newRow("no extension") << QStringLiteral("Autre") << 48271;
+    QTest::newRow("newer version") << QStringLiteral("Autre.KLD") << 48272;
+    QTest::newRow("unknown version") << QStringLiteral("Autre.KLD") << 48255;
+}
+
+void TstJobFileSave::mergeRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(int, version);
+    const QString path = reports() + name;
+    QByteArray bytes = encode(richJob(), 48271);
+    bytes.replace(0, 4, le32(version));
+    writeFile(path, bytes);
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    job.AddTest();
+    const QJsonObject before = content(job);
+
+    QVERIFY(!job.MergeFile(path));
+    QCOMPARE(content(job), before);
+    QVERIFY(!job.Modifie);
+    QCOMPARE(m_dialogs.shown().size(), std::size_t(1));
+    QCOMPARE(m_dialogs.shown()[0].text,
+             QStringLiteral("Fichier non reconnu ou réalisé avec\nune version plus récente du logiciel !"));
+    QCOMPARE(m_dialogs.shown()[0].type, plat::MsgType::Error);
+}
+
+void TstJobFileSave::mergeReadErrorsLeaveJobUnchanged()
+{
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    writeFile(path, encode(jobWithTests(2, QStringLiteral("A")), 48271));
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    job.SetCurrentTest(2);
+    const QJsonObject before = content(job);
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, job.MergeFile(reports() + QStringLiteral("Absent.KLD")));
+    const QByteArray full = encode(jobWithTests(3, QStringLiteral("B")), 48271);
+    const QString merged = reports() + QStringLiteral("Coupe.KLD");
+    for (qsizetype size = 0; size < full.size() - 4; size += (size < 200 ? 1 : 7)) {
+        writeFile(merged, full.left(size));
+        bool threw = false;
+        try {
+            job.MergeFile(merged);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        if (!threw)
+            QFAIL(qPrintable(QStringLiteral("a merge file cut at %1 bytes was accepted").arg(size)));
+        if (content(job) != before || job.IndexCourant != 2 || job.Modifie)
+            QFAIL(qPrintable(QStringLiteral("a merge file cut at %1 bytes changed the job").arg(size)));
+    }
+    QVERIFY(m_dialogs.shown().empty());
+}
+
+void TstJobFileSave::limits_data()
+{
+    QTest::addColumn<int>("tests");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("32768 tests") << 32768 << 0 << false;
+    QTest::newRow("32768 measure lines") << 1 << 32768 << false;
+    QTest::newRow("32767 measure lines") << 1 << 32767 << true;
+}
+
+void TstJobFileSave::limits()
+{
+    QFETCH(int, tests);
+    QFETCH(int, lines);
+    QFETCH(bool, accepted);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QByteArray original = encode(richJob(), 48271);
+    writeFile(path, original);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    while (job.NbTests() < tests)
+        job.AddTest();
+    job.GetTest(1)->Mesures.clear();
+    for (int i = 0; i < lines; ++i)
+        job.GetTest(1)->Mesures.add(QStringLiteral("1.0=1"));
+    job.Modifie = true;
+
+    if (accepted) {
+        job.SaveToFile();
+        TRapportPenetro reread(m_settings);
+        QVERIFY(reread.LoadFromFile(path));
+        QCOMPARE(reread.GetTest(1)->Mesures.count(), job.GetTest(1)->Mesures.count());
+        return;
+    }
+    try {
+        job.SaveToFile();
+        QFAIL("the save was not refused");
+    } catch (const std::runtime_error& e) {
+        QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Enregistrement impossible")));
+    }
+    QCOMPARE(readFile(path), original);
+    QVERIFY(!QFileInfo::exists(backups()));
+    QVERIFY(job.Modifie);
+    QVERIFY(job.PremiereSauvegarde);
+}
+
+QTEST_GUILESS_MAIN(TstJobFileSave)
+#include "tst_jobfile_save.moc"
