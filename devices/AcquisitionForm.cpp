@@ -1,0 +1,693 @@
+#include "devices/AcquisitionForm.h"
+
+#include "devices/DeviceLinks.h"
+#include "devices/RawRecords.h"
+#include "model/Common.h"
+#include "model/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+#include "platform/SerialLink.h"
+#include "platform/Wait.h"
+#include "platform/chart/ChartWidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kNewRodInfo = QStringLiteral(
+    "Veuillez repositionner doucement le mouton sur l'enclume et placer\r"
+    "un ergot d'accrochage au dessus du mouton avant de continuer...");
+
+QChar userDecimal()
+{
+    const QString d = QLocale().decimalPoint();
+    return d.isEmpty() ? QChar(u'.') : d.at(0);
+}
+
+QString fmt(const char* pattern, double v)
+{
+    return plat::FormatFloat(QLatin1String(pattern), v, userDecimal());
+}
+
+// Sets the flag for the lifetime of the scope, even when a handler throws.
+struct FlagScope {
+    bool& flag;
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+AcquisitionLamp::AcquisitionLamp(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(18, 18);
+}
+
+void AcquisitionLamp::setOn(bool on)
+{
+    if (m_on == on)
+        return;
+    m_on = on;
+    update();
+}
+
+void AcquisitionLamp::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = qMin(width(), height()) - 2;
+    p.setPen(QPen(Qt::darkGray, 1));
+    p.setBrush(m_on ? QColor(0, 255, 0) : QColor(0, 64, 0));
+    p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
+}
+
+BufferGauge::BufferGauge(QWidget* parent) : QWidget(parent)
+{
+    setMinimumHeight(14);
+}
+
+void BufferGauge::setMaximum(int max)
+{
+    m_max = max > 0 ? max : 1;
+    update();
+}
+
+void BufferGauge::setValue(int value)
+{
+    const int v = qBound(0, value, m_max);
+    if (v == m_value)
+        return;
+    m_value = v;
+    update();
+}
+
+int BufferGauge::litBars() const
+{
+    return int((qint64(m_value) * Bars + m_max / 2) / m_max);
+}
+
+QColor BufferGauge::barColor(int index)
+{
+    if (index <= 3)
+        return QColor(255, 0, 0);
+    if (index <= 7)
+        return QColor(255, 255, 0);
+    return QColor(0, 217, 0);
+}
+
+void BufferGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const double w = double(width()) / Bars;
+    const int lit = litBars();
+    for (int i = 0; i < Bars; ++i) {
+        const QRectF r(i * w + 1, 1, w - 2, height() - 2);
+        p.fillRect(r, i < lit ? barColor(i) : QColor(224, 224, 224));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
+    : QDialog(parent), m_history(history), m_decoder(history, this)
+{
+    setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    setModal(true);
+
+    BtnDemarreTest = new QPushButton(QStringLiteral("Démarrer test"), this);
+    BtnArretMoteur = new QPushButton(QStringLiteral("Arrêt moteur"), this);
+    BtnQuitter = new QPushButton(QStringLiteral("Abandonner"), this);
+    BtnDemo = new QPushButton(QStringLiteral("Démo"), this);
+    BtnDemo->setVisible(false);
+
+    auto* device = new QGroupBox(QStringLiteral("Données de l'appareil utilisé"), this);
+    LMDLabNumSerie = new QLabel(device);
+    LMDLabDateEtalon = new QLabel(device);
+    LMDLabSeuilDetect = new QLabel(device);
+    auto* dl = new QGridLayout(device);
+    dl->addWidget(new QLabel(QStringLiteral("N° de série :"), device), 0, 0);
+    dl->addWidget(LMDLabNumSerie, 0, 1);
+    dl->addWidget(new QLabel(QStringLiteral("Date d'étalonnage :"), device), 1, 0);
+    dl->addWidget(LMDLabDateEtalon, 1, 1);
+    dl->addWidget(new QLabel(QStringLiteral("Seuil de détection :"), device), 2, 0);
+    dl->addWidget(LMDLabSeuilDetect, 2, 1);
+
+    LabArretAuto = new QLabel(this);
+    LabProfAtteinte = new QLabel(this);
+    LabNbImpuls = new QLabel(this);
+    LabNbCoups = new QLabel(this);
+    LabProfCoup = new QLabel(this);
+    LMDPgBufferComm = new BufferGauge(this);
+    LMDLight1 = new AcquisitionLamp(this);
+
+    // Counters panel: captions over values, laid out by the layout as the panel resizes.
+    auto* counters = new QWidget(this);
+    auto* cl = new QGridLayout(counters);
+    auto addCounter = [&](int col, const QString& caption, QWidget* value) {
+        cl->addWidget(new QLabel(caption, counters), 0, col);
+        cl->addWidget(value, 1, col);
+    };
+    addCounter(0, QStringLiteral("Arrêt automatique"), LabArretAuto);
+    addCounter(1, QStringLiteral("Profondeur atteinte"), LabProfAtteinte);
+    addCounter(2, QStringLiteral("Nb impulsions : "), LabNbImpuls);
+    addCounter(3, QStringLiteral("Nombre de coups"), LabNbCoups);
+    addCounter(4, QStringLiteral("Prof. du dernier coup"), LabProfCoup);
+    addCounter(5, QStringLiteral("Buffer transmission"), LMDPgBufferComm);
+    cl->addWidget(LMDLight1, 1, 6);
+    QFont big = LabProfAtteinte->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    for (QLabel* l : {LabProfAtteinte, LabNbImpuls, LabNbCoups, LabProfCoup})
+        l->setFont(big);
+
+    MemoMesures = new QPlainTextEdit(this);
+    MemoMesures->setReadOnly(true);
+    auto* memoBox = new QWidget(this);
+    auto* ml = new QVBoxLayout(memoBox);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->addWidget(new QLabel(QStringLiteral("Mesures :"), memoBox));
+    ml->addWidget(MemoMesures);
+
+    Graphique = new plat::chart::ChartWidget(this);
+    m_penetro.yAxis.inverted = true;
+    m_penetro.yAxis.title = QStringLiteral("Profondeur (m)");
+    m_penetro.yAxis.setMinMax(0.0, 5.0);
+    m_penetro.xAxis.setMinMax(0.0, 10.0);
+    plat::chart::Series penetro;
+    penetro.title = QStringLiteral("SeriePenetro");
+    penetro.color = QColor(0, 0, 255);
+    penetro.penWidth = 2;
+    m_penetro.series.push_back(penetro);
+
+    PanelDelais = new QWidget(this);
+    ChartDelais = new plat::chart::ChartWidget(PanelDelais);
+    auto* pl = new QVBoxLayout(PanelDelais);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(ChartDelais);
+    m_delays.title = QStringLiteral("Evolution du délai entre les impulsions");
+    m_delays.xAxis.title = QStringLiteral("Position");
+    plat::chart::Series delays;
+    delays.title = QStringLiteral("SerieDelais");
+    delays.color = QColor(255, 0, 0);
+    m_delays.series.push_back(delays);
+    PanelDelais->setVisible(false);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {BtnDemarreTest, BtnArretMoteur, BtnQuitter, BtnDemo})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(buttons, 1);
+    top->addWidget(device);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(memoBox);
+    split->addWidget(Graphique);
+    split->addWidget(PanelDelais);
+    split->setStretchFactor(1, 2);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(counters);
+    main->addWidget(split, 1);
+
+    TimerDelai = new QTimer(this);
+    TimerDelai->setSingleShot(true);
+    TimerDelai->setInterval(m_silenceMs);
+    TimerProgessBuffer = new QTimer(this);
+    TimerProgessBuffer->setInterval(500);
+
+    auto guardedSlot = [this](void (TAcquisitionForm::*m)()) {
+        return [this, m] { plat::guarded([this, m] { (this->*m)(); }); };
+    };
+    connect(BtnDemarreTest, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnDemarreTestClick));
+    connect(BtnArretMoteur, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnArretMoteurClick));
+    connect(BtnQuitter, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnQuitterClick));
+    connect(BtnDemo, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnDemo2Click));
+    connect(TimerDelai, &QTimer::timeout, this, guardedSlot(&TAcquisitionForm::TimerDelaiTimer));
+    connect(TimerProgessBuffer, &QTimer::timeout, this, guardedSlot(&TAcquisitionForm::TimerProgessBufferTimer));
+}
+
+TAcquisitionForm::~TAcquisitionForm()
+{
+    m_decoder.setEvents(nullptr);
+}
+
+void TAcquisitionForm::setMeasuresLink(plat::SerialLink* link)
+{
+    if (m_link)
+        disconnect(m_link, nullptr, this, nullptr);
+    m_link = link;
+    if (m_link)
+        connect(m_link, &plat::SerialLink::received, this,
+                [this] { plat::guarded([this] { VaCommParamsRxChar(); }); });
+}
+
+void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)
+{
+    if (m_links)
+        disconnect(m_links, nullptr, this, nullptr);
+    m_links = links;
+    setMeasuresLink(links ? &links->VaCommParams : nullptr);
+    if (m_links)
+        connect(m_links, &TDeviceLinks::measuresLog, this, [this](const QStringList& lines) {
+            // Counted with the blows in "Nombre de coups" at the next blow.
+            for (const QString& l : lines)
+                MemoMesures->appendPlainText(l);
+        });
+}
+
+bool TAcquisitionForm::waitAck(int ms)
+{
+    if (m_links)
+        return m_links->WaitAck(ms);
+    return m_link && m_link->waitAck(ms);
+}
+
+void TAcquisitionForm::setSilenceInterval(int ms)
+{
+    m_silenceMs = ms;
+    TimerDelai->setInterval(ms);
+}
+
+int TAcquisitionForm::memoLineCount() const
+{
+    return MemoMesures->document()->isEmpty() ? 0 : MemoMesures->document()->blockCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+void TAcquisitionForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        plat::guarded([this] { FormShow(); });
+}
+
+void TAcquisitionForm::FormShow()
+{
+    if (m_links) {
+        const TConfigAppareil& c = m_links->ConfigAppareil;
+        m_device = {c.NumSerie, c.DateEtalon, c.NbImpuls, c.Facteur, c.Seuil};
+        m_debugMode = m_links->ModeDebug;
+    }
+    LMDLabNumSerie->setText(m_device.NumSerie);
+    LMDLabDateEtalon->setText(plat::DateToStr(m_device.DateEtalon));
+    LMDLabSeuilDetect->setText(QString::number(m_device.Seuil));
+    QPalette pal = LabArretAuto->palette();
+    if (ArretAuto) {
+        LabArretAuto->setText(QStringLiteral("Activé - Arrêt à ") + FormatFloatDot(QStringLiteral("0.000"), ProfVisee)
+                              + QStringLiteral("m"));
+        pal.setColor(QPalette::WindowText, QColor(0, 128, 0));
+    } else {
+        LabArretAuto->setText(QStringLiteral("Désactivé"));
+        pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    }
+    LabArretAuto->setPalette(pal);
+
+    m_decoder.stop();
+    Termine = false;
+    TimerDelai->stop();
+    BtnDemarreTest->setEnabled(true);
+    LabProfAtteinte->setText(fmt("0.000", 0.0));
+    LabNbImpuls->setText(QStringLiteral("0"));
+    LabProfCoup->setText(fmt("0.0", 0.0));
+    LabNbCoups->setText(QStringLiteral("0"));
+    LMDLight1->setOn(false);
+
+    m_penetro.series[0].clear();
+    m_delays.series[0].clear();
+    m_pendingDelays.clear();
+    MemoMesures->clear();
+    ListeMesures.clear();
+    ListeImpulsions.clear();
+    m_recordStored = false;
+    m_storeImpulsions = ConfigurationDlg().StoreImpulsions;
+    m_decoder.reserveRaw();
+
+    m_penetro.yAxis.setMinMax(0.0, ProfMaxGraphique);
+    m_penetro.xAxis.setMinMax(0.0, 10.0);
+    m_delays.xAxis.setMinMax(0.0, 1.0);
+    m_delays.yAxis.setMinMax(0.0, 1.0);
+    redrawPenetrogram();
+    flushDelays(true);
+
+    LMDPgBufferComm->setMaximum(plat::SerialLink::RxBufferSize);
+    refreshGauge();
+    TimerProgessBuffer->start();
+
+    BtnDemo->setVisible(m_debugMode);
+    PanelDelais->setVisible(m_debugMode);
+}
+
+void TAcquisitionForm::done(int result)
+{
+    if (!m_closing) {
+        m_closing = true;
+        plat::guarded([this] { FormClose(); });
+        m_closing = false;
+    }
+    QDialog::done(result);
+}
+
+void TAcquisitionForm::FormClose()
+{
+    m_decoder.stop();
+    sendCommand(CmdRepos);
+    TimerDelai->stop();
+    TimerProgessBuffer->stop();
+    m_decoder.releaseRaw();
+}
+
+// ---------------------------------------------------------------------------------------------
+void TAcquisitionForm::sendCommand(std::uint8_t command)
+{
+    // In a replay the measures link may be closed: nothing to tell the device then.
+    if (m_link && m_link->isOpen())
+        m_link->writeByte(command);
+}
+
+void TAcquisitionForm::storeRecord()
+{
+    if (!m_storeImpulsions)
+        return;
+    ListeImpulsions.append(rawrecords::compress(m_decoder.raw()));
+    m_recordStored = true;
+}
+
+void TAcquisitionForm::refreshGauge()
+{
+    LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
+}
+
+void TAcquisitionForm::showCounter()
+{
+    LabNbImpuls->setText(QString::number(m_decoder.counter()));
+}
+
+void TAcquisitionForm::redrawPenetrogram()
+{
+    Graphique->setModel(m_penetro);
+}
+
+void TAcquisitionForm::flushDelays(bool force)
+{
+    // The delay chart may get thousands of points a second: redraw a few times a second only.
+    if (!force && m_delaysDrawn.isValid() && m_delaysDrawn.elapsed() < 250)
+        return;
+    if (!m_pendingDelays.isEmpty()) {
+        auto& pts = m_delays.series[0].points;
+        for (const auto& p : std::as_const(m_pendingDelays)) {
+            pts.append(p);
+            m_delays.xAxis.maximum = std::max(m_delays.xAxis.maximum, p.x);
+            m_delays.yAxis.maximum = std::max(m_delays.yAxis.maximum, p.y);
+        }
+        m_pendingDelays.clear();
+    }
+    ChartDelais->setModel(m_delays);
+    m_delaysDrawn.restart();
+}
+
+void TAcquisitionForm::ProcessImpulse(std::uint8_t b)
+{
+    m_decoder.process(b);
+}
+
+void TAcquisitionForm::ResetAcquisition()
+{
+    m_decoder.setDebug(m_debugMode);
+    m_decoder.resetForRod();
+    showCounter();
+    LMDLight1->setOn(false);
+    if (m_link && m_link->isOpen())
+        m_link->purge(plat::SerialLink::PurgeBoth);
+    m_recordStored = false;
+}
+
+void TAcquisitionForm::EndOfRod()
+{
+    TimerDelai->stop();
+    QApplication::beep();
+    m_decoder.stop();
+    showCounter();
+    flushDelays(true);
+
+    if (plat::MessageDlg(QStringLiteral("Voulez-vous installer une nouvelle tige ?"), plat::MsgType::Confirmation,
+                         plat::mbYesNo) == plat::mrYes) {
+        storeRecord();
+        m_decoder.clearRaw();
+        plat::MessageDlg(kNewRodInfo, plat::MsgType::Information, plat::mbOK);
+        m_decoder.nextRod();
+        ResetAcquisition();
+    } else if (plat::MessageDlg(QStringLiteral("Voulez-vous continuer l'acquisition ?"), plat::MsgType::Confirmation,
+                                plat::mbYesNo) == plat::mrYes) {
+        plat::MessageDlg(kNewRodInfo, plat::MsgType::Information, plat::mbOK);
+        ResetAcquisition();
+    } else {
+        QApplication::beep();
+        storeRecord();
+        sendCommand(CmdRepos);
+        Termine = true;
+        if (!m_debugMode)
+            accept();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ImpulseDecoder::Events
+
+void TAcquisitionForm::stopSilenceTimer()
+{
+    TimerDelai->stop();
+}
+
+void TAcquisitionForm::startSilenceTimer()
+{
+    TimerDelai->start(m_silenceMs);
+}
+
+void TAcquisitionForm::delayPoint(int position, int rise)
+{
+    m_pendingDelays.append({double(position), double(rise), {}, false});
+}
+
+void TAcquisitionForm::counterTick(int)
+{
+    showCounter();
+    refreshGauge();
+    if (m_debugMode)
+        flushDelays(false);
+    plat::processMessages();
+}
+
+void TAcquisitionForm::lampOn()
+{
+    LMDLight1->setOn(true);
+}
+
+void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
+{
+    MemoMesures->appendPlainText(blow.memoLine(userDecimal()));
+    ListeMesures.add(blow.measureLine());
+    LabNbCoups->setText(QString::number(memoLineCount()));
+    LabProfCoup->setText(fmt("0.0", blow.p));
+    const double depthM = blow.depthMm / 1000.0;
+    LabProfAtteinte->setText(fmt("0.000", depthM));
+    m_penetro.series[0].addXY(blow.chartP, depthM);
+    // The new maximum must hold the depth (rounding depth + 0.2 could stay below it).
+    if (depthM > m_penetro.yAxis.maximum)
+        m_penetro.yAxis.maximum = std::ceil(depthM + 0.2);
+    if (blow.chartP > m_penetro.xAxis.maximum)
+        m_penetro.xAxis.maximum = blow.chartP;
+    redrawPenetrogram();
+}
+
+void TAcquisitionForm::motorStop()
+{
+    sendCommand(CmdArretMoteur);
+}
+
+void TAcquisitionForm::afterBlow()
+{
+    plat::processMessages();
+}
+
+void TAcquisitionForm::endOfRod()
+{
+    EndOfRod();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void TAcquisitionForm::BtnDemarreTestClick()
+{
+    if (EnCours())
+        return;
+    m_decoder.setConstants({m_device.NbImpuls, m_device.Facteur, m_device.Seuil});
+    if (!m_decoder.constantsUsable()) {
+        plat::MessageDlg(QStringLiteral("Le nombre d'impulsions de l'appareil (%1) ne permet pas de lancer "
+                                        "l'acquisition.")
+                             .arg(m_device.NbImpuls),
+                         plat::MsgType::Error, plat::mbOK);
+        return;
+    }
+    m_decoder.setStoreRaw(m_storeImpulsions);
+    m_decoder.setAutoStop(ArretAuto, ProfVisee);
+    m_decoder.setDebug(m_debugMode);
+
+    if (m_link && m_link->isOpen())
+        m_link->readAll();
+    m_decoder.startRun();
+
+    bool acknowledged = false;
+    for (int i = 0; i < 6 && !acknowledged; ++i) {
+        sendCommand(CmdModeAcquisition);
+        acknowledged = waitAck(200);
+    }
+    if (!isVisible())
+        return;   // closed while waiting
+    if (acknowledged) {
+        ResetAcquisition();
+        BtnDemarreTest->setEnabled(false);
+    } else {
+        plat::MessageDlg(QStringLiteral("Le pénétromètre n'a pas validé le passage en mode acquisition..."),
+                         plat::MsgType::Warning, plat::mbOK);
+    }
+}
+
+void TAcquisitionForm::BtnArretMoteurClick()
+{
+    sendCommand(CmdArretMoteur);
+}
+
+void TAcquisitionForm::BtnQuitterClick()
+{
+    reject();
+}
+
+void TAcquisitionForm::TimerDelaiTimer()
+{
+    if (EnCours())
+        EndOfRod();
+}
+
+void TAcquisitionForm::TimerProgessBufferTimer()
+{
+    refreshGauge();
+    plat::processMessages();
+}
+
+void TAcquisitionForm::VaCommParamsRxChar()
+{
+    if (m_inReceive || !m_link)
+        return;
+    FlagScope busy(m_inReceive);
+    std::uint8_t b = 0;
+    // Checked before every byte: a rod end inside the loop may have closed the form or purged.
+    while (isVisible() && EnCours() && m_link->readByte(b))
+        ProcessImpulse(b);
+}
+
+void TAcquisitionForm::BtnDemo2Click()
+{
+    if (!m_debugMode)
+        return;
+    plat::FileDialogRequest req;
+    req.kind = plat::FileDialogRequest::Open;
+    req.filter = QStringLiteral("Fichier de données (*.bin)");
+    req.defaultExt = QStringLiteral("bin");
+    req.folder = ConfigurationDlg().RepertoireRapports;
+    const plat::FileDialogResult chosen = plat::FileDialog(req);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return;
+    const QStringList files = rawrecords::replaySeries(chosen.file());
+
+    PanelDelais->setVisible(true);
+    m_delays.series[0].clear();
+    m_pendingDelays.clear();
+    m_delays.xAxis.setMinMax(0.0, 1.0);
+    m_delays.yAxis.setMinMax(0.0, 1.0);
+    flushDelays(true);
+
+    m_decoder.setConstants({m_device.NbImpuls, m_device.Facteur, m_device.Seuil});
+    if (!m_decoder.constantsUsable()) {
+        plat::MessageDlg(QStringLiteral("Le nombre d'impulsions de l'appareil (%1) ne permet pas de lancer "
+                                        "l'acquisition.")
+                             .arg(m_device.NbImpuls),
+                         plat::MsgType::Error, plat::mbOK);
+        return;
+    }
+    m_decoder.setStoreRaw(m_storeImpulsions);
+    m_decoder.setAutoStop(ArretAuto, ProfVisee);
+    m_decoder.startRun();
+    ResetAcquisition();
+
+    bool failed = false;
+    {
+        // The live receive handler stays out while the replay feeds the decoder.
+        FlagScope busy(m_inReceive);
+        const int n = int(files.size());
+        for (int i = 1; i <= n && EnCours(); ++i) {
+            if (m_decoder.rod() < i)
+                m_decoder.setRod(i);
+            QFile f(files[i - 1]);
+            if (!f.open(QIODevice::ReadOnly)) {
+                plat::MessageDlg(QStringLiteral("Impossible d'ouvrir le fichier %1.").arg(files[i - 1]),
+                                 plat::MsgType::Error, plat::mbOK);
+                failed = true;
+                break;
+            }
+            const QByteArray bytes = f.readAll();
+            for (char c : bytes) {
+                if (!EnCours())
+                    break;
+                ProcessImpulse(std::uint8_t(c));
+            }
+            if (EnCours() && m_decoder.rod() == i && i < n)
+                EndOfRod();
+        }
+    }
+    m_decoder.stop();
+    TimerDelai->stop();
+    flushDelays(true);
+    // Abandoned or closed during the replay, or a file missing: no result.
+    if (failed || !isVisible())
+        return;
+    if (!m_recordStored)
+        storeRecord();
+    Termine = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+void MenuExtractImpulsClick(const QString& jobFileName, const TTestPenetro& test)
+{
+    if (test.Impulsions.isEmpty())
+        return;
+    // The files go beside the job file: a job never saved has no folder yet.
+    if (!QFileInfo(jobFileName).isAbsolute()) {
+        plat::MessageDlg(QStringLiteral("Le rapport doit être enregistré avant l'extraction des impulsions."),
+                         plat::MsgType::Error, plat::mbOK);
+        return;
+    }
+    const rawrecords::ExtractionResult res = rawrecords::extract(jobFileName, test.NumEssai, test.Impulsions);
+    if (!res.errors.isEmpty())
+        plat::MessageDlg(res.errors.join(u'\n'), plat::MsgType::Error, plat::mbOK);
+}

@@ -1,0 +1,201 @@
+#pragma once
+// The acquisition form: drives the penetrometer over the measures link while a test is driven,
+// decodes the impulse stream into blows (ImpulseDecoder), handles rod changes and the motor stop,
+// and keeps the raw bytes of every rod. Also the debug replay of ".bin" series.
+#include "devices/ImpulseDecoder.h"
+#include "model/RapportPenetro.h"
+#include "platform/ClassLib.h"
+#include "platform/chart/Chart.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QVector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QGroupBox;
+
+namespace plat {
+class SerialLink;
+namespace chart {
+class ChartWidget;
+}
+}
+
+// The device constants the form needs, copied from the main window's configuration block.
+struct AcquisitionDevice {
+    QString NumSerie;
+    double DateEtalon = 0.0;
+    int NbImpuls = 0;
+    int Facteur = 0;
+    int Seuil = 0;
+};
+
+// The lamp: a filled circle, lime when on.
+class AcquisitionLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit AcquisitionLamp(QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool m_on = false;
+};
+
+// A gauge of 22 bars; each bar's colour comes from barColor().
+class BufferGauge : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int Bars = 22;
+    explicit BufferGauge(QWidget* parent = nullptr);
+    void setMaximum(int max);
+    void setValue(int value);
+    int maximum() const { return m_max; }
+    int value() const { return m_value; }
+    // Bars lit for the current value.
+    int litBars() const;
+    static QColor barColor(int index);
+    QSize sizeHint() const override { return {22 * 8, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int m_max = 100;
+    int m_value = 0;
+};
+
+class TDeviceLinks;
+
+class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
+    Q_OBJECT
+public:
+    // The history of the last three blows belongs to the caller and outlives every acquisition.
+    TAcquisitionForm(BlowHistory& history, QWidget* parent = nullptr);
+    ~TAcquisitionForm() override;
+
+    // Set by the acquisition command before showing the form.
+    double ProfVisee = 0.0;            // m
+    bool ArretAuto = false;
+    double ProfMaxGraphique = 5.0;     // m
+    // Results.
+    bool Termine = false;
+    plat::StringList ListeMesures;
+    TListeImpulsions ListeImpulsions;
+    bool EnCours() const { return m_decoder.running(); }
+
+    // The main window's links: the measures link, its waits, the configuration block copy and
+    // the debug flag (read at every show), and the line errors for the log.
+    void setDeviceLinks(TDeviceLinks* links);
+    void setMeasuresLink(plat::SerialLink* link);
+    plat::SerialLink* measuresLink() const { return m_link; }
+    void setDevice(const AcquisitionDevice& device) { m_device = device; }
+    void setDebugMode(bool on) { m_debugMode = on; }
+    bool debugMode() const { return m_debugMode; }
+    // The silence that ends a rod (2 s; tests shorten it).
+    void setSilenceInterval(int ms);
+
+    // Decodes one stream byte.
+    void ProcessImpulse(std::uint8_t b);
+    void ResetAcquisition();
+    void EndOfRod();
+
+    // Handlers.
+    void BtnDemarreTestClick();
+    void BtnArretMoteurClick();
+    void BtnQuitterClick();
+    void BtnDemo2Click();
+    void TimerDelaiTimer();
+    void TimerProgessBufferTimer();
+    static QColor LMDPgBufferCommGetColor(int index) { return BufferGauge::barColor(index); }
+
+    // The measures link's receive handler: feeds the decoder while the form is shown and
+    // decoding; otherwise leaves the bytes in the link.
+    void VaCommParamsRxChar();
+
+    const ImpulseDecoder& decoder() const { return m_decoder; }
+    int memoLineCount() const;
+
+    // Controls.
+    QPushButton* BtnDemarreTest = nullptr;
+    QPushButton* BtnArretMoteur = nullptr;
+    QPushButton* BtnQuitter = nullptr;
+    QPushButton* BtnDemo = nullptr;
+    QLabel* LMDLabNumSerie = nullptr;
+    QLabel* LMDLabDateEtalon = nullptr;
+    QLabel* LMDLabSeuilDetect = nullptr;
+    QLabel* LabArretAuto = nullptr;
+    QLabel* LabProfAtteinte = nullptr;
+    QLabel* LabNbImpuls = nullptr;
+    QLabel* LabNbCoups = nullptr;
+    QLabel* LabProfCoup = nullptr;
+    BufferGauge* LMDPgBufferComm = nullptr;
+    AcquisitionLamp* LMDLight1 = nullptr;
+    QPlainTextEdit* MemoMesures = nullptr;
+    plat::chart::ChartWidget* Graphique = nullptr;
+    plat::chart::ChartWidget* ChartDelais = nullptr;
+    QWidget* PanelDelais = nullptr;
+    QTimer* TimerDelai = nullptr;
+    QTimer* TimerProgessBuffer = nullptr;
+
+    // The chart models as last drawn.
+    const plat::chart::ChartModel& penetrogram() const { return m_penetro; }
+    const plat::chart::ChartModel& delays() const { return m_delays; }
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // ImpulseDecoder::Events
+    void stopSilenceTimer() override;
+    void startSilenceTimer() override;
+    void delayPoint(int position, int rise) override;
+    void counterTick(int counter) override;
+    void lampOn() override;
+    void blowRecorded(const DecodedBlow& blow) override;
+    void motorStop() override;
+    void afterBlow() override;
+    void endOfRod() override;
+
+    void FormShow();
+    void FormClose();
+    void sendCommand(std::uint8_t command);
+    void storeRecord();
+    void refreshGauge();
+    void flushDelays(bool force);
+    void redrawPenetrogram();
+    void showCounter();
+    bool waitAck(int ms);
+    QString rodMessage() const;
+
+    BlowHistory& m_history;
+    ImpulseDecoder m_decoder;
+    TDeviceLinks* m_links = nullptr;
+    plat::SerialLink* m_link = nullptr;
+    AcquisitionDevice m_device;
+    bool m_debugMode = false;
+    bool m_storeImpulsions = true;
+    int m_silenceMs = 2000;
+    bool m_inReceive = false;      // the receive handler or the replay is feeding the decoder
+    bool m_recordStored = false;   // the current rod's bytes are already in ListeImpulsions
+    bool m_closing = false;
+
+    plat::chart::ChartModel m_penetro;
+    plat::chart::ChartModel m_delays;
+    QVector<plat::chart::ChartPoint> m_pendingDelays;
+    QElapsedTimer m_delaysDrawn;
+};
+
+// The main window's debug command "Extraction des impulsions": writes each stored record of the
+// test, inflated, beside the job file. Problems are shown in one error box.
+void MenuExtractImpulsClick(const QString& jobFileName, const TTestPenetro& test);
