@@ -1,0 +1,125 @@
+// Time to write a 200-page PDF report (text, lines and one picture per page), with and
+// without the libqpdf finishing. Prints pages per second; not a pass/fail test.
+#include "report/ImpDlg.h"
+#include "report/ReportTargets.h"
+#include "report/SuperPrint.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// The same drawing, written by QPdfWriter alone.
+class RawPdfTarget : public TReportTarget {
+public:
+    bool metrics(report::DeviceMetrics& m) override
+    {
+        m.LogPixelsX = m.LogPixelsY = 96;
+        m.HorzRes = m.PhysicalWidth = 2100;
+        m.VertRes = m.PhysicalHeight = 2970;
+        return true;
+    }
+    bool begin() override
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+        m_writer->setPageSize(QPageSize(QPageSize::A4));
+        m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        m_writer->setResolution(96);
+        return m_painter.begin(m_writer.get());
+    }
+    QPainter* painter() override { return &m_painter; }
+    void newPage() override { m_writer->newPage(); }
+    void end() override { m_painter.end(); }
+    void abort() override { m_painter.end(); }
+    qint64 size() const { return m_buffer.size(); }
+
+private:
+    QBuffer m_buffer;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+};
+
+void setUp(TSuperPrint& e, const QImage& picture)
+{
+    e.Mode = 2;
+    e.ScreenPpi = [] { return 96; };
+    e.AutoLaunch = false;
+    e.LeftMargin = e.TopMargin = 10;
+    e.FirstPage = 1;
+    e.LastPage = 200;
+    e.Copies = 1;
+    e.SetOnBuildPages([&e] {
+        e.PageCount = 200;
+        for (int p = 1; p <= 200; ++p)
+            e.Pages[p].Caption = QStringLiteral("p%1 : Essai %1").arg(p);
+    });
+    e.SetOnDrawPage([&e, &picture](std::uint16_t p, bool& last) {
+        e.SetFontName(QStringLiteral("Arial"));
+        e.SetFontHeight(e.ToFontHeight(39));
+        for (int i = 0; i < 40; ++i)
+            e.TextOut(e.ToDeviceX(0), e.ToDeviceY(1200 + i * 40),
+                      QStringLiteral("Ligne %1 de la page %2 : Résultat conforme, Ec = 12.345 MPa")
+                          .arg(i).arg(p));
+        for (int i = 0; i < 30; ++i)
+            e.Line(e.ToDeviceX(0), e.ToDeviceY(100 + i * 30), e.ToDeviceX(1900),
+                   e.ToDeviceY(100 + i * 30));
+        e.DrawBitmapFile(picture, e.Canvas,
+                         QRect(e.ToDeviceX(1000), e.ToDeviceY(100), e.ToDeviceW(800),
+                               e.ToDeviceH(900)),
+                         true, false);
+        last = p == e.PageCount;
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QImage picture(800, 600, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 800, 600);
+        g.setColorAt(0, Qt::darkGreen);
+        g.setColorAt(1, Qt::yellow);
+        p.fillRect(picture.rect(), g);
+    }
+    TImpDlg dialog;
+
+    {
+        TSuperPrint e;
+        e.ProgressDialog = &dialog;
+        setUp(e, picture);
+        e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
+        QElapsedTimer t;
+        t.start();
+        e.Execute();
+        const double s = t.nsecsElapsed() / 1e9;
+        std::printf("report PDF, 200 pages, QPdfWriter only:        %.2f s, %.1f pages/s\n", s,
+                    200 / s);
+    }
+    {
+        TSuperPrint e;
+        e.ProgressDialog = &dialog;
+        setUp(e, picture);
+        e.PdfFileName = dir.filePath(QStringLiteral("bench.pdf"));
+        e.EncryptPdf = true;
+        e.SecretFolder = dir.filePath(QStringLiteral("secret"));
+        QElapsedTimer t;
+        t.start();
+        const TRunResult r = e.Execute();
+        const double s = t.nsecsElapsed() / 1e9;
+        std::printf("report PDF, 200 pages, with qpdf finishing:    %.2f s, %.1f pages/s%s\n", s,
+                    200 / s, r == TRunResult::Completed ? "" : " (run failed)");
+    }
+    return 0;
+}
