@@ -161,10 +161,13 @@ private slots:
             maxDepth = std::max(maxDepth, ++depth);
             std::uint8_t b;
             while (r.link.readByte(b)) got.append(char(b));
-            QTest::qWait(30);   // more bytes come meanwhile
+            if (calls == 1) {
+                r.dev.send("yz");   // arrives while this handler still runs
+                QTest::qWait(80);
+            }
             --depth;
         });
-        r.dev.play({Step::send("x"), Step::delay(10), Step::send("yz")});
+        r.dev.send("x");
         QTRY_COMPARE(got, QByteArray("xyz"));
         QCOMPARE(maxDepth, 1);
         QVERIFY(calls >= 2);
