@@ -15,11 +15,7 @@ void BlowHistory::push(double p)
 namespace {
 QString oneDecimal(double v, QChar sep)
 {
-    QString s = plat::FormatFloat(QStringLiteral("0.0"), v, sep);
-    // A small negative value rounds to zero; the sign would only confuse.
-    if (s.startsWith(u'-') && s.mid(1) == plat::FormatFloat(QStringLiteral("0.0"), 0.0, sep))
-        s.remove(0, 1);
-    return s;
+    return plat::FormatFloat(QStringLiteral("0.0"), v, sep);
 }
 }
 

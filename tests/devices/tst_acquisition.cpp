@@ -183,11 +183,15 @@ void TestAcquisition::targetReachedStopsTheMotor()
     QVERIFY(b.open());
     b.form.ArretAuto = true;
     b.form.ProfVisee = 0.10;
+    b.form.ProfMaxGraphique = 0.10;
     b.dialogs.answer(plat::mrNo);
     b.dialogs.answer(plat::mrNo);
     b.start();
     QVERIFY(b.form.LabArretAuto->text() == QStringLiteral("Activé - Arrêt à 0.100m"));
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 15000);
+    // The axes grow to hold the depth (0.229 m) and the largest penetration.
+    QCOMPARE(b.form.penetrogram().yAxis.maximum, 1.0);
+    QCOMPARE(b.form.penetrogram().xAxis.maximum, 76.3985);
     // At the second blow (0.153 m) and again at the third.
     QTRY_COMPARE_WITH_TIMEOUT(b.device.count(0xE1), 2, 2000);
     const QByteArray got = b.device.received();
