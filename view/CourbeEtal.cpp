@@ -218,7 +218,9 @@ void TfrmCourbeEtal::SelectRow(int row)
 
 void TfrmCourbeEtal::done(int result)
 {
-    plat::guarded([this] { FormClose(); });
+    // Only a form that was open saves: a refused opening must leave the file as it is.
+    if (isVisible())
+        plat::guarded([this] { FormClose(); });
     QDialog::done(result);
 }
 
