@@ -2,6 +2,8 @@
 // The job document: one report with its header, title block and ordered list of tests.
 // Texts are QString in memory (Windows-1252 in the job file); picture data stays raw bytes.
 // Date-times are doubles counting days since 1899-12-30 so a loaded file saves back unchanged.
+#include "model/CourbeRef.h"   // CourbesRef and NbCourbesRef are declared with the data model
+#include "model/Settings.h"
 #include "platform/ClassLib.h"
 
 #include <QByteArray>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class Settings;
 class KldWriter;
 class KldReader;
 
@@ -114,7 +115,7 @@ public:
 class TTestPenetro {
 public:
     // The four test conditions are a snapshot of the settings at creation.
-    explicit TTestPenetro(const Settings& settings);
+    explicit TTestPenetro(const Settings& settings = ConfigurationDlg());
 
     QString NumEssai;
     QString PoidsMouton;
@@ -266,7 +267,7 @@ enum class LoadResult {
 class TRapportPenetro {
 public:
     // The settings give new jobs and new tests their values; they must outlive the job.
-    explicit TRapportPenetro(const Settings& settings);
+    explicit TRapportPenetro(const Settings& settings = ConfigurationDlg());
     TRapportPenetro(const TRapportPenetro&) = delete;
     TRapportPenetro& operator=(const TRapportPenetro&) = delete;
 
