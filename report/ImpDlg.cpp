@@ -51,6 +51,4 @@ void TImpDlg::closeEvent(QCloseEvent* event)
 
 void TImpDlg::reject()
 {
-    if (StopBtn->isEnabled())
-        StopBtnClick();
 }

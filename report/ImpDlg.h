@@ -23,7 +23,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;   // Escape is the stop button, never a silent close
+    void reject() override;   // Escape must not hide the dialog while the run goes on
 };
 
 // The one progress dialog; the engine creates it on first use when the program has not.

@@ -546,17 +546,26 @@ struct TRunScope {
     }
 };
 
+void TSuperPrint::takeMetrics(TReportTarget& target)
+{
+    report::DeviceMetrics m;
+    if (!target.metrics(m))
+        return;
+    LogPixelsX = m.LogPixelsX;
+    LogPixelsY = m.LogPixelsY;
+    PhysicalOffsetX = m.PhysicalOffsetX;
+    PhysicalOffsetY = m.PhysicalOffsetY;
+    HorzRes = m.HorzRes;
+    VertRes = m.VertRes;
+    PhysicalWidth = m.PhysicalWidth;
+    PhysicalHeight = m.PhysicalHeight;
+}
+
 TRunResult TSuperPrint::runPrinter()
 {
     std::unique_ptr<TReportTarget> target = makeTarget(1);
     InitPrinter();
-    report::DeviceMetrics m;
-    if (target->metrics(m)) {
-        LogPixelsX = m.LogPixelsX; LogPixelsY = m.LogPixelsY;
-        PhysicalOffsetX = m.PhysicalOffsetX; PhysicalOffsetY = m.PhysicalOffsetY;
-        HorzRes = m.HorzRes; VertRes = m.VertRes;
-        PhysicalWidth = m.PhysicalWidth; PhysicalHeight = m.PhysicalHeight;
-    }
+    takeMetrics(*target);
     Canvas = nullptr;
     if (OnBuildPages)
         OnBuildPages();
@@ -577,13 +586,7 @@ TRunResult TSuperPrint::runPrinter()
 TRunResult TSuperPrint::runPdf()
 {
     std::unique_ptr<TReportTarget> target = makeTarget(2);
-    report::DeviceMetrics m;
-    if (target->metrics(m)) {
-        LogPixelsX = m.LogPixelsX; LogPixelsY = m.LogPixelsY;
-        PhysicalOffsetX = m.PhysicalOffsetX; PhysicalOffsetY = m.PhysicalOffsetY;
-        HorzRes = m.HorzRes; VertRes = m.VertRes;
-        PhysicalWidth = m.PhysicalWidth; PhysicalHeight = m.PhysicalHeight;
-    }
+    takeMetrics(*target);
     TRunScope scope(*this, m_target);
     if (!target->begin())
         throw std::runtime_error(target->error().toStdString());

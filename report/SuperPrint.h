@@ -204,6 +204,7 @@ private:
     void applyFont();
     void drawAlignedText(QPainter* p, int x, int y, const QString& text);
     TImpDlg* progress();
+    void takeMetrics(TReportTarget& target);
     TRunResult runPrinter();
     TRunResult runPdf();
     TRunResult drawPages(TReportTarget& target, bool pdf, TRunScope& scope);

@@ -26,6 +26,8 @@ private slots:
     void zoomScalesEverything();
     void unknownModeDrawsNothing();
     void pictureFitted();
+    void penStyles_data();
+    void penStyles();
 };
 
 void TestDrawing::faces_data()
@@ -300,6 +302,53 @@ void TestDrawing::pictureFitted()
     c.engine.Mode = 3;
     c.engine.DrawBitmapFile(red, c.engine.Canvas, QRect(100, 100, 200, 200), true, false);
     QVERIFY(c.ink().isNull());
+}
+
+void TestDrawing::penStyles_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("minGap");
+    QTest::addColumn<int>("maxGap");
+    QTest::newRow("solid") << 0 << 0 << 0;
+    // Dots of 3 screen pixels at 600 dpi: about 19 device pixels, visible on paper.
+    QTest::newRow("dot") << 2 << 15 << 23;
+    QTest::newRow("dash") << 1 << 33 << 42;
+    QTest::newRow("inside frame is solid") << 6 << 0 << 0;
+}
+
+void TestDrawing::penStyles()
+{
+    QFETCH(int, style);
+    QFETCH(int, minGap);
+    QFETCH(int, maxGap);
+    QImage image(2000, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TSuperPrint e;
+    e.Mode = 0;
+    e.LogPixelsX = e.LogPixelsY = 600;
+    e.SetCanvas(&painter, image.width(), image.height());
+    e.SetPenStyle(style);
+    e.Line(0, 10, 2000, 10);
+    painter.end();
+    int longestGap = 0, gap = 0, inked = 0;
+    for (int x = 0; x < 1990; ++x) {
+        if (qGray(image.pixel(x, 10)) < 128) {
+            ++inked;
+            gap = 0;
+        } else {
+            longestGap = std::max(longestGap, ++gap);
+        }
+    }
+    QVERIFY(inked > 500);
+    QVERIFY2(longestGap >= minGap && longestGap <= maxGap, qPrintable(QString::number(longestGap)));
+    // A clear pen draws nothing.
+    image.fill(Qt::white);
+    painter.begin(&image);
+    e.SetPenStyle(5);
+    e.Line(0, 10, 2000, 10);
+    painter.end();
+    QCOMPARE(image.pixel(100, 10), qRgb(255, 255, 255));
 }
 
 QTEST_MAIN(TestDrawing)
