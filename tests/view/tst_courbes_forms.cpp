@@ -352,6 +352,27 @@ private slots:
         QVERIFY(form.actEditer->isEnabled());
         QVERIFY(dialogs.shown().empty());
     }
+
+    void doubleClickEditsTheSelectedRow()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        QVERIFY(form.AddCurve(curve("X1", "h", "q3", "1")));
+        QVERIFY(form.AddCurve(curve("X1", "h", "q3", "2")));
+        form.SelectRow(1);
+        QTimer::singleShot(0, &form, [&form] {
+            TfrmAjouterCourbe& entry = *form.frmAjouterCourbe;
+            QCOMPARE(entry.windowTitle(), QString("Editer une courbe"));
+            QCOMPARE(entry.edteL20->text(), QString("2"));
+            entry.edtzDR->setText("9");
+            entry.btOk->click();
+        });
+        emit form.GrilleCourbes->itemDoubleClicked(form.GrilleCourbes->topLevelItem(1), 0);
+        QCOMPARE(form.Curves().rows().at(1).at(10), QString("9"));
+        QCOMPARE(form.Curves().rows().at(0).at(10), QString("1"));
+        QCOMPARE(form.frmAjouterCourbe->ModeEdition, 0);
+        QVERIFY(dialogs.shown().empty());
+    }
 };
 
 QTEST_MAIN(TestCourbesForms)
