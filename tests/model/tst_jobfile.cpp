@@ -72,6 +72,7 @@ private slots:
     void lengths();
     void truncationAtEveryOffset_data();
     void truncationAtEveryOffset();
+    void corruptionAtEveryOffset();
     void toolDumpAndBuild();
 
 private:
@@ -460,6 +461,7 @@ void TstJobFile::truncationAtEveryOffset_data()
 {
     QTest::addColumn<int>("version");
     QTest::newRow("48271") << 48271;
+    QTest::newRow("48267") << 48267;
     QTest::newRow("48256") << 48256;
 }
 
@@ -487,6 +489,32 @@ void TstJobFile::truncationAtEveryOffset()
         QVERIFY(job.LoadFile(path, damaged));
         QCOMPARE(job.NbTests(), 2);
     }
+}
+
+void TstJobFile::corruptionAtEveryOffset()
+{
+    // Any byte set to 0xFF or 0x80 (huge or negative lengths and counts): no crash, and a
+    // file that still reads gives a whole job.
+    const QByteArray full = encode(richJob(), 48271);
+    const QString path = m_dir->filePath(QStringLiteral("bad.KLD"));
+    TRapportPenetro job(m_settings);
+    int loaded = 0;
+    for (qsizetype i = 4; i < full.size(); ++i) {
+        for (char b : {char(0xFF), char(0x80)}) {
+            QByteArray bytes = full;
+            bytes[i] = b;
+            writeFile(path, bytes);
+            bool damaged = false;
+            if (job.LoadFile(path, damaged)) {
+                ++loaded;
+                QCOMPARE(job.NbTests() >= 0, true);
+                job.SaveToBytes();
+            } else {
+                QVERIFY(damaged);
+            }
+        }
+    }
+    QVERIFY(loaded > 0);
 }
 
 void TstJobFile::toolDumpAndBuild()
