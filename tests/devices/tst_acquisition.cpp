@@ -71,7 +71,7 @@ struct Bench {
         links.ConfigAppareil.Facteur = 3251;
         links.ConfigAppareil.Seuil = 20;
         form.setDeviceLinks(&links);
-        form.setSilenceInterval(300);
+        form.setSilenceInterval(600);
     }
     bool open()
     {
@@ -208,12 +208,13 @@ void TestAcquisition::abandonSendsRest()
     QVERIFY(b.open());
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.form.decoder().counter() > 1000, 10000);
+    b.form.BtnArretMoteur->click();
     b.form.BtnQuitter->click();
     QVERIFY(!b.form.isVisible());
     QVERIFY(!b.form.Termine);
     QVERIFY(!b.form.EnCours());
-    QVERIFY(b.device.waitReceived(2, 2000));
-    QCOMPARE(b.device.received(), QByteArray("\xD8\xDA"));
+    QVERIFY(b.device.waitReceived(3, 2000));
+    QCOMPARE(b.device.received(), QByteArray("\xD8\xE1\xDA"));
     QVERIFY(b.dialogs.shown().empty());
 }
 
