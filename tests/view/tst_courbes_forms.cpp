@@ -353,6 +353,18 @@ private slots:
         QVERIFY(dialogs.shown().empty());
     }
 
+    void valueEditsTakeOnlyNumericKeys()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        TfrmAjouterCourbe& entry = *form.frmAjouterCourbe;
+        entry.PrepareAdd();
+        QTest::keyClicks(entry.edteL20, "a1,5*");
+        QCOMPARE(entry.edteL20->text(), QString("1,5"));
+        QTest::keyClicks(entry.edtEtat, "a*;");
+        QCOMPARE(entry.edtEtat->text(), QString("a*;"));
+    }
+
     void doubleClickEditsTheSelectedRow()
     {
         plat::ScriptedDialogs dialogs;
