@@ -55,6 +55,7 @@ private slots:
     void saveIntoMissingFolder();
     void recovery_data();
     void recovery();
+    void recoveryCopyFails();
     void merge();
     void mergeRefused_data();
     void mergeRefused();
@@ -280,6 +281,25 @@ void TstJobFileSave::recovery()
         TRapportPenetro recovered(m_settings);
         QVERIFY(recovered.LoadFromFile(made.first()));
     }
+}
+
+void TstJobFileSave::recoveryCopyFails()
+{
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    writeFile(path, QByteArray("\x8F\xBC\x00\x00\x01", 5));
+    QVERIFY(QDir().mkpath(backups()));
+    writeFile(backups() + QStringLiteral("Chantier.BK1"), encode(richJob(), 48271));
+    // The recovery name points into a folder that does not exist: the copy cannot be made.
+    QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/absent/x.KLD"),
+                        reports() + QStringLiteral("Chantier - Restaure 1.KLD")));
+    TRapportPenetro job(m_settings);
+    job.NewReport();
+    QVERIFY(!job.LoadFromFile(path));
+    QCOMPARE(m_dialogs.shown().size(), std::size_t(2));
+    QVERIFY(m_dialogs.shown()[0].text.contains(QStringLiteral("Chantier - Restaure 1.KLD")));
+    QCOMPARE(m_dialogs.shown()[1].text, QStringLiteral("Impossible de lire le fichier ") + path
+                                            + QStringLiteral("\nLes données sont corrompues."));
+    QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
 }
 
 void TstJobFileSave::merge()
