@@ -125,7 +125,7 @@ void BufferGauge::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
-    : QDialog(parent), m_history(history), m_decoder(history, this)
+    : QDialog(parent), m_decoder(history, this)
 {
     setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -178,7 +178,6 @@ private:
     bool waitAck(int ms);
     QString rodMessage() const;
 
-    BlowHistory& m_history;
     ImpulseDecoder m_decoder;
     TDeviceLinks* m_links = nullptr;
     plat::SerialLink* m_link = nullptr;
