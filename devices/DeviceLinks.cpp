@@ -103,6 +103,8 @@ void TDeviceLinks::OpenLinks(const Settings& s)
     }
 }
 
+void TDeviceLinks::OpenLinks() { OpenLinks(ConfigurationDlg()); }
+
 void TDeviceLinks::CloseLinks()
 {
     TimerCommOSD.stop();

@@ -61,6 +61,7 @@ public:
 
     // Opens the links the settings enable: measures, console, GPS, battery management.
     void OpenLinks(const Settings& settings);
+    void OpenLinks();   // with the program's settings holder
     // Closes measures, console, GPS and battery-management links, in that order.
     void CloseLinks();
 
