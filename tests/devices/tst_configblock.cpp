@@ -271,6 +271,23 @@ private slots:
         QCOMPARE(c.Facteur, 3251);
         QCOMPARE(c.Sens, std::uint8_t(0));
         QVERIFY(c.DateEtalon > 43831);
+
+        // The out-value form the acquisition command uses.
+        TGereEtalonForm form(links);
+        std::uint8_t sens = 9;
+        QString serie;
+        std::int32_t seuil = 0, facteur = 0, nb = 0, h = 0;
+        float mass = 0;
+        double date = 0;
+        QVERIFY(form.ReadConfiguration(sens, serie, seuil, facteur, nb, h, mass, date));
+        QCOMPARE(sens, std::uint8_t(0));
+        QCOMPARE(serie, QString("Debug Mode..."));
+        QCOMPARE(seuil, 33);
+        QCOMPARE(facteur, 3251);
+        QCOMPARE(nb, 42350);
+        QCOMPARE(h, 750);
+        QCOMPARE(mass, 64.0f);
+        QVERIFY(date > 43831);
     }
 
     // Only a right press with Ctrl and Alt held writes the block.
