@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <stdexcept>
 
 using namespace plat;
