@@ -1,6 +1,6 @@
 #pragma once
-// Part 1.103: shared text, number, folder and picture routines (free functions, the original's
-// names), plus the scramble table shared with the job file (Part 1.102) and the title routines.
+// Shared text, number, folder and picture routines, plus the scramble table shared by the job
+// file and the title routines.
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -13,7 +13,7 @@ class QPainter;
 class QLineEdit;
 
 // ---------------------------------------------------------------------------------------------
-// Scrambling (Part 1.102 "String scrambling").
+// Scrambling of the job file's texts.
 // The 256 fixed pseudo-random bytes of the job file. The same table serves the job-file writer
 // and reader and the program title / data-folder name below.
 extern const std::array<std::uint8_t, 256> TableCodage;

@@ -1,4 +1,4 @@
-// Part 1.103: shared text, number, folder and picture routines.
+// Shared text, number, folder and picture routines.
 #include "model/Common.h"
 #include "platform/ClassLib.h"
 #include "platform/Metafile.h"
@@ -556,8 +556,8 @@ private slots:
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<bool>("centre");
         QTest::addColumn<QRect>("drawn");
-        QTest::newRow("spec 600x300 centred") << 600 << 300 << RectLTRB(0, 0, 200, 400) << true << QRect(0, 150, 200, 100);
-        QTest::newRow("spec 600x300 not centred") << 600 << 300 << RectLTRB(0, 0, 200, 400) << false << QRect(0, 0, 200, 100);
+        QTest::newRow("600x300 centred") << 600 << 300 << RectLTRB(0, 0, 200, 400) << true << QRect(0, 150, 200, 100);
+        QTest::newRow("600x300 not centred") << 600 << 300 << RectLTRB(0, 0, 200, 400) << false << QRect(0, 0, 200, 100);
         QTest::newRow("tall fills height") << 100 << 400 << RectLTRB(10, 20, 210, 220) << true << QRect(85, 20, 50, 200);
         QTest::newRow("width x.5 to even down") << 3 << 2 << RectLTRB(0, 0, 100, 3) << false << QRect(0, 0, 4, 3);    // 4.5 -> 4
         QTest::newRow("width x.5 to even up") << 3 << 2 << RectLTRB(0, 0, 100, 5) << false << QRect(0, 0, 8, 5);      // 7.5 -> 8
