@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,9 +18,12 @@
 #include <QtEndian>
 
 #include <clocale>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -546,6 +550,60 @@ private slots:
         // Onto itself: refused, and the file is kept.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, CopyFileStream(real, real));
         QCOMPARE(readFile(real), QByteArray("content"));
+    }
+
+    // A copy that the file system cuts short (disk full, file-size limit) is an error, whether
+    // the cut falls inside a block, on a block boundary or before the first byte.
+    void copyFileStreamShortWrite_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("cut inside the second block") << 25000 << 15000;
+        QTest::newRow("cut on a block boundary") << 25000 << 10240;
+        QTest::newRow("cut inside the first block") << 25000 << 5000;
+        QTest::newRow("small file cut") << 100 << 50;
+        QTest::newRow("nothing may be written") << 10 << 0;
+    }
+    void copyFileStreamShortWrite()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString src = dir.filePath(QStringLiteral("a.KLD"));
+        const QString dst = dir.filePath(QStringLiteral("a.BAK"));
+        QVERIFY(writeFile(src, QByteArray(size, 'k')));
+
+        struct rlimit previous {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = previous;
+        limited.rlim_cur = rlim_t(limit);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool threw = false;
+        QString message;
+        try {
+            CopyFileStream(src, dst);
+        } catch (const std::runtime_error& e) {
+            threw = true;
+            message = QString::fromUtf8(e.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY2(threw, "a short copy was reported as a success");
+        QVERIFY(message.contains(QStringLiteral("Erreur d'écriture")));
+        QVERIFY(message.contains(dst));
+    }
+    void copyFileStreamDiskFull()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full on this system");
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("a.KLD"));
+        for (int size : {1, 10240, 25000}) {
+            QVERIFY(writeFile(src, QByteArray(size, 'k')));
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, CopyFileStream(src, QStringLiteral("/dev/full")));
+        }
     }
 
     // ---- Picture fitting ----

@@ -53,6 +53,7 @@ class TstRapport : public QObject {
     Q_OBJECT
 private slots:
     void creationDefaults();
+    void everyFieldAtCreation();
     void newReport_data();
     void newReport();
     void testConditionsAreASnapshot();
@@ -103,6 +104,111 @@ void TstRapport::creationDefaults()
     QCOMPARE(CouleurRemblai, QColor(255, 235, 198));
     QCOMPARE(CouleurEnrobage, QColor(198, 205, 152));
     QCOMPARE(Acquit, std::uint8_t('*'));
+}
+
+void TstRapport::everyFieldAtCreation()
+{
+    Settings s = settingsFixture();
+    const TTestPenetro t(s);
+    const QString TTestPenetro::*emptyTexts[] = {
+        &TTestPenetro::NumEssai, &TTestPenetro::PoidsMouton, &TTestPenetro::ProfPreTrou,
+        &TTestPenetro::ProfVisee, &TTestPenetro::NbCoupsMini, &TTestPenetro::NbCoupsMaxi,
+        &TTestPenetro::NbrTiges, &TTestPenetro::ProfAtteinte, &TTestPenetro::NbrCoups,
+        &TTestPenetro::Reserve1, &TTestPenetro::Adresse, &TTestPenetro::TypeOuvrage,
+        &TTestPenetro::ProfGraphique, &TTestPenetro::Observations, &TTestPenetro::Reserve2,
+        &TTestPenetro::Reserve4, &TTestPenetro::OriginesClassif, &TTestPenetro::Accreditation,
+        &TTestPenetro::Operateur, &TTestPenetro::RegardAmont, &TTestPenetro::RegardAval,
+        &TTestPenetro::LocalisAutre};
+    for (auto field : emptyTexts)
+        QVERIFY((t.*field).isEmpty());
+    const std::pair<const QString TTestPenetro::*, QString> texts[] = {
+        {&TTestPenetro::PoidsEnclume, s.PoidsEnclume},
+        {&TTestPenetro::SurfacePointe, s.SurfacePointe},
+        {&TTestPenetro::MasseTige, s.MasseTige},
+        {&TTestPenetro::MassePointe, s.MassePointe},
+        {&TTestPenetro::PasH, QStringLiteral("0,10")},
+        {&TTestPenetro::LibeleCanalisation1, QStringLiteral("Canalisation")},
+        {&TTestPenetro::LibeleCanalisation2, QStringLiteral("Canalisation 2")},
+        {&TTestPenetro::LibeleCanalisation3, QStringLiteral("Canalisation 3")},
+        {&TTestPenetro::LibeleNiveauEau, QStringLiteral("Niveau d'eau")},
+        {&TTestPenetro::ProfCanalisation1, QStringLiteral("0,000")},
+        {&TTestPenetro::ProfCanalisation2, QStringLiteral("0,000")},
+        {&TTestPenetro::ProfCanalisation3, QStringLiteral("0,000")},
+        {&TTestPenetro::ProfNiveauEau, QStringLiteral("0,000")},
+        {&TTestPenetro::DiametreCanalisation1, QStringLiteral("0")},
+        {&TTestPenetro::DiametreCanalisation2, QStringLiteral("0")},
+        {&TTestPenetro::DiametreCanalisation3, QStringLiteral("0")},
+        {&TTestPenetro::PosXCanalisation1, QStringLiteral("0")},
+        {&TTestPenetro::PosXCanalisation2, QStringLiteral("0")},
+        {&TTestPenetro::PosXCanalisation3, QStringLiteral("0")},
+        {&TTestPenetro::PosXNiveauEau, QStringLiteral("0")},
+        {&TTestPenetro::Distance, QStringLiteral("0")},
+        {&TTestPenetro::EtalonReference, QStringLiteral("Non D\u00e9termin\u00e9")},
+    };
+    for (const auto& [field, text] : texts)
+        QCOMPARE(t.*field, text);
+    const std::pair<const std::int32_t TTestPenetro::*, std::int32_t> numbers[] = {
+        {&TTestPenetro::LimiteRemblai, 0}, {&TTestPenetro::Reserve3, 0},
+        {&TTestPenetro::FonctionB, 1}, {&TTestPenetro::FonctionAutre, 0},
+        {&TTestPenetro::FonctionG, 0}, {&TTestPenetro::Refus, 0},
+        {&TTestPenetro::ResultatRemblai, 0}, {&TTestPenetro::ResultatEnrobage, 0},
+        {&TTestPenetro::EtalonHauteur, 750}, {&TTestPenetro::IndexNoeud, 0},
+        {&TTestPenetro::PageRapport, 0}};
+    for (const auto& [field, value] : numbers)
+        QCOMPARE(t.*field, value);
+    const double TTestPenetro::*zeros[] = {
+        &TTestPenetro::DateEssai, &TTestPenetro::DateAcquisition, &TTestPenetro::EtalonDate,
+        &TTestPenetro::BorneMax, &TTestPenetro::Latitude, &TTestPenetro::Longitude,
+        &TTestPenetro::Altitude, &TTestPenetro::HauteurEllipsoidale, &TTestPenetro::DRMS};
+    for (auto field : zeros)
+        QCOMPARE(t.*field, 0.0);
+    QCOMPARE(t.BorneMin, 1.0);
+    QCOMPARE(t.EtalonMasse, 64.0f);
+    QCOMPARE(t.PositionTest, std::uint8_t(1));
+    QVERIFY(t.ProfAuto && t.EchelleLog && t.LocalisRegard && !t.Norme);
+    for (const TMaStringList* l : {&t.HauteursChute, &t.Zones, &t.Couples, &t.Mesures}) {
+        QVERIFY(l->isEmpty());
+        QVERIFY(l->Brouille());
+    }
+    QVERIFY(t.Impulsions.isEmpty());
+    QVERIFY(t.Photo.isEmpty());
+
+    const TCartouche c;
+    const QString TCartouche::*emptyCartouche[] = {
+        &TCartouche::NumDossier, &TCartouche::NumDevis, &TCartouche::Reserve1,
+        &TCartouche::Reserve2, &TCartouche::Commune, &TCartouche::Reserve3, &TCartouche::Adresse,
+        &TCartouche::Reserve4, &TCartouche::Objectifs, &TCartouche::MaitreOuvrage,
+        &TCartouche::MaitreOeuvre, &TCartouche::Entreprise, &TCartouche::Reserve6,
+        &TCartouche::Reserve8, &TCartouche::Reserve9, &TCartouche::NomEtabli,
+        &TCartouche::NomVerifie, &TCartouche::NomApprouve, &TCartouche::NumCofrac};
+    for (auto field : emptyCartouche)
+        QVERIFY((c.*field).isEmpty());
+    QCOMPARE(c.FichierLogo, QStringLiteral("LOGODEF.BMP"));
+    QCOMPARE(c.TypeReseau, QStringLiteral("Eaux us\u00e9es"));
+    QCOMPARE(c.IntituleOuvrage, QStringLiteral("Ma\u00eetre d'ouvrage :"));
+    for (double date : {c.Date, c.DateEtabli, c.DateVerifie, c.DateApprouve})
+        QCOMPARE(date, todayOle());
+    QVERIFY(c.LogoSuppl.isEmpty() && c.SignEtabli.isEmpty() && c.SignVerifie.isEmpty()
+            && c.SignApprouve.isEmpty());
+    QCOMPARE(c.Reserve7, std::uint8_t(0));
+    QVERIFY(!c.PointsTraces && !c.PasFiches && !c.Cofrac);
+    for (const TMaStringList* l : {&c.Reserve5, &c.Observations, &c.MentionsCofrac}) {
+        QVERIFY(l->isEmpty());
+        QVERIFY(l->Brouille());
+    }
+
+    const TRapportPenetro job(s);
+    const TEnteteRapport& e = job.Entete;
+    QCOMPARE(e.MargeH, std::uint16_t(10));
+    QCOMPARE(e.Marge, std::uint16_t(10));
+    QCOMPARE(e.PremierePage, 1);
+    QVERIFY(e.Cartouche1.isEmpty() && e.Cartouche2.isEmpty() && e.Cartouche3.isEmpty()
+            && e.Pages1.isEmpty() && e.Pages2.isEmpty());
+    QVERIFY(!e.AvecPageGarde && !e.AvecCriteres && !e.AvecSynthese && !e.AvecPenetrogrammes
+            && !e.AvecTableauxMesures && !e.AvecSchemaReseau && !e.Confidentiel);
+    QCOMPARE(job.VersionFichier, 0);
+    QVERIFY(job.TestCourant == nullptr);
+    QVERIFY(!job.Modifie && !job.PremiereSauvegarde);
 }
 
 void TstRapport::newReport_data()
