@@ -113,6 +113,14 @@ void SerialLink::drainPort()
     m_rxTotal += chunk.size();
     for (const auto& c : std::as_const(m_captures))
         if (c && c->isActive()) c->feed(chunk);
+    // A link read only through its captures would otherwise grow without end: keep what the
+    // original receive buffer held and report the loss as its input overflow.
+    const qint64 over = buffered() - RxBufferSize;
+    if (over > 0) {
+        m_rx.remove(0, m_rxPos + over);
+        m_rxPos = 0;
+        emit lineError(ceRxOver);
+    }
 }
 
 bool SerialLink::takeByte(std::uint8_t& b)

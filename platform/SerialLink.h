@@ -38,6 +38,7 @@ class SerialLink : public QObject {
 public:
     enum Purge { PurgeRx = 1, PurgeTx = 2, PurgeBoth = 3 };
     // The receive buffer the original declared; the free-space gauge is measured against it.
+    // Unread bytes beyond it are dropped, oldest first, with an input-overflow line error.
     static constexpr int RxBufferSize = 262144;
 
     explicit SerialLink(QObject* parent = nullptr);

@@ -142,18 +142,23 @@ private slots:
     }
 
     // A tick that falls inside the console's firmware query must not send its own command and
-    // eat the firmware line.
+    // eat the firmware line. The unit answers only once a tick has run inside the query.
     void pollSkippedDuringExchange()
     {
         sim::AcquisitionUnit osd;
         QVERIFY(osd.start());
-        osd.on(0xC0, {Step::delay(300), Step::send(QByteArray("*01.04.07\0", 10))});
+        osd.on(0xC0, {});
         TDeviceLinks links;
         links.VaCommOSD.setDevicePath(osd.path());
         QVERIFY(links.VaCommOSD.open());
-        links.TimerCommOSD.setInterval(40);
+        int ticksInside = 0;
+        connect(&links.TimerCommOSD, &QTimer::timeout, [&] {
+            if (links.VaCommOSD.exchangeBusy() && ++ticksInside == 1) osd.send(QByteArray("*01.04.07\0", 10));
+        });
+        links.TimerCommOSD.setInterval(20);
         links.TimerCommOSD.start();
         links.ReadOsdFirmware();
+        QVERIFY(ticksInside >= 1);
         QCOMPARE(links.FirmwareOsd, (std::array<int, 3>{1, 4, 7}));
         QCOMPARE(osd.received(), sim::bytes({0xC0}));
         // Afterwards the poll runs again.
@@ -188,8 +193,9 @@ private slots:
         QTRY_COMPARE(gauge.count(), 3);
         QVERIFY(!links.GaugeRed);
         // A refused message changes nothing.
+        QSignalSpy captured(&links.VaCaptureBMS, &plat::FrameCapture::message);
         unit.sendMessage(bms(0x40, 0xFF, 12, 135, 2));
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.count(), 1, 10000);
         QCOMPARE(gauge.count(), 3);
         QCOMPARE(links.Panels[2], QString("2%"));
     }

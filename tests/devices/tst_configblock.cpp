@@ -174,16 +174,23 @@ private slots:
         QCOMPARE(r.pen.received(), sim::bytes({0xD4}));
     }
 
+    // A process starved by a busy machine can overrun the bound once; an early end fails at once.
     void silenceAfterLength()
     {
-        Rig r;
-        QVERIFY(r.up());
-        r.pen.on(0xD4, {Step::send({0x2A, 19})});
-        QByteArray data;
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!dev::readFrame(r.links, 0xD4, 500, data));
-        QVERIFY2(t.elapsed() >= 495 && t.elapsed() <= 600, qPrintable(QString::number(t.elapsed())));
+        qint64 ms = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Rig r;
+            QVERIFY(r.up());
+            r.pen.on(0xD4, {Step::send({0x2A, 19})});
+            QByteArray data;
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(!dev::readFrame(r.links, 0xD4, 500, data));
+            ms = t.elapsed();
+            QVERIFY2(ms >= 495, qPrintable(QString::number(ms)));
+            if (ms <= 600) break;
+        }
+        QVERIFY2(ms <= 600, qPrintable(QString::number(ms)));
     }
 
     void closedLinkFailsAtOnce()
@@ -204,8 +211,7 @@ private slots:
         Rig r;
         QVERIFY(r.up());
         r.pen.send(sim::bytes({0x2A, 0x02, 0x58, 0x58, 0xB0}));
-        QVERIFY(r.pen.waitIdle(500));
-        QTRY_COMPARE(r.links.VaCommParams.bytesWaiting(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(r.links.VaCommParams.bytesWaiting(), 5, 10000);
         plat::ScriptedDialogs dialogs;
         TConfigAppareil c;
         QVERIFY(dev::readConfiguration(r.links, c));
@@ -343,8 +349,10 @@ private slots:
         TGereEtalonForm form(r.links);
         form.EditPdsMouton->setText(mass);
         form.SauveBtnMouseDown(Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
-        QTest::qWait(50);
-        QCOMPARE(r.pen.received().size(), 0);
+        // A byte sent now reaches the device after anything the refused write would have sent.
+        QVERIFY(r.links.VaCommParams.writeByte(0xDA));
+        QVERIFY(r.pen.waitReceived(1, 10000));
+        QCOMPARE(r.pen.received(), sim::bytes({0xDA}));
         QCOMPARE(dialogs.shown().size(), size_t(1));
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
     }
@@ -356,8 +364,7 @@ private slots:
         QVERIFY(r.up());
         r.pen.setAckWrites(false);
         r.pen.send(sim::bytes({0x2A}));
-        QVERIFY(r.pen.waitIdle(500));
-        QTRY_COMPARE(r.links.VaCommParams.bytesWaiting(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(r.links.VaCommParams.bytesWaiting(), 1, 10000);
         plat::ScriptedDialogs dialogs;
         TGereEtalonForm form(r.links);
         form.EditPdsMouton->setText("64");

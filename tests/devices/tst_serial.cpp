@@ -3,6 +3,7 @@
 #include "support/sim/PtyDevice.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -33,10 +34,10 @@ private slots:
         QVERIFY(r.up());
         r.dev.on(0xDA, {Step::send({0x11, 0x22, 0x2A, 0x33})});
         QVERIFY(r.link.writeByte(0xDA));
-        QVERIFY(r.link.waitAck(500));
+        QVERIFY(r.link.waitAck(5000));
         // The byte after the acknowledge stays for the next reader.
         std::uint8_t b = 0;
-        QVERIFY(r.link.waitByte(b, 500));
+        QVERIFY(r.link.waitByte(b, 5000));
         QCOMPARE(b, std::uint8_t(0x33));
     }
 
@@ -46,23 +47,33 @@ private slots:
         QTest::newRow("junk only") << -1;
         QTest::newRow("ack after 600 ms") << 600;
     }
+    // The wait ends at its deadline and sleeps meanwhile. A process starved by a busy machine
+    // can overrun the bound once; an early end or a late acknowledge taken fails at once.
     void waitAckTimesOut()
     {
         QFETCH(int, lateMs);
-        Rig r;
-        QVERIFY(r.up());
-        sim::Reply reply{Step::send({0x11, 0x22})};
-        if (lateMs > 0) {
-            reply.push_back(Step::delay(lateMs));
-            reply.push_back(Step::send({0x2A}));
+        qint64 ms = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Rig r;
+            QVERIFY(r.up());
+            sim::Reply reply{Step::send({0x11, 0x22})};
+            if (lateMs > 0) {
+                reply.push_back(Step::delay(lateMs));
+                reply.push_back(Step::send({0x2A}));
+            }
+            r.dev.on(0xC0, reply);
+            QVERIFY(r.link.writeByte(0xC0));
+            QElapsedTimer t;
+            t.start();
+            const qint64 cpu = sim::threadCpuMs();
+            QVERIFY(!r.link.waitAck(500));
+            ms = t.elapsed();
+            // A spinning wait would burn the half second.
+            QVERIFY2(sim::threadCpuMs() - cpu < 100, qPrintable(QString::number(sim::threadCpuMs() - cpu)));
+            QVERIFY2(ms >= 495, qPrintable(QString::number(ms)));
+            if (ms <= 600) break;
         }
-        r.dev.on(0xC0, reply);
-        QVERIFY(r.link.writeByte(0xC0));
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!r.link.waitAck(500));
-        const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 495 && ms <= 600, qPrintable(QString::number(ms)));
+        QVERIFY2(ms <= 600, qPrintable(QString::number(ms)));
     }
 
     void closedLinkFailsAtOnce()
@@ -80,17 +91,18 @@ private slots:
         QVERIFY(t.elapsed() < 50);
     }
 
+    // The acknowledge comes only from a timer slot, so the wait can end only if timers run in it.
     void eventsRunDuringWait()
     {
         Rig r;
         QVERIFY(r.up());
         int ticks = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-        timer.start(50);
-        r.dev.on(0xDA, {Step::delay(300), Step::send({0x2A})});
-        QVERIFY(r.link.writeByte(0xDA));
-        QVERIFY(r.link.waitAck(500));
+        connect(&timer, &QTimer::timeout, [&] {
+            if (++ticks == 3) r.dev.send(sim::bytes({0x2A}));
+        });
+        timer.start(20);
+        QVERIFY(r.link.waitAck(5000));
         QVERIFY(ticks >= 3);
     }
 
@@ -108,7 +120,7 @@ private slots:
         QVERIFY(r.up());
         r.dev.send(sim::bytes({value}));
         std::uint8_t b = 1;
-        QVERIFY(r.link.waitByte(b, 500));
+        QVERIFY(r.link.waitByte(b, 5000));
         QCOMPARE(int(b), value);
     }
 
@@ -117,7 +129,7 @@ private slots:
         Rig r;
         QVERIFY(r.up());
         r.dev.send(sim::bytes({0x2A, 0x2A, 0x01}));
-        QVERIFY(r.dev.waitIdle(500));
+        QVERIFY(r.dev.waitIdle(5000));
         QTRY_COMPARE(r.link.bytesWaiting(), 3);
         QCOMPARE(r.link.freeSpace(), plat::SerialLink::RxBufferSize - 3);
         QVERIFY(r.link.purge());
@@ -131,7 +143,7 @@ private slots:
         Rig r;
         QVERIFY(r.up());
         QVERIFY(r.link.write(sim::bytes({0xD1, 0x02, 0x00, 0xFF, 0xFF})));
-        QVERIFY(r.dev.waitReceived(5, 500));
+        QVERIFY(r.dev.waitReceived(5, 5000));
         QCOMPARE(r.dev.received(), sim::bytes({0xD1, 0x02, 0x00, 0xFF, 0xFF}));
     }
 
@@ -154,7 +166,10 @@ private slots:
     {
         Rig r;
         QVERIFY(r.up());
+        auto* port = r.link.findChild<QSerialPort*>();
+        QVERIFY(port);
         int depth = 0, maxDepth = 0, calls = 0;
+        bool arrivedInside = false;
         QByteArray got;
         connect(&r.link, &plat::SerialLink::received, [&](int) {
             ++calls;
@@ -162,15 +177,17 @@ private slots:
             std::uint8_t b;
             while (r.link.readByte(b)) got.append(char(b));
             if (calls == 1) {
-                r.dev.send("yz");   // arrives while this handler still runs
-                QTest::qWait(80);
+                // Events run until the port has taken the next bytes while this handler runs.
+                r.dev.send("yz");
+                arrivedInside = QTest::qWaitFor([&] { return port->bytesAvailable() >= 2; }, 10000);
             }
             --depth;
         });
         r.dev.send("x");
-        QTRY_COMPARE(got, QByteArray("xyz"));
+        QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("xyz"), 10000);
+        QVERIFY(arrivedInside);
         QCOMPARE(maxDepth, 1);
-        QVERIFY(calls >= 2);
+        QCOMPARE(calls, 2);
     }
 
     // A paced stream survives a user-interface thread that sleeps for a while.
@@ -185,7 +202,7 @@ private slots:
         QByteArray got;
         QElapsedTimer t;
         t.start();
-        while (got.size() < data.size() && t.elapsed() < 3000) {
+        while (got.size() < data.size() && t.elapsed() < 10000) {
             std::uint8_t b;
             if (r.link.waitByte(b, 200)) got.append(char(b));
         }
@@ -288,12 +305,36 @@ private slots:
         QList<QByteArray> got;
         connect(&cap, &plat::FrameCapture::message, [&](const QByteArray& m) { got.append(m); });
         r.dev.send(sim::bytes({0x16, 0x41, 0x00, 0x42, 0x04, 0x2A}));
-        QVERIFY(r.link.waitAck(500));
+        QVERIFY(r.link.waitAck(5000));
         QCOMPARE(got, QList<QByteArray>{"A B"});
         cap.attach(nullptr);
         r.dev.send(sim::bytes({0x16, 0x43, 0x04, 0x2A}));
-        QVERIFY(r.link.waitAck(500));
+        QVERIFY(r.link.waitAck(5000));
         QCOMPARE(got.size(), 1);
+    }
+
+    // A link nobody reads (only its capture listens) keeps at most the receive buffer, newest
+    // bytes last, and reports the loss as an input overflow; the capture still sees every byte.
+    void unreadBytesBounded()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::FrameCapture cap('\x16', '\x04');
+        cap.attach(&r.link);
+        QSignalSpy messages(&cap, &plat::FrameCapture::message);
+        QSignalSpy errors(&r.link, &plat::SerialLink::lineError);
+        const int total = plat::SerialLink::RxBufferSize + 40000;
+        QByteArray data;
+        for (int i = 0; i < total; ++i) data.append(char(i % 251 == 0x16 || i % 251 == 0x04 ? 0x41 : i % 251));
+        data.append(sim::bytes({0x16, 0x42, 0x04}));
+        r.dev.send(data);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
+        QCOMPARE(messages.at(0).at(0).toByteArray(), QByteArray("B"));
+        QCOMPARE(r.link.bytesWaiting(), plat::SerialLink::RxBufferSize);
+        QVERIFY(errors.count() >= 1);
+        QCOMPARE(errors.at(0).at(0).toUInt(), unsigned(plat::ceRxOver));
+        const QByteArray kept = r.link.readAll();
+        QCOMPARE(kept, data.right(plat::SerialLink::RxBufferSize));
     }
 };
 

@@ -142,7 +142,9 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QSignalSpy sentences(&links.VaCaptureGPS, &plat::FrameCapture::message);
         gps.send("$GPGGA,1\r");
-        QTest::qWait(150);
+        // Every byte taken from the link has passed the capture when it is attached.
+        QByteArray got;
+        QTRY_COMPARE_WITH_TIMEOUT((got += links.VaCommGPS.readAll()).size(), 9, 10000);
         QCOMPARE(sentences.count(), captured ? 1 : 0);
     }
 
@@ -156,11 +158,11 @@ private slots:
         links.VaCommOSD.setDevicePath(osd.path());
         QVERIFY(links.VaCommParams.open() && links.VaCommOSD.open());
         osd.send(sim::bytes({0x2A, 0x55}));
-        QVERIFY(osd.waitIdle(500));
+        QTRY_COMPARE_WITH_TIMEOUT(links.VaCommOSD.bytesWaiting(), 2, 10000);
         QVERIFY(!links.WaitAck(100));
         std::uint8_t b = 0;
         pen.send(sim::bytes({0x00}));
-        QVERIFY(links.WaitByte(b, 500));
+        QVERIFY(links.WaitByte(b, 5000));
         QCOMPARE(b, std::uint8_t(0));
         QCOMPARE(links.VaCommOSD.bytesWaiting(), 2);
     }

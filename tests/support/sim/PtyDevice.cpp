@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace sim {
@@ -16,6 +17,13 @@ QByteArray bytes(std::initializer_list<int> b)
     QByteArray out;
     for (int v : b) out.append(char(v & 0xFF));
     return out;
+}
+
+qint64 threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 Step Step::send(std::initializer_list<int> b) { return send(::sim::bytes(b)); }

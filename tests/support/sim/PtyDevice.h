@@ -35,6 +35,9 @@ using Reply = std::vector<Step>;
 
 QByteArray bytes(std::initializer_list<int> b);
 
+// CPU time of the calling thread in ms: a wait that sleeps adds little, a spinning one a lot.
+qint64 threadCpuMs();
+
 class PtyDevice {
 public:
     PtyDevice();
