@@ -309,6 +309,34 @@ int TSuperPrint::TextWidth(const QString& text)
     return p ? QFontMetrics(m_font, p->device()).horizontalAdvance(text) : 0;
 }
 
+namespace {
+// The lines of a text block as the original device split them: CR, LF, CR LF and LF CR each
+// end a line (CR CR ends two); a break at the very end opens no further line, and an empty
+// text is one empty line.
+QStringList textBlockLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            current += c;
+            continue;
+        }
+        lines << current;
+        current.clear();
+        if (i + 1 < n && text[i + 1] != c
+            && (text[i + 1] == QLatin1Char('\r') || text[i + 1] == QLatin1Char('\n')))
+            ++i;
+        if (i + 1 == n)
+            return lines;
+    }
+    lines << current;
+    return lines;
+}
+} // namespace
+
 int TSuperPrint::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
                               bool calcOnly, bool centre, bool right, bool wordBreak)
 {
@@ -318,11 +346,7 @@ int TSuperPrint::DrawTextRect(QPainter* canvas, const QRect& rect, const QString
     const QFontMetrics fm(m_font, device);
     const int lineHeight = fm.height();
 
-    // A CR LF, a lone CR or a lone LF starts a new line.
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList paragraphs = normalised.split(QLatin1Char('\n'));
+    const QStringList paragraphs = textBlockLines(text);
 
     QTextOption option;
     option.setWrapMode(wordBreak ? QTextOption::WordWrap : QTextOption::NoWrap);
@@ -445,6 +469,7 @@ void TSuperPrint::Ellipse(int x1, int y1, int x2, int y2)
     }
 }
 
+// The shared fitting always keeps the proportions, so the stretch argument changes nothing.
 void TSuperPrint::DrawImageFile(const QString& fileName, QPainter* target, const QRect& rect,
                                 bool centre, bool)
 {
@@ -551,14 +576,7 @@ void TSuperPrint::takeMetrics(TReportTarget& target)
     report::DeviceMetrics m;
     if (!target.metrics(m))
         return;
-    LogPixelsX = m.LogPixelsX;
-    LogPixelsY = m.LogPixelsY;
-    PhysicalOffsetX = m.PhysicalOffsetX;
-    PhysicalOffsetY = m.PhysicalOffsetY;
-    HorzRes = m.HorzRes;
-    VertRes = m.VertRes;
-    PhysicalWidth = m.PhysicalWidth;
-    PhysicalHeight = m.PhysicalHeight;
+    static_cast<report::DeviceMetrics&>(*this) = m;
 }
 
 TRunResult TSuperPrint::runPrinter()

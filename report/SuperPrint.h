@@ -71,7 +71,7 @@ protected:
     QString m_error;
 };
 
-class TSuperPrint {
+class TSuperPrint : public report::DeviceMetrics {
 public:
     static constexpr int MaxPages = 10000;
     using TDrawPageEvent = std::function<void(std::uint16_t page, bool& last)>;
@@ -94,14 +94,7 @@ public:
     TDrawPageEvent OnDrawPage;
     TBuildPagesEvent OnBuildPages;
     std::vector<TPageEntry> Pages;         // entries 1..MaxPages; 0 unused
-    std::int32_t LogPixelsX = 0;
-    std::int32_t LogPixelsY = 0;
-    std::int32_t PhysicalOffsetX = 0;
-    std::int32_t PhysicalOffsetY = 0;
-    std::int32_t HorzRes = 0;
-    std::int32_t VertRes = 0;
-    std::int32_t PhysicalWidth = 0;
-    std::int32_t PhysicalHeight = 0;
+    // The eight device metrics (LogPixelsX .. PhysicalHeight) come from report::DeviceMetrics.
     QPainter* Canvas = nullptr;            // not owned
     std::uint16_t FirstPage = 0;
     std::uint16_t LastPage = 0;

@@ -132,6 +132,11 @@ void TestDrawing::textBlockLines_data()
     QTest::newRow("CR LF") << "a\r\nb" << 10 << 2;
     QTest::newRow("LF") << "a\nb" << 10 << 2;
     QTest::newRow("empty line between") << "a\r\rb" << 10 << 3;
+    QTest::newRow("LF CR is one break") << "a\n\rb" << 10 << 2;
+    QTest::newRow("break at the end opens no line") << "a\r\n" << 10 << 1;
+    QTest::newRow("empty line before the final break") << "a\r\n\r\n" << 10 << 2;
+    QTest::newRow("empty text is one line") << "" << 10 << 1;
+    QTest::newRow("a lone break is one line") << "\r" << 10 << 1;
     QTest::newRow("one line") << "mot01 mot02" << 10 << 1;
     QString thirty;
     for (int i = 1; i <= 30; ++i)
