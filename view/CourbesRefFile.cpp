@@ -104,8 +104,9 @@ QList<CurveRow> Decode(const QByteArray& bytes)
         r.expectText(ValueType);
 
     const qint32 count = r.int32();
-    // Every row takes at least 62 bytes: a count beyond what is left is a damaged file.
-    if (count < 0 || count > r.left() / 62)
+    // A row takes at least 18 bytes (mark, flag, eleven empty cells) plus its 8-byte node,
+    // after which the node count follows: a count beyond what is left is a damaged file.
+    if (count < 0 || count > (r.left() - 4) / 26)
         throw FormatError();
     QList<CurveRow> records;
     records.reserve(count);

@@ -97,6 +97,22 @@ private slots:
         QCOMPARE(CurveFile::Decode(withLength(bytes)).at(0).at(0), QString());
     }
 
+    void rowsOfCellsWithoutValueAreNotTakenForACountTooLarge()
+    {
+        // The smallest rows a stream can hold: every cell flagged 1 (18 bytes a row).
+        QByteArray bytes = CurveFile::Encode({});
+        bytes.chop(4);
+        setInt(bytes, 273, 3);
+        for (int i = 0; i < 3; ++i)
+            bytes += QByteArray("DXAFMT\0", 7) + QByteArray(11, '\x01');
+        bytes += QByteArray("\x03\0\0\0", 4);
+        for (qint32 i = 0; i < 3; ++i)
+            bytes += QByteArray(1, char(i)) + QByteArray(7, '\0');
+        const QList<CurveRow> rows = CurveFile::Decode(withLength(bytes));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(2), CurveRow(11, QString()));
+    }
+
     void damagedStream_data()
     {
         QTest::addColumn<QByteArray>("bytes");
