@@ -144,7 +144,7 @@ int TfrmAjouterCourbe::ShowEdit(int row, const CurveTable::CurveRow& texts)
 bool TfrmAjouterCourbe::CheckFields()
 {
     CurveTable::CurveRow texts = Texts();
-    const QString fault = CurveTable::CheckFields(texts);
+    const QString fault = CurveTable::CheckFields(texts, ModeEdition == 0);
     for (int c = 3; c < CurveTable::ColumnCount; ++c)
         if (edit(c)->text() != texts.at(c))
             edit(c)->setText(texts.at(c));

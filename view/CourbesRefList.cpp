@@ -34,7 +34,7 @@ QString ValueName(int value)
     return QString::fromLatin1(ValueNames[value]);
 }
 
-QString CheckFields(CurveRow& texts)
+QString CheckFields(CurveRow& texts, bool newKey)
 {
     texts = padded(texts);
     if (texts.at(0).isEmpty())
@@ -42,7 +42,7 @@ QString CheckFields(CurveRow& texts)
     if (texts.at(2).isEmpty())
         return QStringLiteral("Le champs \"Couche\" ne peut pas être vide !");
     const char* const keyNames[3] = {"Nature", "Etat", "Couche"};
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; newKey && k < 3; ++k) {
         const QString fault = keyFieldFault(texts.at(k), QString::fromLatin1(keyNames[k]));
         if (!fault.isEmpty())
             return fault;

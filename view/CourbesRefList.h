@@ -12,8 +12,9 @@ QString ValueName(int value);
 
 // The entry form's check of the eleven texts. Replaces the first "," of each value by "."
 // in texts (the form writes them back). Returns the message of the first failure, "" when
-// the texts pass.
-QString CheckFields(CurveRow& texts);
+// the texts pass. The characters of the key are checked only for a new key: an existing
+// row's key cannot change, and its values stay editable whatever file it came from.
+QString CheckFields(CurveRow& texts, bool newKey = true);
 
 class UserCurveList {
 public:

@@ -212,6 +212,27 @@ private slots:
         QCOMPARE(shownTexts(dialogs), QStringList{"La classe GTR X2hq3 n'existe pas !"});
     }
 
+    void keyWithSemicolonFromAFileStaysEditable()
+    {
+        plat::ScriptedDialogs dialogs;
+        writeAll(dataFile(), CurveFile::Encode({curve("X;1", "h", "q3", "1")}));
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        TfrmAjouterCourbe& entry = *form.frmAjouterCourbe;
+        entry.PrepareEdit(0, form.Curves().rows().at(0));
+        entry.edtzDR->setText("4");
+        entry.btOkClick();
+        QVERIFY(dialogs.shown().empty());
+        QCOMPARE(form.Curves().rows().at(0), curve("X;1", "h", "q3", "1").mid(0, 10) << "4");
+
+        // Such a key is still refused for a new curve.
+        entry.PrepareAdd();
+        entry.SetTexts(curve("Y;1", "h", "q3"));
+        entry.btOkClick();
+        QCOMPARE(shownTexts(dialogs),
+                 QStringList{"Le champs \"Nature\" ne peut pas contenir le caractère \";\" !"});
+        QCOMPARE(form.Curves().count(), 1);
+    }
+
     void entryChecks_data()
     {
         QTest::addColumn<CurveRow>("texts");
