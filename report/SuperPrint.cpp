@@ -340,7 +340,7 @@ QStringList textBlockLines(const QString& text)
 int TSuperPrint::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
                               bool calcOnly, bool centre, bool right, bool wordBreak)
 {
-    if (!canvas || !canvas->isActive())
+    if (Mode > 2 || !canvas || !canvas->isActive())
         return 0;
     QPaintDevice* device = canvas->device();
     const QFontMetrics fm(m_font, device);

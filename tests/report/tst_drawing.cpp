@@ -291,6 +291,9 @@ void TestDrawing::unknownModeDrawsNothing()
     c.engine.Rectangle(10, 10, 200, 200);
     c.engine.Line(0, 0, 300, 300);
     QCOMPARE(c.engine.TextInRect(100, 100, 500, 500, "HH"), 0);
+    QCOMPARE(c.engine.DrawTextRect(&c.painter, QRect(100, 100, 400, 400), "HH", false, false,
+                                   false, true),
+             0);
     QVERIFY(c.ink().isNull());
 }
 

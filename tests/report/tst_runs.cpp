@@ -114,6 +114,7 @@ private slots:
     void refusedJobFails();
     void otherModesDoNothing();
     void stateResetBetweenPages();
+    void progressDialog();
     void printerList();
 };
 
@@ -283,6 +284,29 @@ void TestRuns::stateResetBetweenPages()
     QCOMPARE(run.engine.Execute(), TRunResult::Completed);
     QCOMPARE(aligns, (QList<int>{0, 0}));
     QCOMPARE(styles, (QList<TFontStyles>{0, 0}));
+}
+
+void TestRuns::progressDialog()
+{
+    TImpDlg dlg;
+    QCOMPARE(dlg.windowTitle(), QString("Impression"));
+    QCOMPARE(dlg.StopBtn->text(), QString("Abandon"));
+    QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
+    dlg.show();
+    QCOMPARE(dlg.StopRequest, 0);
+    dlg.StopBtn->click();
+    QCOMPARE(dlg.StopRequest, 1);
+    QVERIFY(!dlg.StopBtn->isEnabled());
+    // Neither Escape nor a close request ends the dialog while a run goes on.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    dlg.close();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.StopRequest, 1);
+    // Shown again for the next run: no stop request, the button usable.
+    dlg.hide();
+    dlg.show();
+    QCOMPARE(dlg.StopRequest, 0);
+    QVERIFY(dlg.StopBtn->isEnabled());
 }
 
 void TestRuns::printerList()
