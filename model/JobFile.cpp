@@ -534,8 +534,9 @@ void TTestPenetro::LoadFromStream(KldReader& r)
     if (!r.from(48260)) {
         if (isTimeOfDay(DateEssai, 16, 7, 3))
             DateEssai = std::trunc(DateEssai);
+        // Wraps as the old program's arithmetic did; a crafted maximum must not overflow.
         if (ResultatRemblai >= 3)
-            ++ResultatRemblai;
+            ResultatRemblai = std::int32_t(std::uint32_t(ResultatRemblai) + 1u);
     }
     for (QString& zone : Zones.items()) {
         const qsizetype at = zone.indexOf(QStringLiteral(" H "));
@@ -636,7 +637,7 @@ void TRapportPenetro::SaveToFile()
             QStringLiteral("Impossible de créer le fichier %1").arg(NomFichier).toStdString());
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(
-            QStringLiteral("Erreur d'écriture du fichier %1").arg(NomFichier).toStdString());
+            QStringLiteral("Erreur d'écriture dans le fichier %1").arg(NomFichier).toStdString());
     Modifie = false;
     PremiereSauvegarde = false;
 }

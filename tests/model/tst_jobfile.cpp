@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 using namespace kld;
 
@@ -52,6 +53,8 @@ private slots:
 
     void emptyJobGolden();
     void richJobGolden();
+    void storedGoldenFile();
+    void textBytes();
     void scrambleTablePositions();
     void roundTrip();
     void versionTable_data();
@@ -132,6 +135,32 @@ void TstJobFile::richJobGolden()
     }
     QCOMPARE(written, expected);
     QCOMPARE(expected.right(4), QByteArray(4, '\0'));
+}
+
+void TstJobFile::storedGoldenFile()
+{
+    // A file kept in the tree pins the scramble table and the layout: files written by
+    // earlier builds of the program must read the same.
+    const QString golden = testsupport::dataPath(QStringLiteral("kld/rich.KLD"));
+    const QByteArray stored = readFile(golden);
+    QCOMPARE(stored, encode(richJob(), 48271));
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(golden));
+    QCOMPARE(toJson(job), richJob());
+    QCOMPARE(job.SaveToBytes(), stored);
+}
+
+void TstJobFile::textBytes()
+{
+    // Windows-1252 bytes written out by hand: e-acute, euro, oe, right quote.
+    TRapportPenetro job(m_settings);
+    fromJson(zeroJob(), job);
+    job.Entete.Cartouche1 = QStringLiteral("é€œ’");
+    const QByteArray bytes = job.SaveToBytes();
+    QCOMPARE(bytes.size(), 196 + 4);
+    QCOMPARE(bytes.mid(12, 8), le32(4) + scrambleBytes(QByteArray("\xE9\x80\x9C\x92", 4)));
+    QVERIFY(job.LoadFromFile(put(bytes)));
+    QCOMPARE(job.Entete.Cartouche1, QStringLiteral("é€œ’"));
 }
 
 void TstJobFile::scrambleTablePositions()
@@ -282,6 +311,8 @@ void TstJobFile::resultatRemblaiConversion_data()
     QTest::newRow("48259: 2 stays") << 48259 << 2 << 2;
     QTest::newRow("48259: 6 becomes 7") << 48259 << 6 << 7;
     QTest::newRow("48260: 3 stays") << 48260 << 3 << 3;
+    QTest::newRow("48259: the largest value wraps") << 48259 << std::numeric_limits<int>::max()
+                                                    << std::numeric_limits<int>::min();
 }
 
 void TstJobFile::resultatRemblaiConversion()
