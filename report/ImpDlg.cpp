@@ -25,6 +25,13 @@ TImpDlg::TImpDlg(QWidget* parent)
     connect(StopBtn, &QPushButton::clicked, this, &TImpDlg::StopBtnClick);
 }
 
+TImpDlg::~TImpDlg()
+{
+    // Created on first use under whatever window was active: that window may go first.
+    if (ImpDlg == this)
+        ImpDlg = nullptr;
+}
+
 void TImpDlg::FormShow()
 {
     StopRequest = 0;

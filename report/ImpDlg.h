@@ -10,6 +10,7 @@ class TImpDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TImpDlg(QWidget* parent = nullptr);
+    ~TImpDlg() override;
 
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar = nullptr;

@@ -115,6 +115,7 @@ private slots:
     void otherModesDoNothing();
     void stateResetBetweenPages();
     void progressDialog();
+    void globalDialogOutlivedByItsParent();
     void printerList();
 };
 
@@ -307,6 +308,15 @@ void TestRuns::progressDialog()
     dlg.show();
     QCOMPARE(dlg.StopRequest, 0);
     QVERIFY(dlg.StopBtn->isEnabled());
+}
+
+void TestRuns::globalDialogOutlivedByItsParent()
+{
+    QVERIFY(ImpDlg == nullptr);
+    auto* window = new QWidget;
+    ImpDlg = new TImpDlg(window);
+    delete window;
+    QVERIFY(ImpDlg == nullptr);
 }
 
 void TestRuns::printerList()
