@@ -378,7 +378,10 @@ void TConfigurationDlg::FormShow()
     LogoCofracDef->clear();
     LogoCofracDef->loadFromMemory(m_logo);
     MemoMentionsCofrac->clear();
-    MemoMentionsCofrac->setPlainText(s.MentionsCofrac.join(u'\n'));
+    QString mentions = s.MentionsCofrac.join(u'\n');
+    if (!s.MentionsCofrac.isEmpty() && s.MentionsCofrac.last().isEmpty())
+        mentions += u'\n';   // so a last empty line survives OK
+    MemoMentionsCofrac->setPlainText(mentions);
     edtSurfacePointe->setText(s.SurfacePointe);
     edtMasseTiges->setText(s.MasseTige);
     edtEnclume->setText(s.PoidsEnclume);
@@ -585,8 +588,11 @@ void TConfigurationDlg::SaveSettings()
     s.MassePointe = edtMassePointe->text();
     s.RapportCofrac = LMDCBCofrac->isChecked();
     s.NumeroAccreditation = EditNumCofrac->text();
-    const QString memo = MemoMentionsCofrac->toPlainText();
-    s.MentionsCofrac = memo.isEmpty() ? QStringList() : memo.split(u'\n');
+    // A line break after the last line starts no further line, as in any memo.
+    QStringList lines = MemoMentionsCofrac->toPlainText().split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    s.MentionsCofrac = lines;
     s.LogoCofrac = m_logo;
     s.SaveSettings();
 }

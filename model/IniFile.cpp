@@ -122,9 +122,11 @@ bool IniFile::save() const
 
 int IniFile::findSection(const QString& section) const
 {
+    // Looked up as the writer stores it, so a name written with a line break is found again.
+    const QString wanted = trimBlanks(oneLine(section));
     QString name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (sectionName(m_lines.at(i), name) && sameName(name, trimBlanks(section)))
+        if (sectionName(m_lines.at(i), name) && sameName(name, wanted))
             return i;
     return -1;
 }
@@ -141,7 +143,7 @@ int IniFile::sectionEnd(int header) const
 int IniFile::findKey(int header, const QString& key) const
 {
     const int end = sectionEnd(header);
-    const QString wanted = trimBlanks(key);
+    const QString wanted = trimBlanks(oneLine(key));
     QString k, v;
     for (int i = header + 1; i < end; ++i)
         if (keyLine(m_lines.at(i), k, v) && sameName(k, wanted))
@@ -278,7 +280,7 @@ bool IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 void IniFile::eraseSection(const QString& section)
 {
-    const int h = findSection(trimBlanks(oneLine(section)));
+    const int h = findSection(section);
     if (h < 0)
         return;
     m_lines.remove(h, sectionEnd(h) - h);

@@ -120,9 +120,10 @@ int DecodeEtalonGroup(const QString& group)
 {
     if (group.size() != 3)
         return 0;
-    const int zero = u'0';
-    return (group.at(0).unicode() - zero) * 100 + (group.at(1).unicode() - zero) * 10
-           + (group.at(2).unicode() - zero);
+    // The file's own character codes, as the checksum counts them.
+    const QByteArray codes = plat::toCp1252(group);
+    const auto digit = [&](int i) { return int(static_cast<unsigned char>(codes.at(i))) - '0'; };
+    return digit(0) * 100 + digit(1) * 10 + digit(2);
 }
 
 bool Settings::DecodeEtalon(const QString& line, QString& numSerie, QString& date,

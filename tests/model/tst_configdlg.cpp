@@ -2,6 +2,7 @@
 #include "model/ImageBox.h"
 #include "model/IniFile.h"
 #include "platform/Dialogs.h"
+#include "support/SettingsFixtures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,21 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::encodeEtalon;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray bmpBytes(int w, int h)
 {
@@ -44,26 +35,6 @@ QByteArray bmpBytes(int w, int h)
     b.open(QIODevice::WriteOnly);
     QImageWriter(&b, "bmp").write(img);
     return bytes;
-}
-
-QString group(int n)
-{
-    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-}
-
-QString encodeEtalon(const QStringList& fields, int checksumDelta = 0)
-{
-    QString payload;
-    for (const QString& f : fields) {
-        payload += group(int(f.size()));
-        for (QChar c : f)
-            payload += group(c.unicode());
-    }
-    int sum = 0;
-    for (QChar c : payload)
-        sum += c.unicode();
-    const QString body = payload + group((sum + checksumDelta) % 256);
-    return group(int(body.size()) + 3) + body;
 }
 
 plat::FileDialogResult chosen(const QString& path)
@@ -92,6 +63,8 @@ private slots:
     void defaultLogoThenCancel();
     void chargeLogoKeepsBytes();
     void okWritesFiles();
+    void mentionLines_data();
+    void mentionLines();
     void conditionChecks_data();
     void conditionChecks();
     void invalidConditionBlocksOk();
@@ -274,6 +247,39 @@ void TestConfigDlg::okWritesFiles()
     QCOMPARE(again.NombreSignatures, 2);
 }
 
+void TestConfigDlg::mentionLines_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("typed");   // null: left as shown
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty last line kept") << QStringList{"x", ""} << QString() << QStringList{"x", ""};
+    QTest::newRow("empty inner line kept") << QStringList{"a", "", "c"} << QString()
+                                           << QStringList{"a", "", "c"};
+    QTest::newRow("one empty line kept") << QStringList{""} << QString() << QStringList{""};
+    QTest::newRow("final line break") << QStringList() << "L1\nL2\n" << QStringList{"L1", "L2"};
+    QTest::newRow("two final breaks") << QStringList() << "L1\n\n" << QStringList{"L1", ""};
+    QTest::newRow("emptied") << QStringList{"a"} << "" << QStringList();
+}
+
+void TestConfigDlg::mentionLines()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    Settings s;
+    s.MentionsCofrac = stored;
+    plat::ScriptedDialogs dialogs;
+    TConfigurationDlg dlg(s);
+    dlg.show();
+    if (!typed.isNull())
+        dlg.MemoMentionsCofrac->setPlainText(typed);
+    dlg.OKBtn->click();
+    QCOMPARE(s.MentionsCofrac, expected);
+    IniFile ini(CheminConfigIni);
+    ini.load();
+    QCOMPARE(ini.readInteger("Cofrac", "NbLignesMentions", -7), int(expected.size()));
+}
+
 void TestConfigDlg::conditionChecks_data()
 {
     QTest::addColumn<int>("edit");   // 0 surface, 1 rod, 2 anvil, 3 point
@@ -434,7 +440,7 @@ void TestConfigDlg::calibrationInvalid()
 {
     Settings s;
     const QString path = m_data->filePath("bad.etalon");
-    writeBytes(path, encodeEtalon({"SN-7", "d", "63.5", "760"}, 1).toLatin1() + "\r\n");
+    writeBytes(path, encodeEtalon({"SN-7", "d", "63.5", "760"}, -1, 1).toLatin1() + "\r\n");
     plat::ScriptedDialogs dialogs;
     dialogs.answerFile(chosen(path));
     dialogs.answerFile(chosen(m_data->filePath("missing.Etalon")));

@@ -1,26 +1,12 @@
 #include "model/IniFile.h"
+#include "support/SettingsFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 class TestIniFile : public QObject {
     Q_OBJECT

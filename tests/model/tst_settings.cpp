@@ -2,6 +2,7 @@
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "support/SettingsFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,44 +11,11 @@
 #include <QtTest>
 #include <stdexcept>
 
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString group(int n)
-{
-    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-}
-
-// An independent encoder: length group, four counted fields, checksum of the digits between.
-QString encodeEtalon(const QStringList& fields, int length = -1, int checksumDelta = 0)
-{
-    QString payload;
-    for (const QString& f : fields) {
-        payload += group(int(f.size()));
-        for (QChar c : f)
-            payload += group(c.unicode());
-    }
-    int sum = 0;
-    for (QChar c : payload)
-        sum += c.unicode();
-    const QString body = payload + group((sum + checksumDelta) % 256);
-    return group(length < 0 ? int(body.size()) + 3 : length) + body;
-}
-
-} // namespace
+using testsupport::encodeEtalon;
+using testsupport::etalonLine;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+const auto group = testsupport::etalonGroup;
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -381,6 +349,13 @@ void TestSettings::logoAddressInjection()
     QVERIFY(!ini.sectionExists("Cofrac"));
     QCOMPARE(ini.readString("Adresses\\Logos\\y.jpg", "Cartouche1", {}),
              QString("a [Cofrac] RapportCofrac=1"));
+    // A name with a line break is stored with a blank and still found under its own name.
+    s.WriteLogoAddress("a\nb.jpg", "Soc", "", "", "", "");
+    QString c1, c2, c3, p1, p2;
+    QVERIFY(s.ReadLogoAddress("a\nb.jpg", c1, c2, c3, p1, p2));
+    QCOMPARE(c1, QString("Soc"));
+    s.WriteLogoAddress("a\nb.jpg", "", "", "", "", "");
+    QVERIFY(!s.ReadLogoAddress("a\nb.jpg", c1, c2, c3, p1, p2));
 }
 
 void TestSettings::decodeEtalon_data()
@@ -397,32 +372,20 @@ void TestSettings::decodeEtalon_data()
     QTest::newRow("length above") << encodeEtalon(good, 999) << false << QStringList(4);
     QTest::newRow("empty line") << QString() << false << QStringList(4);
     QTest::newRow("too short") << QString("0") << false << QStringList(4);
+    // A line too short to hold its length and checksum groups is not a calibration.
+    QTest::newRow("three zeros") << QString("000") << false << QStringList(4);
     // Fields run past the payload: the missing groups count 0 (character 0).
-    QString shortLine = group(2) + group(65) + group(66);   // count 2, "A", "B"
-    {
-        int sum = 0;
-        for (QChar c : shortLine)
-            sum += c.unicode();
-        shortLine = group(12) + shortLine + group(sum % 256);
-    }
-    QTest::newRow("past the end") << shortLine << true << QStringList{"AB", "", "", ""};
-    // Non-digits are not checked: ":" counts 10 as a digit.
-    QString odd = group(1) + "06:";   // count 1, character 6*10+10 = 70 "F"
-    {
-        int sum = 0;
-        for (QChar c : odd)
-            sum += c.unicode();
-        odd = group(9) + odd + group(sum % 256);
-    }
-    QTest::newRow("non-digit") << odd << true << QStringList{"F", "", "", ""};
+    QTest::newRow("past the end") << etalonLine(group(2) + group(65) + group(66), 12) << true
+                                  << QStringList{"AB", "", "", ""};   // count 2, "A", "B"
+    // Non-digits are not checked: ":" counts 10 as a digit, 6*10+10 = 70 "F".
+    QTest::newRow("non-digit") << etalonLine(group(1) + "06:", 9) << true
+                               << QStringList{"F", "", "", ""};
+    // A character outside ASCII counts by its code in the file: "€" is 0x80, 128-48 = 80 "P".
+    QTest::newRow("1252 code") << etalonLine(group(1) + QStringLiteral("00€"), 9) << true
+                               << QStringList{"P", "", "", ""};
     // Values above 255 wrap: 321 mod 256 = 65 "A".
-    QTest::newRow("mod 256") << [] {
-        QString p = group(1) + group(321);
-        int sum = 0;
-        for (QChar c : p)
-            sum += c.unicode();
-        return group(12) + p + group(sum % 256);
-    }() << true << QStringList{"A", "", "", ""};
+    QTest::newRow("mod 256") << etalonLine(group(1) + group(321), 12) << true
+                             << QStringList{"A", "", "", ""};
 }
 
 void TestSettings::decodeEtalon()

@@ -1,0 +1,21 @@
+#pragma once
+// Shared by the settings, ini-file and options-dialog tests.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+// The whole file; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// Replaces the file (the calling test fails when it cannot be written).
+void writeBytes(const QString& path, const QByteArray& bytes);
+
+// An independent calibration-line encoder: 3-digit groups, hundreds first.
+QString etalonGroup(int n);
+// Length group + payload + checksum (sum of the payload's 1252 codes mod 256, plus
+// checksumDelta).
+// length < 0 gives the line's real length.
+QString etalonLine(const QString& payload, int length = -1, int checksumDelta = 0);
+// The four counted fields (serial number, date, ram mass, drop height) as a whole line.
+QString encodeEtalon(const QStringList& fields, int length = -1, int checksumDelta = 0);
+}
