@@ -82,9 +82,9 @@ double DecadeRule(double maximum, double v)
     return maximum;
 }
 
-PenetroPlot PlotFonctionB(const TTestPenetro& test)
+void PlotFonctionB(PenetroPlot& r, const TTestPenetro& test)
 {
-    PenetroPlot r;
+    r = PenetroPlot();
     double depth = StrToFloatDot(test.ProfPreTrou);
     double x = 0;
     for (int i = 0; i < test.Mesures.count(); ++i) {
@@ -99,6 +99,12 @@ PenetroPlot PlotFonctionB(const TTestPenetro& test)
     }
     if (test.Refus != 0)
         r.refus.append({x, depth / 1000, RefusLabel, false});
+}
+
+PenetroPlot PlotFonctionB(const TTestPenetro& test)
+{
+    PenetroPlot r;
+    PlotFonctionB(r, test);
     return r;
 }
 
@@ -133,9 +139,9 @@ double LogInterpolate(double z, double e20, double e60)
     return std::pow(10.0, std::log10(e20) + std::log10(e60 / e20) * (z - 0.2) / 0.4);
 }
 
-PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme)
+void PlotFonctionG(PenetroPlot& r, TTestPenetro& test, bool norme)
 {
-    PenetroPlot r;
+    r = PenetroPlot();
     const int hInt = IntervalH(test);
     const double h = hInt;
     const double pre = StrToFloatDot(test.ProfPreTrou);
@@ -192,6 +198,12 @@ PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme)
     }
     if (test.Refus != 0)
         r.refus.append({value, (pre + total) / 1000, RefusLabel, false});
+}
+
+PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme)
+{
+    PenetroPlot r;
+    PlotFonctionG(r, test, norme);
     return r;
 }
 

@@ -47,7 +47,9 @@ QString CorrectedPenetration(const TTestPenetro& test, const QString& xcText, co
 // The X-axis maximum after plotting v: when v is above it, the next power of ten above v.
 double DecadeRule(double maximum, double v);
 
-// Function B: one point (Ec, depth after the blow in m) per non-empty blow line.
+// Function B: one point (Ec, depth after the blow in m) per non-empty blow line. The plot is
+// filled as the blows are read, so an error leaves it with what was added before.
+void PlotFonctionB(PenetroPlot& plot, const TTestPenetro& test);
 PenetroPlot PlotFonctionB(const TTestPenetro& test);
 
 // The interval h in whole millimetres; 0 or less gives 100 and rewrites PasH as "0,10"
@@ -55,6 +57,8 @@ PenetroPlot PlotFonctionB(const TTestPenetro& test);
 int IntervalH(TTestPenetro& test);
 
 // Function G: one value per interval of h mm, as blows per interval (norme) or as qd in MPa.
+// Filled as it goes, like function B.
+void PlotFonctionG(PenetroPlot& plot, TTestPenetro& test, bool norme);
 PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme);
 
 // qd in MPa by the Dutch driving formula, as "0.000" with a point, with the masses and the

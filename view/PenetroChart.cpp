@@ -40,10 +40,11 @@ double graphDepth(const TTestPenetro& test)
 
 enum class CurveKind { Reference, Limit };
 
-double plotCourbes(Series& series, const TTestPenetro& test, double xMax, CurveKind kind)
+// Raises maximum as the values are drawn, so that a drawing stopped by an error keeps the
+// maximum of what it shows.
+void plotCourbes(Series& series, const TTestPenetro& test, double& maximum, CurveKind kind)
 {
     series.clear();
-    double maximum = xMax;
     double top = 0.1;
     const double P = StrToFloatDot(test.ProfPreTrou) / 1000;
     for (int i = 0; i < test.Zones.count(); ++i) {
@@ -85,7 +86,6 @@ double plotCourbes(Series& series, const TTestPenetro& test, double xMax, CurveK
         }
         top = bottom;
     }
-    return maximum;
 }
 
 double zoneDepth(const QString& line)
@@ -148,12 +148,14 @@ PenetroChart::PenetroChart()
 
 double PlotCourbesReference(Series& series, const TTestPenetro& test, double xMax)
 {
-    return plotCourbes(series, test, xMax, CurveKind::Reference);
+    plotCourbes(series, test, xMax, CurveKind::Reference);
+    return xMax;
 }
 
 double PlotCourbesLimite(Series& series, const TTestPenetro& test, double xMax)
 {
-    return plotCourbes(series, test, xMax, CurveKind::Limit);
+    plotCourbes(series, test, xMax, CurveKind::Limit);
+    return xMax;
 }
 
 void PlotPipes(Series& series, const TTestPenetro& test, double xMax)
@@ -213,6 +215,18 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
     auto& xAxis = chart.model.xAxis;
     auto& yAxis = chart.model.yAxis;
     double xMax = StartXMax;
+    // Function B or G points, filled as they are computed: a drawing stopped by an error still
+    // shows the blows before it.
+    PenetroPlot plot;
+    Series* plotSeries = nullptr;
+    auto takePlot = [&] {
+        if (!plotSeries)
+            return;
+        setPoints(*plotSeries, plot.points);
+        setPoints(chart.Series5(), plot.refus);
+        xMax = plot.xMax;
+        plotSeries = nullptr;
+    };
 
     // X and depth ranges, also applied to a drawing stopped by an error so that what was drawn
     // shows at its place.
@@ -249,27 +263,25 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
                 yAxis.increment = 1.0;
                 yAxis.minorTickCount = 1;
             }
-            const PenetroPlot g = PlotFonctionG(test, test.Norme);
             xAxis.title = test.Norme ? QStringLiteral("Nombre de coups")
                                      : QStringLiteral("Résistance dynamique unitaire de pointe (MPa)");
             chart.Series4().style = test.Norme ? SeriesStyle::Stairs : SeriesStyle::Line;
-            setPoints(chart.Series4(), g.points);
-            setPoints(chart.Series5(), g.refus);
-            xMax = g.xMax;
+            plotSeries = &chart.Series4();
+            PlotFonctionG(plot, test, test.Norme);
+            takePlot();
         } else {
             xAxis.logarithmic = true;
             xAxis.minorTickCount = 8;
             xAxis.increment = 0;
             yAxis.increment = 0.1;
             yAxis.minorTickCount = 3;
-            const PenetroPlot b = PlotFonctionB(test);
             xAxis.title = QStringLiteral("Enfoncement (mm/coup)");
-            setPoints(chart.Series1(), b.points);
-            setPoints(chart.Series5(), b.refus);
-            xMax = b.xMax;
             xAxis.inverted = true;
-            xMax = PlotCourbesReference(chart.Series3(), test, xMax);
-            xMax = PlotCourbesLimite(chart.Series2(), test, xMax);
+            plotSeries = &chart.Series1();
+            PlotFonctionB(plot, test);
+            takePlot();
+            plotCourbes(chart.Series3(), test, xMax, CurveKind::Reference);
+            plotCourbes(chart.Series2(), test, xMax, CurveKind::Limit);
         }
         const double axisMax = setRanges();
 
@@ -295,6 +307,7 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
         PaintBackgroundAndPipes(chart);
     } catch (...) {
         if (partial) {
+            takePlot();
             try {
                 setRanges();
             } catch (...) {

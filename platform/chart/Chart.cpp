@@ -50,9 +50,9 @@ double axisT(const ChartGeometry::Scale& s, double v)
 {
     if (!s.log)
         return v;
-    // Non-positive values fall one decade outside the axis instead of reaching log10(0).
-    const double floorValue = s.lo / 10;
-    return std::log10(v > floorValue ? v : floorValue);
+    // A value that has no logarithm stands at the axis minimum, where the user still sees it
+    // (a water level or a pipe left at position 0, a refusal without blows).
+    return std::log10(v > 0 ? v : s.lo);
 }
 
 ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<double, double>>& zoom)

@@ -124,11 +124,10 @@ void TestChart::logAxisClampsNonPositive()
     const ChartGeometry g = layoutChart(m, PageSize);
     QCOMPARE(g.xMin(), LogAxisFloor);
     QCOMPARE(g.xMax(), 100.0);
-    for (double v : {0.0, -5.0}) {
-        const double px = g.xToPixel(v);
-        QVERIFY(std::isfinite(px));
-        QVERIFY(px < g.plot.left());   // outside the plot, clipped away
-    }
+    for (double v : {0.0, -5.0})
+        QCOMPARE(g.xToPixel(v), g.plot.left());   // held at the minimum, in sight
+    // Above the floor, values keep their place; below the bound they fall outside.
+    QVERIFY(g.xToPixel(0.001) < g.plot.left());
     // A series through zero still draws its visible part.
     Series s;
     s.penWidth = 3;
@@ -137,6 +136,11 @@ void TestChart::logAxisClampsNonPositive()
     m.series.push_back(s);
     const QImage img = render(m);
     QVERIFY(near(at(img, g.xToPixel(1), g.yToPixel(1)), Qt::black));
+    // On an inverted axis whose minimum is 1 a zero sits at the right edge, not a decade away.
+    m.xAxis.inverted = true;
+    m.xAxis.setMinMax(1, 100);
+    const ChartGeometry inv = layoutChart(m, PageSize);
+    QCOMPARE(inv.xToPixel(0), inv.plot.right());
 }
 
 void TestChart::lowerBoundAtOrAboveMaximumStillDraws()

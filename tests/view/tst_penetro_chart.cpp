@@ -2,6 +2,7 @@
 #include "model/CourbeRef.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "platform/ClassLib.h"
 #include "view/PenetroCalc.h"
 #include "view/PenetroChart.h"
 
@@ -73,10 +74,12 @@ private slots:
     void twelveZones();
     void curveCases();
     void missingCurveKeyNeverMixesTests();
+    void unreadableBlowKeepsTheBlowsBefore();
     void pipesAndWater();
     void emptyGraphDepth();
     void noEventsRunWhileDrawing();
     void renderOnImageAndPdf();
+    void waterLevelAtPositionZeroInSight();
 
 private:
     Settings m_settings;
@@ -344,6 +347,31 @@ void TestPenetroChart::missingCurveKeyNeverMixesTests()
     QCOMPARE(nullCount(chart.Series3()), 1);   // the first zone was drawn before the error
 }
 
+void TestPenetroChart::unreadableBlowKeepsTheBlowsBefore()
+{
+    TTestPenetro* b = addTest("16");
+    b->Mesures = QStringList({"10=1", "200=1", "1O=1", "30=1"});
+    b->Zones = QStringList({"q3;0.5;Sable;B2;TSTq3"});
+    PenetroChart chart;
+    QVERIFY_THROWS_EXCEPTION(plat::ConvertError, DrawPenetrogram(chart, *m_job, 1));
+    QCOMPARE(chart.model.title, QStringLiteral("  PENETROGRAMME 16  "));
+    QCOMPARE(realPoints(chart.Series1()), QList<QPointF>({{10, 0.21}, {200, 0.41}}));
+    QCOMPARE(chart.model.xAxis.maximum, 1000.0);   // the maximum of what is shown
+    QVERIFY(chart.model.xAxis.inverted);
+    QCOMPARE(chart.Series3().count(), 0);
+
+    b->FonctionB = 0;
+    b->FonctionG = 1;
+    b->Norme = true;
+    b->PasH = "0,10";
+    b->Mesures = QStringList({"30=1", "30=1", "30=1", "30=1", "3O=1", "30=1"});
+    QVERIFY_THROWS_EXCEPTION(plat::ConvertError, DrawPenetrogram(chart, *m_job, 1));
+    QCOMPARE(chart.Series4().count(), 1);
+    QVERIFY(std::abs(chart.Series4().points[0].x - 10.0 / 3) < 1e-9);
+    QCOMPARE(chart.Series4().style, plat::chart::SeriesStyle::Stairs);
+    QCOMPARE(chart.Series1().count(), 0);
+}
+
 void TestPenetroChart::pipesAndWater()
 {
     TTestPenetro* t = addTest("12");
@@ -440,6 +468,34 @@ void TestPenetroChart::renderOnImageAndPdf()
         plat::chart::paint(p, QRectF(100, 100, 2000, 3664), chart.model, o);
     }
     QVERIFY(QFileInfo(file).size() > 1000);
+}
+
+void TestPenetroChart::waterLevelAtPositionZeroInSight()
+{
+    // A water level left at position 0 on the log axis of function B shows at the axis minimum.
+    TTestPenetro* t = addTest("17");
+    t->LibeleNiveauEau = "NE";
+    t->ProfNiveauEau = "0.9";
+    t->PosXNiveauEau = "0";
+    PenetroChart chart;
+    DrawPenetrogram(chart, *m_job, 1);
+    const QSize size(500, 916);
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        plat::chart::paint(p, QRectF(QPointF(0, 0), QSizeF(size)), chart.model);
+    }
+    const auto g = plat::chart::layoutChart(chart.model, QSizeF(size));
+    const double wx = g.xToPixel(0), wy = g.yToPixel(0.9);
+    QCOMPARE(wx, g.plot.right());   // the inverted axis has its minimum on the right
+    int blue = 0;
+    for (int y = int(wy) - 26; y < int(wy) - 5; ++y)
+        for (int x = int(wx) - 2; x <= int(wx) + 1; ++x) {
+            const QColor c(img.pixel(x, y));
+            blue += c.blue() > 150 && c.red() < 120 && c.green() < 120;
+        }
+    QVERIFY(blue >= 10);
 }
 
 QTEST_MAIN(TestPenetroChart)

@@ -52,6 +52,7 @@ void TestPenetroTool::initTestCase()
     g->Norme = true;
     g->PasH = "0,10";
     g->Mesures = QStringList(7, "30=1");
+    g->BorneMax = 25;
     m_job = m_dir.filePath("JOB.KLD");
     QFile f(m_job);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -86,6 +87,9 @@ void TestPenetroTool::jsonOfEachTest()
     QVERIFY(std::abs(pts[0].toArray()[0].toDouble() - 10.0 / 3) < 1e-12);
     QCOMPARE(pts[3].toArray()[1].toDouble(), 0.21);
     QCOMPARE(fg.value("xMax").toDouble(), 10.0);
+    // The chart's own maximum follows the fixed upper bound.
+    QCOMPARE(tests[0].toObject().value("xMax").toDouble(), 100.0);
+    QCOMPARE(tests[1].toObject().value("xMax").toDouble(), 25.0);
 }
 
 void TestPenetroTool::pngOfATest()

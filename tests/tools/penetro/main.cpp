@@ -1,5 +1,6 @@
 // penetro FILE                       prints, for each test of a job file, Ec per blow line, the
-//                                    function B and function G points and X maxima as JSON
+//                                    function B and function G points with their X maxima, and
+//                                    the X maximum of the test's chart, as JSON
 // penetro FILE --png N OUT [W H]     renders the penetrogram of test N (1-based) to a PNG file,
 //                                    W x H pixels (default 500 x 916)
 #include "model/Common.h"
@@ -77,6 +78,13 @@ QJsonObject testJson(TTestPenetro& test, int index)
         o.insert("fonctionG", plotJson(penetro::PlotFonctionG(copy, test.Norme)));
     } catch (const std::exception& e) {
         o.insert("fonctionGError", errorText(e));
+    }
+    try {
+        // The X maximum of the test's chart: curves and the fixed upper bound included.
+        TTestPenetro copy = test;
+        o.insert("xMax", penetro::BuildPenetrogram(copy).BorneMaxAxe);
+    } catch (const std::exception& e) {
+        o.insert("chartError", errorText(e));
     }
     return o;
 }
