@@ -36,6 +36,8 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
     DateTP = new QDateEdit(this);
     DateTP->setCalendarPopup(true);
     DateTP->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The block holds an unsigned day number: an earlier date would be written wrong.
+    DateTP->setMinimumDate(kDayZero);
     LMDSENbImpuls = spin(80000);
     LMDSEFacteur = spin(10000);
     LMDSESeuil = spin(300);

@@ -37,7 +37,9 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
 
 SerialLink::~SerialLink()
 {
-    for (const auto& c : std::as_const(m_captures))
+    // A copy: detaching changes the list.
+    const auto captures = m_captures;
+    for (const auto& c : captures)
         if (c) c->attach(nullptr);
 }
 
@@ -111,8 +113,10 @@ void SerialLink::drainPort()
     }
     m_rx.append(chunk);
     m_rxTotal += chunk.size();
-    for (const auto& c : std::as_const(m_captures))
-        if (c && c->isActive()) c->feed(chunk);
+    // A copy: a message handler may attach or detach a capture.
+    const auto captures = m_captures;
+    for (const auto& c : captures)
+        if (c && c->link() == this && c->isActive()) c->feed(chunk);
     // A link read only through its captures would otherwise grow without end: keep what the
     // original receive buffer held and report the loss as its input overflow.
     const qint64 over = buffered() - RxBufferSize;

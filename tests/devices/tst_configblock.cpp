@@ -357,6 +357,20 @@ private slots:
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
     }
 
+    // The day number is unsigned: the picker stops at its day 0.
+    void writeDateBeforeDayZero()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::ScriptedDialogs dialogs;
+        TGereEtalonForm form(r.links);
+        form.EditPdsMouton->setText("64");
+        form.DateTP->setDate(QDate(1850, 6, 1));
+        form.SauveBtnMouseDown(Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(r.pen.writeCount(), 1);
+        QCOMPARE(r.pen.writtenBlock().mid(1, 3), sim::bytes({0x00, 0x00, 0x00}));
+    }
+
     // An acknowledge left in the input must not pass for the device's answer to the write.
     void staleAckIsNotSuccess()
     {

@@ -313,6 +313,22 @@ private slots:
         QCOMPARE(got.size(), 1);
     }
 
+    // A message handler that detaches its capture leaves the other captures of the link fed.
+    void captureDetachedInHandler()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        plat::FrameCapture first('\x16', '\x04'), second('$', '\r');
+        first.attach(&r.link);
+        second.attach(&r.link);
+        connect(&first, &plat::FrameCapture::message, [&] { first.attach(nullptr); });
+        QSignalSpy sentences(&second, &plat::FrameCapture::message);
+        r.dev.send(QByteArray("\x16" "a\x04$b\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(sentences.count(), 1, 10000);
+        QCOMPARE(sentences.at(0).at(0).toByteArray(), QByteArray("b"));
+        QCOMPARE(first.link(), nullptr);
+    }
+
     // A link nobody reads (only its capture listens) keeps at most the receive buffer, newest
     // bytes last, and reports the loss as an input overflow; the capture still sees every byte.
     void unreadBytesBounded()
