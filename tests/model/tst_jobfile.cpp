@@ -18,6 +18,13 @@
 
 using namespace kld;
 
+// Under the address sanitizer, any allocation above 256 MiB aborts the test: a crafted length
+// must be refused before memory is taken for it.
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=256";
+}
+
 namespace {
 
 double at(int day, int h, int m, double s)
