@@ -66,6 +66,42 @@ QByteArray hugeBmpHeader()
     return h + QByteArray(100, '\x7f');
 }
 
+// A baseline JPEG with four components (CMYK, as print shops send logos) of a flat picture:
+// every 8x8 block has a DC difference of 0 and no AC coefficient, one bit each.
+QByteArray cmykJpeg(int w, int h)
+{
+    auto segment = [](quint8 marker, const QByteArray& body) {
+        QByteArray s("\xFF", 1);
+        s += char(marker);
+        s += char((body.size() + 2) >> 8);
+        s += char((body.size() + 2) & 0xFF);
+        return s + body;
+    };
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));   // quantisation 1
+    QByteArray sof("\x08", 1);
+    sof += char(h >> 8);
+    sof += char(h & 0xFF);
+    sof += char(w >> 8);
+    sof += char(w & 0xFF);
+    sof += '\x04';
+    for (char id = 1; id <= 4; ++id)
+        sof += QByteArray(1, id) + QByteArray("\x11\x00", 2);
+    jpeg += segment(0xC0, sof);
+    // One code of length 1 for symbol 0: DC category 0, and AC end of block.
+    const QByteArray table = QByteArray("\x01", 1) + QByteArray(15, '\0') + QByteArray(1, '\0');
+    jpeg += segment(0xC4, QByteArray(1, '\x00') + table);
+    jpeg += segment(0xC4, QByteArray(1, '\x10') + table);
+    QByteArray sos("\x04", 1);
+    for (char id = 1; id <= 4; ++id)
+        sos += QByteArray(1, id) + QByteArray(1, '\0');
+    sos += QByteArray("\x00\x3F\x00", 3);
+    jpeg += segment(0xDA, sos);
+    const int blocks = ((w + 7) / 8) * ((h + 7) / 8) * 4;
+    jpeg += QByteArray(blocks * 2 / 8, '\0');   // 2 bits per block, all zero
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
 } // namespace
 
 class TestImageBox : public QObject {
@@ -79,6 +115,7 @@ private slots:
     void loadFromMemory_data();
     void loadFromMemory();
     void exifRotationIgnored();
+    void cmykJpegLoads();
     void resizeGivesExactSize();
     void saveJpegDecodesAgain();
     void saveJpegFile();
@@ -176,6 +213,17 @@ void TestImageBox::exifRotationIgnored()
     QVERIFY(box.loadFromMemory(jpegWithExifRotation(sample(80, 20))));
     QCOMPARE(box.imageWidth(), 80);
     QCOMPARE(box.imageHeight(), 20);
+}
+
+void TestImageBox::cmykJpegLoads()
+{
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(cmykJpeg(24, 16)));
+    QCOMPARE(box.imageWidth(), 24);
+    QCOMPARE(box.imageHeight(), 16);
+    ImageBox again;   // and saves as a JPEG the report can read
+    QVERIFY(again.loadFromMemory(box.saveJpeg()));
+    QCOMPARE(again.image().size(), QSize(24, 16));
 }
 
 void TestImageBox::resizeGivesExactSize()
