@@ -1,5 +1,6 @@
 #include "platform/Wait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +25,15 @@ bool waitProcessingEvents(int ms, const std::function<bool()>& stop)
         }
         return stopped();
     }
+    // Input held back during the wait must reach the widgets afterwards: the glib dispatcher
+    // only looks at the window-system queue again once it is woken.
+    struct WakeOnExit {
+        ~WakeOnExit()
+        {
+            if (auto* dispatcher = QAbstractEventDispatcher::instance())
+                dispatcher->wakeUp();
+        }
+    } wakeOnExit;
     QEventLoop loop;
     if (ms <= 0) {
         loop.processEvents(QEventLoop::ExcludeUserInputEvents);

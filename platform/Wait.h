@@ -4,7 +4,8 @@
 
 namespace plat {
 // Processes events until ms have passed (precise timer, no busy spin) or until stop() returns
-// true when given. User input is excluded while waiting. Returns true when stop() ended the wait.
+// true when given. Keyboard and mouse input is held back until the wait ends, then delivered.
+// Returns true when stop() ended the wait.
 bool waitProcessingEvents(int ms, const std::function<bool()>& stop = {});
 // Application.ProcessMessages.
 void processMessages();

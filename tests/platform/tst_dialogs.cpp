@@ -10,10 +10,23 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <ctime>
 #include <stdexcept>
 
 using namespace plat;
+
+// Real keyboard and mouse input reaches Qt through the window-system queue, which a device wait
+// must leave alone. QtGui exports the call that feeds that queue but declares it only in its
+// platform headers (a separate Debian package), so the test declares it here.
+class QWindowSystemInterface {
+public:
+    struct AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key,
+                               Qt::KeyboardModifiers modifiers, const QString& text, bool autorepeat,
+                               ushort count);
+};
 
 namespace {
 // Runs `action` on the next modal box that appears (the widget provider's own boxes).
@@ -341,6 +354,53 @@ private slots:
         waitProcessingEvents(300);
         const double cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
         QVERIFY2(cpuMs < 100, qPrintable(QString::number(cpuMs)));
+    }
+
+    // Keys typed before and during a wait reach the edit only after it, in order, none lost,
+    // whether the wait ends by its time-out or by its stop condition.
+    void waitLeavesUserInputForLater_data()
+    {
+        QTest::addColumn<bool>("stopEarly");
+        QTest::newRow("time-out") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void waitLeavesUserInputForLater()
+    {
+        QFETCH(bool, stopEarly);
+        QLineEdit edit;
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QWindow* window = edit.windowHandle();
+        QVERIFY(window);
+        auto type = [&](int key, const QString& text) {
+            using Queue = QWindowSystemInterface;
+            Queue::handleKeyEvent<Queue::AsynchronousDelivery>(window, QEvent::KeyPress, key,
+                                                               Qt::NoModifier, text, false, 1);
+            Queue::handleKeyEvent<Queue::AsynchronousDelivery>(window, QEvent::KeyRelease, key,
+                                                               Qt::NoModifier, text, false, 1);
+        };
+        type(Qt::Key_A, QStringLiteral("a"));
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 2)
+                type(Qt::Key_B, QStringLiteral("b"));
+        });
+        ticker.start(10);
+        QString seenDuringWait;
+        const bool stopped = waitProcessingEvents(stopEarly ? 5000 : 120, [&] {
+            seenDuringWait += edit.text();
+            return stopEarly && ticks >= 6;
+        });
+        ticker.stop();
+        QCOMPARE(stopped, stopEarly);
+        QVERIFY(ticks >= 2);   // other events did run
+        QCOMPARE(seenDuringWait, QString());
+        QCOMPARE(edit.text(), QString());
+        processMessages();
+        QCOMPARE(edit.text(), QStringLiteral("ab"));
     }
 
     void processMessagesRunsPosted()
