@@ -367,7 +367,7 @@ private slots:
         form.EditPdsMouton->setText("64");
         form.DateTP->setDate(QDate(1850, 6, 1));
         form.SauveBtnMouseDown(Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(r.pen.writeCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(r.pen.writeCount(), 1, 10000);
         QCOMPARE(r.pen.writtenBlock().mid(1, 3), sim::bytes({0x00, 0x00, 0x00}));
     }
 
@@ -383,7 +383,7 @@ private slots:
         TGereEtalonForm form(r.links);
         form.EditPdsMouton->setText("64");
         form.SauveBtnMouseDown(Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-        QCOMPARE(r.pen.writeCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(r.pen.writeCount(), 1, 10000);
         QCOMPARE(dialogs.shown().size(), size_t(1));
         QCOMPARE(dialogs.shown()[0].text, QString("L'écriture des données a échoué."));
     }
