@@ -18,11 +18,6 @@ void RaiseInvalidOp()
     throw CalcError(QStringLiteral("Opération en virgule flottante incorrecte").toStdString());
 }
 
-void RaiseListIndex(int index)
-{
-    throw CalcError(QStringLiteral("Indice de liste hors limites (%1)").arg(index).toStdString());
-}
-
 namespace {
 
 // a / b with the faults of the original's floating-point unit raised, never inf or NaN.
@@ -50,13 +45,6 @@ QString rodsText(const QString& line)
 {
     const qsizetype p = line.indexOf(u'=');
     return p < 0 ? line : line.mid(p + 1);
-}
-
-const QString& lineAt(const plat::StringList& list, int index)
-{
-    if (index < 0 || index >= list.count())
-        RaiseListIndex(index);
-    return list[index];
 }
 
 } // namespace
@@ -157,8 +145,9 @@ void PlotFonctionG(PenetroPlot& r, TTestPenetro& test, bool norme)
     auto valueFor = [&](double p, int lineIndex) {
         if (norme)
             return p;
-        const double rods = ValueAsFloat(lineAt(test.Mesures, lineIndex));
-        const double H = StrToFloatDot(lineAt(test.HauteursChute, lineIndex)) / 1000;
+        // A missing line raises the list's own index error.
+        const double rods = ValueAsFloat(test.Mesures.at(lineIndex));
+        const double H = StrToFloatDot(test.HauteursChute.at(lineIndex)) / 1000;
         return StrToFloatDot(DynamicResistance(test, rods, p, H, h / 1000));
     };
 

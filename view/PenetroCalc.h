@@ -12,8 +12,9 @@ class TTestPenetro;
 
 namespace penetro {
 
-// A floating-point fault (zero divisor, log of a non-positive number) or a missing list line,
-// with the French text the user sees. Raised instead of drawing inf or NaN.
+// A floating-point fault (zero divisor, log of a non-positive number), with the French text the
+// user sees. Raised instead of drawing inf or NaN. A missing list line raises the string list's
+// own index error (std::out_of_range).
 class CalcError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -22,8 +23,6 @@ public:
 [[noreturn]] void RaiseZeroDivide();
 // "Opération en virgule flottante incorrecte"
 [[noreturn]] void RaiseInvalidOp();
-// "Indice de liste hors limites (%d)"
-[[noreturn]] void RaiseListIndex(int index);
 
 constexpr double Gravity = 9.80665;           // m/s2
 constexpr double StartXMax = 10;              // X-axis maximum before any value

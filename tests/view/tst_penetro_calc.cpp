@@ -292,8 +292,8 @@ void TestPenetroCalc::fonctionGMpaReadsBackText()
     try {
         PlotFonctionG(*t, false);
         QFAIL("no error");
-    } catch (const CalcError& e) {
-        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Indice de liste hors limites (2)"));
+    } catch (const std::out_of_range& e) {
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Index de liste hors limites (2)"));
     }
     // Blows mode never reads the drop heights.
     QCOMPARE(PlotFonctionG(*t, true).points.size(), 4);
