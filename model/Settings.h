@@ -33,7 +33,7 @@ class Settings {
 public:
     Settings();   // the defaults of a start without a settings file (no file is read)
 
-    // --- Fields, in the order of the original form ---------------------------------------
+    // --- Fields ------------------------------------------------------------------------
     QString RepertoireBase;               // program folder, ends with "/"
     QString RepertoireRapports;           // reports folder, ends with "/"
     std::uint16_t Marge = 10;             // left print margin, mm
