@@ -326,9 +326,9 @@ void TAcquisitionForm::FormShow()
     Termine = false;
     TimerDelai->stop();
     BtnDemarreTest->setEnabled(true);
-    LabProfAtteinte->setText(fmt("0.000", 0.0));
+    LabProfAtteinte->setText(QStringLiteral("0.000"));
     LabNbImpuls->setText(QStringLiteral("0"));
-    LabProfCoup->setText(fmt("0.0", 0.0));
+    LabProfCoup->setText(QStringLiteral("0.0"));
     LabNbCoups->setText(QStringLiteral("0"));
     LMDLight1->setOn(false);
 
@@ -537,33 +537,42 @@ void TAcquisitionForm::endOfRod()
 // ---------------------------------------------------------------------------------------------
 // Handlers
 
-void TAcquisitionForm::BtnDemarreTestClick()
+bool TAcquisitionForm::prepareDecoder()
 {
-    if (EnCours())
-        return;
     m_decoder.setConstants({m_device.NbImpuls, m_device.Facteur, m_device.Seuil});
+    // A step of 0 impulses would never move past a missed blow.
     if (!m_decoder.constantsUsable()) {
         plat::MessageDlg(QStringLiteral("Le nombre d'impulsions de l'appareil (%1) ne permet pas de lancer "
                                         "l'acquisition.")
                              .arg(m_device.NbImpuls),
                          plat::MsgType::Error, plat::mbOK);
-        return;
+        return false;
     }
     m_decoder.setStoreRaw(m_storeImpulsions);
     m_decoder.setAutoStop(ArretAuto, ProfVisee);
     m_decoder.setDebug(m_debugMode);
+    return true;
+}
+
+void TAcquisitionForm::BtnDemarreTestClick()
+{
+    if (EnCours())
+        return;
+    if (!prepareDecoder())
+        return;
 
     if (m_link && m_link->isOpen())
         m_link->readAll();
     m_decoder.startRun();
 
     bool acknowledged = false;
-    for (int i = 0; i < 6 && !acknowledged; ++i) {
+    // Closed while waiting: no further start command once the rest command went out.
+    for (int i = 0; i < 6 && !acknowledged && isVisible(); ++i) {
         sendCommand(CmdModeAcquisition);
         acknowledged = waitAck(200);
     }
     if (!isVisible())
-        return;   // closed while waiting
+        return;
     if (acknowledged) {
         ResetAcquisition();
         BtnDemarreTest->setEnabled(false);
@@ -608,7 +617,8 @@ void TAcquisitionForm::VaCommParamsRxChar()
 
 void TAcquisitionForm::BtnDemo2Click()
 {
-    if (!m_debugMode)
+    // Messages run during a replay or a live rod: a second click must not restart the decoder.
+    if (!m_debugMode || EnCours())
         return;
     plat::FileDialogRequest req;
     req.kind = plat::FileDialogRequest::Open;
@@ -627,16 +637,8 @@ void TAcquisitionForm::BtnDemo2Click()
     m_delays.yAxis.setMinMax(0.0, 1.0);
     flushDelays(true);
 
-    m_decoder.setConstants({m_device.NbImpuls, m_device.Facteur, m_device.Seuil});
-    if (!m_decoder.constantsUsable()) {
-        plat::MessageDlg(QStringLiteral("Le nombre d'impulsions de l'appareil (%1) ne permet pas de lancer "
-                                        "l'acquisition.")
-                             .arg(m_device.NbImpuls),
-                         plat::MsgType::Error, plat::mbOK);
+    if (!prepareDecoder())
         return;
-    }
-    m_decoder.setStoreRaw(m_storeImpulsions);
-    m_decoder.setAutoStop(ArretAuto, ProfVisee);
     m_decoder.startRun();
     ResetAcquisition();
 

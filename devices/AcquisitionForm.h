@@ -168,6 +168,8 @@ private:
     void endOfRod() override;
 
     void FormShow();
+    // Constants and options for a run; false (with a message) when N is unusable.
+    bool prepareDecoder();
     void FormClose();
     void sendCommand(std::uint8_t command);
     void storeRecord();

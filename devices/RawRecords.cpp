@@ -108,7 +108,7 @@ QString safeNamePart(const QString& numEssai)
 {
     QString s = numEssai;
     for (QChar& c : s) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
             c = u'_';
     }
     return s;
@@ -116,7 +116,7 @@ QString safeNamePart(const QString& numEssai)
 
 QString extractionFileName(const QString& jobPath, const QString& numEssai, int index)
 {
-    return jobPath.left(jobPath.size() - 4) + QStringLiteral(" - ") + safeNamePart(numEssai)
+    return jobPath.left(qMax<qsizetype>(0, jobPath.size() - 4)) + QStringLiteral(" - ") + safeNamePart(numEssai)
          + QStringLiteral(" - ") + QString::number(index) + QStringLiteral(".bin");
 }
 
@@ -144,7 +144,7 @@ ExtractionResult extract(const QString& jobPath, const QString& numEssai,
 
 QStringList replaySeries(const QString& chosenFile)
 {
-    const QString base = chosenFile.left(chosenFile.size() - 5);
+    const QString base = chosenFile.left(qMax<qsizetype>(0, chosenFile.size() - 5));
     int n = 1;
     while (QFileInfo::exists(base + QString::number(n + 1) + QStringLiteral(".bin")))
         ++n;

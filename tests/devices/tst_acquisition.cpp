@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -30,8 +31,11 @@ QByteArray readFixture(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Acknowledges the start only at a given try, then streams a rod after a short pause
-// (the form purges the link right after the acknowledge).
+// The form purges the link right after the start acknowledge; a loaded machine may be slow to
+// get there, so the device waits before it streams.
+constexpr int StreamPause = 1000;
+
+// Acknowledges the start only at a given try, then streams a rod after StreamPause.
 class Penetrometer : public sim::Penetrometer {
 public:
     std::atomic<int> starts{0};
@@ -47,7 +51,7 @@ protected:
         if (b == 0xD8) {
             if (++starts < ackAt)
                 return;
-            play({Step::send({0x2A}), Step::delay(300), Step::stream(rod, rate)});
+            play({Step::send({0x2A}), Step::delay(StreamPause), Step::stream(rod, rate)});
             return;
         }
         sim::Penetrometer::onByte(b);
@@ -71,7 +75,8 @@ struct Bench {
         links.ConfigAppareil.Facteur = 3251;
         links.ConfigAppareil.Seuil = 20;
         form.setDeviceLinks(&links);
-        form.setSilenceInterval(600);
+        // Long enough that a stalled stream on a busy machine is not taken for a rod end.
+        form.setSilenceInterval(1500);
     }
     bool open()
     {
@@ -95,6 +100,26 @@ struct Bench {
     }
 };
 
+// The replay series base1.bin (rod 1) and base2.bin (rod 2) in dir; returns the first file.
+QString writeSeries(const QTemporaryDir& dir)
+{
+    const QByteArray rods[] = {readFixture("impulses/rod1.bin"), readFixture("impulses/rod2.bin")};
+    for (int i = 0; i < 2; ++i) {
+        QFile f(dir.filePath(QString("base%1.bin").arg(i + 1)));
+        if (rods[i].isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(rods[i]) != rods[i].size())
+            return {};
+    }
+    return dir.filePath("base1.bin");
+}
+
+plat::FileDialogResult chosenFile(const QString& file)
+{
+    plat::FileDialogResult chosen;
+    chosen.accepted = true;
+    chosen.files = QStringList{file};
+    return chosen;
+}
+
 QByteArray inflated(const QByteArray& record)
 {
     QByteArray out;
@@ -111,9 +136,12 @@ private slots:
     void targetReachedStopsTheMotor();
     void abandonSendsRest();
     void noAcknowledgeWarns();
+    void closedDuringStartSendsNoMoreStarts();
     void smallImpulseCountRefused();
     void rodEndInsideReceiveStopsReading();
     void replayOfSeries();
+    void secondDemoClickIgnoredDuringReplay();
+    void showStartsClean();
     void extractionCommand();
     void gaugeColours_data();
     void gaugeColours();
@@ -143,7 +171,7 @@ void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
     QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod);
     QVERIFY(b.shownText("Voulez-vous installer une nouvelle tige ?"));
     QVERIFY(b.shownText("Voulez-vous continuer l'acquisition ?"));
-    QVERIFY(b.device.waitReceived(5, 2000));
+    QVERIFY(b.device.waitReceived(5, 10000));
     QCOMPARE(b.device.received().left(3), QByteArray("\xD8\xD8\xD8"));
     QVERIFY(b.device.count(0xDA) >= 1);
     QCOMPARE(b.device.count(0xE1), 0);
@@ -161,7 +189,7 @@ void TestAcquisition::twoRods()
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
         if (s.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
             // The operator fits the rod; the device streams once the link was purged.
-            b.device.play({Step::delay(300), Step::stream(rod2, 40000)});
+            b.device.play({Step::delay(StreamPause), Step::stream(rod2, 40000)});
             return int(plat::mrOk);
         }
         return int(plat::mrNone);
@@ -193,7 +221,7 @@ void TestAcquisition::targetReachedStopsTheMotor()
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 1.0);
     QCOMPARE(b.form.penetrogram().xAxis.maximum, 76.3985);
     // At the second blow (0.153 m) and again at the third.
-    QTRY_COMPARE_WITH_TIMEOUT(b.device.count(0xE1), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.device.count(0xE1), 2, 10000);
     const QByteArray got = b.device.received();
     QVERIFY(got.indexOf('\xE1') < got.indexOf('\xDA'));
 }
@@ -205,6 +233,7 @@ void TestAcquisition::abandonSendsRest()
     s.spikeAt(4300).spikeAt(8300).steady(20000);
     Bench b(s.bytes());
     b.device.rate = 5760;
+    b.form.setSilenceInterval(10000);   // no rod end from a stalled stream: only the abandon
     QVERIFY(b.open());
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.form.decoder().counter() > 1000, 10000);
@@ -213,7 +242,7 @@ void TestAcquisition::abandonSendsRest()
     QVERIFY(!b.form.isVisible());
     QVERIFY(!b.form.Termine);
     QVERIFY(!b.form.EnCours());
-    QVERIFY(b.device.waitReceived(3, 2000));
+    QVERIFY(b.device.waitReceived(3, 10000));
     QCOMPARE(b.device.received(), QByteArray("\xD8\xE1\xDA"));
     QVERIFY(b.dialogs.shown().empty());
 }
@@ -223,7 +252,7 @@ void TestAcquisition::noAcknowledgeWarns()
     Bench b(QByteArray(), 99);
     QVERIFY(b.open());
     b.start();
-    QCOMPARE(b.device.starts.load(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(b.device.starts.load(), 6, 10000);
     QCOMPARE(int(b.dialogs.shown().size()), 1);
     QCOMPARE(b.dialogs.shown()[0].text,
              QStringLiteral("Le pénétromètre n'a pas validé le passage en mode acquisition..."));
@@ -232,6 +261,25 @@ void TestAcquisition::noAcknowledgeWarns()
     QVERIFY(!b.form.EnCours());
     QVERIFY(b.form.isVisible());
     b.form.reject();
+}
+
+void TestAcquisition::closedDuringStartSendsNoMoreStarts()
+{
+    // The form closes while it waits for the acknowledge: the rest command goes out and no
+    // start command follows it.
+    Bench b(QByteArray(), 99);
+    b.device.on(0xDA, {});   // silent: its acknowledge would end the wait anyway
+    QVERIFY(b.open());
+    QTimer::singleShot(300, &b.form, [&] { b.form.reject(); });
+    b.start();
+    QVERIFY(!b.form.isVisible());
+    QVERIFY(b.dialogs.shown().empty());
+    // A marker after everything the form sent: once it arrives, so has the rest.
+    QVERIFY(b.links.VaCommParams.writeByte(0x00));
+    QTRY_VERIFY_WITH_TIMEOUT(b.device.received().endsWith('\0'), 10000);
+    const QByteArray got = b.device.received().chopped(1);
+    QVERIFY2(got.endsWith('\xDA') && got.count('\xDA') == 1, got.toHex().constData());
+    QVERIFY(got.count('\xD8') >= 1 && got.count('\xD8') < 6);
 }
 
 void TestAcquisition::smallImpulseCountRefused()
@@ -259,8 +307,11 @@ void TestAcquisition::rodEndInsideReceiveStopsReading()
     b.dialogs.answer(plat::mrNo);
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.device.streaming(), 5000);
-    QTest::qWait(200);
+    // The rest command stops the stream; every byte streamed past the rod end must arrive and
+    // stay unread in the link (the acknowledges of the rest command come on top).
+    QTRY_VERIFY_WITH_TIMEOUT(!b.device.streaming(), 10000);
+    const qint64 after = b.device.streamed() - 14117;
+    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= after, 10000);
     QCOMPARE(b.form.ListeMesures.items(), QStringList{"0.0=1"});
     QCOMPARE(b.form.decoder().counter(), 14117);
     QVERIFY(b.form.Termine);
@@ -269,20 +320,14 @@ void TestAcquisition::rodEndInsideReceiveStopsReading()
 void TestAcquisition::replayOfSeries()
 {
     QTemporaryDir dir;
+    const QString first = writeSeries(dir);
+    QVERIFY(!first.isEmpty());
     const QByteArray rod1 = readFixture("impulses/rod1.bin");
     const QByteArray rod2 = readFixture("impulses/rod2.bin");
-    for (auto [name, bytes] : {std::pair{"base1.bin", rod1}, std::pair{"base2.bin", rod2}}) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     Bench b{QByteArray()};   // the link stays closed: a replay needs no device
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);
-    plat::FileDialogResult chosen;
-    chosen.accepted = true;
-    chosen.files = QStringList{dir.filePath("base1.bin")};
-    b.dialogs.answerFile(chosen);
+    b.dialogs.answerFile(chosenFile(first));
     b.dialogs.answer(plat::mrYes);    // after base1: new rod
     b.form.show();
     QVERIFY(b.form.BtnDemo->isVisible());
@@ -299,6 +344,77 @@ void TestAcquisition::replayOfSeries()
     QCOMPARE(b.form.decoder().counter(), int(rod1.size() + rod2.size()));
     QCOMPARE(b.form.delays().series[0].count(), int(rod1.size() + rod2.size()));
     QCOMPARE(b.form.penetrogram().series[0].count(), 5);
+    b.form.reject();
+}
+
+void TestAcquisition::secondDemoClickIgnoredDuringReplay()
+{
+    // Messages run during a replay: a click on "Démo" then must not start a second replay
+    // on top of the first (its lines would be added to the first one's).
+    QTemporaryDir dir;
+    const QString first = writeSeries(dir);
+    QVERIFY(!first.isEmpty());
+    Bench b{QByteArray()};
+    b.links.ModeDebug = true;
+    b.form.setSilenceInterval(2000);
+    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answer(plat::mrYes);
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (s.text.startsWith(QStringLiteral("Veuillez repositionner")))
+            QTimer::singleShot(0, &b.form, [&] { b.form.BtnDemo->click(); });   // during rod 2
+        return int(plat::mrNone);
+    };
+    b.form.show();
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine);
+    QCOMPARE(int(b.dialogs.fileRequests().size()), 1);
+    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
+    QCOMPARE(b.form.ListeImpulsions.size(), 2);
+    b.form.reject();
+}
+
+void TestAcquisition::showStartsClean()
+{
+    // A show after a run starts from nothing; during the run the counters use the user's
+    // decimal separator, at show they read as the form's texts.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+
+    QTemporaryDir dir;
+    const QString first = writeSeries(dir);
+    QVERIFY(!first.isEmpty());
+    Bench b{QByteArray()};
+    b.links.ModeDebug = true;
+    b.form.ProfMaxGraphique = 2.0;
+    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answer(plat::mrYes);
+    b.form.show();
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine);
+    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,512"));
+    QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("141,4"));
+    QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("5"));
+    QVERIFY(b.form.LMDLight1->isOn());
+    b.form.reject();
+
+    b.form.show();
+    QVERIFY(!b.form.Termine);
+    QVERIFY(!b.form.EnCours());
+    QVERIFY(b.form.BtnDemarreTest->isEnabled());
+    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.000"));
+    QCOMPARE(b.form.LabNbImpuls->text(), QStringLiteral("0"));
+    QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("0.0"));
+    QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("0"));
+    QCOMPARE(b.form.LabArretAuto->text(), QStringLiteral("Désactivé"));
+    QVERIFY(!b.form.LMDLight1->isOn());
+    QVERIFY(b.form.ListeMesures.isEmpty());
+    QVERIFY(b.form.ListeImpulsions.isEmpty());
+    QCOMPARE(b.form.memoLineCount(), 0);
+    QCOMPARE(b.form.penetrogram().series[0].count(), 0);
+    QCOMPARE(b.form.penetrogram().yAxis.maximum, 2.0);
+    QCOMPARE(b.form.delays().series[0].count(), 0);
     b.form.reject();
 }
 

@@ -445,6 +445,7 @@ void TestDecoder::extractionNames_data()
     QTest::newRow("parent") << "../x" << "Job - .._x - 1.bin";
     QTest::newRow("backslash") << "a\\b" << "Job - a_b - 1.bin";
     QTest::newRow("control") << QString("a\tb") + QChar(0) << "Job - a_b_ - 1.bin";
+    QTest::newRow("C1 control") << QString("a") + QChar(0x85) + QChar(0x7F) + "b" << "Job - a__b - 1.bin";
     QTest::newRow("accents kept") << "Essai n°3" << "Job - Essai n°3 - 1.bin";
 }
 
