@@ -82,6 +82,7 @@ private slots:
     void lengths();
     void truncationAtEveryOffset_data();
     void truncationAtEveryOffset();
+    void corruptionAtEveryOffset_data();
     void corruptionAtEveryOffset();
     void toolDumpAndBuild();
 
@@ -529,11 +530,19 @@ void TstJobFile::truncationAtEveryOffset()
     }
 }
 
+void TstJobFile::corruptionAtEveryOffset_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("48271") << 48271;
+    QTest::newRow("48259, with the old-file conversions") << 48259;
+}
+
 void TstJobFile::corruptionAtEveryOffset()
 {
-    // Any byte set to 0xFF or 0x80 (huge or negative lengths and counts): no crash, and a
-    // file that still reads gives a whole job.
-    const QByteArray full = encode(richJob(), 48271);
+    // Any byte set to 0xFF or 0x80 (huge or negative lengths and counts, odd doubles): no
+    // crash, and a file that still reads gives a whole job.
+    QFETCH(int, version);
+    const QByteArray full = encode(richJob(), version);
     const QString path = m_dir->filePath(QStringLiteral("bad.KLD"));
     TRapportPenetro job(m_settings);
     int loaded = 0;
