@@ -106,13 +106,13 @@ void CopyFileStream(const QString& source, const QString& destination);
 
 // ---------------------------------------------------------------------------------------------
 // Pictures. A rectangle is a QRect whose L = left(), T = top(), R = left() + width(),
-// B = top() + height() (the original's TRect, right/bottom exclusive). Build one from the
-// original's four numbers with RectLTRB.
+// B = top() + height() (right and bottom exclusive). Build one from left, top, right and bottom
+// with RectLTRB.
 inline QRect RectLTRB(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
 }
-// The fitting rule (lines 643-648): the picture W x H fills the height, or the width when too
+// The fitting rule: the picture W x H fills the height, or the width when too
 // wide; rounding halves to even; centring truncates toward zero. A picture of width or height 0
 // gives an empty (null) QRect: nothing is drawn.
 QRect FitPictureRect(int pictureWidth, int pictureHeight, const QRect& rect, bool centre);
