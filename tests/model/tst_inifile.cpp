@@ -8,6 +8,20 @@
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
+namespace {
+
+// The file c.ini of dir holding text, loaded.
+IniFile loadedIni(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath("c.ini");
+    writeBytes(path, text);
+    IniFile ini(path);
+    ini.load();
+    return ini;
+}
+
+} // namespace
+
 class TestIniFile : public QObject {
     Q_OBJECT
 private slots:
@@ -100,10 +114,7 @@ void TestIniFile::readInteger()
     QFETCH(QString, value);
     QFETCH(int, expected);
     QTemporaryDir dir;
-    const QString path = dir.filePath("c.ini");
-    writeBytes(path, "[S]\r\nk=" + value.toLatin1() + "\r\n");
-    IniFile ini(path);
-    ini.load();
+    const IniFile ini = loadedIni(dir, "[S]\r\nk=" + value.toLatin1() + "\r\n");
     QCOMPARE(ini.readInteger("S", "k", -7), expected);
 }
 
@@ -126,10 +137,7 @@ void TestIniFile::readBool()
     QFETCH(bool, def);
     QFETCH(bool, expected);
     QTemporaryDir dir;
-    const QString path = dir.filePath("c.ini");
-    writeBytes(path, "[S]\r\nk=" + value.toLatin1() + "\r\n");
-    IniFile ini(path);
-    ini.load();
+    const IniFile ini = loadedIni(dir, "[S]\r\nk=" + value.toLatin1() + "\r\n");
     QCOMPARE(ini.readBool("S", "k", def), expected);
 }
 
