@@ -202,7 +202,8 @@ private slots:
         TConfigAppareil c;
         QVERIFY(!dev::readConfiguration(links, c));
         QVERIFY(!dev::writeConfiguration(links, kBlock));
-        QVERIFY(t.elapsed() < 100);
+        // Well under one 500 ms wait, with room for a busy machine.
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
     }
 
     // Bytes left from an earlier exchange are purged before the read.

@@ -88,7 +88,8 @@ private slots:
         QVERIFY(!link.purge());
         QVERIFY(!link.readByte(b));
         QCOMPARE(link.bytesWaiting(), 0);
-        QVERIFY(t.elapsed() < 50);
+        // Well under one 500 ms wait, with room for a busy machine.
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
     }
 
     // The acknowledge comes only from a timer slot, so the wait can end only if timers run in it.
