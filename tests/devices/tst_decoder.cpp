@@ -18,10 +18,12 @@ struct Recorder : ImpulseDecoder::Events {
     int motorStops = 0;
     QList<int> motorStopAtBlow;    // index of the blow that triggered each stop
     int endOfRods = 0;
+    int timerStarts = 0;
     bool lamp = false;
     bool stopAtEnd = true;
 
     void lampOn() override { lamp = true; }
+    void startSilenceTimer() override { ++timerStarts; }
     void blowRecorded(const DecodedBlow& b) override
     {
         blows << b;
@@ -80,6 +82,7 @@ private slots:
     void riseIsDoubledAboveFive_data();
     void riseIsDoubledAboveFive();
     void counterNeverBelowZero();
+    void silenceTimerOnlyPastHundred();
     void automaticStopAtEveryLaterBlow();
     void overrunEstimatesFromLastThreeBlows();
     void historySpansRuns();
@@ -208,6 +211,19 @@ void TestDecoder::counterNeverBelowZero()
     QCOMPARE(r.dec.counter(), 0);
     r.feed(ImpulseStreamBuilder().steady(3).bytes());
     QCOMPARE(r.dec.counter(), 3);
+}
+
+void TestDecoder::silenceTimerOnlyPastHundred()
+{
+    // A rod that never got past 100 impulses never ends by silence.
+    Rig r;
+    r.feed(ImpulseStreamBuilder().steady(100).bytes());
+    QCOMPARE(r.rec.timerStarts, 0);
+    r.feed(ImpulseStreamBuilder().steady(1).bytes());
+    QCOMPARE(r.rec.timerStarts, 1);
+    r.dec.stop();
+    r.feed(ImpulseStreamBuilder().steady(10).bytes());
+    QCOMPARE(r.rec.timerStarts, 1);
 }
 
 void TestDecoder::automaticStopAtEveryLaterBlow()
