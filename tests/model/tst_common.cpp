@@ -574,22 +574,40 @@ private slots:
         const QString dst = dir.filePath(QStringLiteral("a.BAK"));
         QVERIFY(writeFile(src, QByteArray(size, 'k')));
 
-        struct rlimit previous {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = previous;
-        limited.rlim_cur = rlim_t(limit);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        struct SizeLimit {
+            struct rlimit previous {};
+            void (*previousHandler)(int) = SIG_DFL;
+            bool saved = false;
+            bool set(rlim_t bytes)
+            {
+                if (getrlimit(RLIMIT_FSIZE, &previous) != 0)
+                    return false;
+                saved = true;
+                previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limited = previous;
+                limited.rlim_cur = bytes;
+                return setrlimit(RLIMIT_FSIZE, &limited) == 0;
+            }
+            ~SizeLimit()
+            {
+                if (!saved)
+                    return;
+                setrlimit(RLIMIT_FSIZE, &previous);
+                std::signal(SIGXFSZ, previousHandler);
+            }
+        };
         bool threw = false;
         QString message;
-        try {
-            CopyFileStream(src, dst);
-        } catch (const std::runtime_error& e) {
-            threw = true;
-            message = QString::fromUtf8(e.what());
+        {
+            SizeLimit sizeLimit;
+            QVERIFY(sizeLimit.set(rlim_t(limit)));
+            try {
+                CopyFileStream(src, dst);
+            } catch (const std::runtime_error& e) {
+                threw = true;
+                message = QString::fromUtf8(e.what());
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
         QVERIFY2(threw, "a short copy was reported as a success");
         QVERIFY(message.contains(QStringLiteral("Erreur d'écriture")));
         QVERIFY(message.contains(dst));
