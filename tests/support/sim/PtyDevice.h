@@ -47,6 +47,7 @@ public:
 
     // Opens the pty pair in raw mode and starts the device thread.
     bool start();
+    // A subclass that answers in onByte() calls it from its own destructor.
     void stop();
     // The device path the program opens (e.g. "/dev/pts/7").
     QString path() const { return m_path; }
@@ -112,6 +113,8 @@ private:
 class Penetrometer : public PtyDevice {
 public:
     Penetrometer();
+    // Stops the device thread before this class's members and onByte() go away.
+    ~Penetrometer() override { stop(); }
     void setFirmwareLine(const QByteArray& line);
     // The data of the configuration read frame (without length and check).
     void setConfigBlock(const QByteArray& block);
@@ -149,6 +152,7 @@ private:
 class AcquisitionUnit : public PtyDevice {
 public:
     AcquisitionUnit();
+    ~AcquisitionUnit() override { stop(); }
     void setFirmwareLine(const QByteArray& line);
     // Four big-endian words: internal V, internal A, penetrometer V, penetrometer A (mV, mA).
     void setBattery(int w0, int w1, int w2, int w3);
