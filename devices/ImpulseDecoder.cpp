@@ -58,7 +58,7 @@ void ImpulseDecoder::startRun()
 {
     m_depthMm = 0.0;
     m_rod = 1;
-    m_raw.clear();
+    clearRaw();
 }
 
 void ImpulseDecoder::resetForRod()

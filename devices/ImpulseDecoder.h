@@ -101,9 +101,10 @@ public:
 
     // Raw bytes of the current rod (at most RawCapacity).
     const QByteArray& raw() const { return m_raw; }
-    void clearRaw() { m_raw.clear(); }
+    // Emptied without giving back the room reserved once per show.
+    void clearRaw() { m_raw.resize(0); }
     void releaseRaw() { m_raw = QByteArray(); }
-    void reserveRaw() { m_raw.clear(); m_raw.reserve(RawCapacity); }
+    void reserveRaw() { m_raw.resize(0); m_raw.reserve(RawCapacity); }
 
 private:
     void record(DecodedBlow blow);

@@ -375,6 +375,18 @@ void TestDecoder::rawStorage()
     Rig off;
     off.feed(stream.left(1000));
     QVERIFY(off.dec.raw().isEmpty());
+
+    // The room is taken once; a new run or rod empties the buffer and keeps it.
+    on.dec.reserveRaw();
+    const auto* room = on.dec.raw().constData();
+    on.dec.startRun();
+    on.dec.resetForRod();
+    on.feed(stream.left(5000));
+    on.dec.clearRaw();
+    on.feed(stream.left(3000));
+    QCOMPARE(on.dec.raw(), stream.left(3000));
+    QVERIFY(on.dec.raw().capacity() >= ImpulseDecoder::RawCapacity);
+    QCOMPARE(on.dec.raw().constData(), room);
 }
 
 void TestDecoder::memoLine()
