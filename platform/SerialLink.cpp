@@ -295,10 +295,13 @@ void SerialLink::pollLineErrors()
 
 void SerialLink::attachCapture(FrameCapture* capture)
 {
-    if (capture && !m_captures.contains(capture)) m_captures.append(capture);
+    if (capture) capture->attach(this);
 }
 
-void SerialLink::detachCapture(FrameCapture* capture) { m_captures.removeAll(capture); }
+void SerialLink::detachCapture(FrameCapture* capture)
+{
+    if (capture && capture->link() == this) capture->attach(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -309,7 +312,7 @@ FrameCapture::FrameCapture(char startMarker, char endMarker, int maxLength, QObj
 
 FrameCapture::~FrameCapture()
 {
-    if (m_link) m_link->detachCapture(this);
+    if (m_link) m_link->m_captures.removeAll(this);
 }
 
 void FrameCapture::setActive(bool on)
@@ -327,10 +330,10 @@ void FrameCapture::reset()
 void FrameCapture::attach(SerialLink* link)
 {
     if (m_link == link) return;
-    if (m_link) m_link->detachCapture(this);
+    if (m_link) m_link->m_captures.removeAll(this);
     m_link = link;
     reset();
-    if (link) link->attachCapture(this);
+    if (link && !link->m_captures.contains(this)) link->m_captures.append(this);
 }
 
 void FrameCapture::feed(const QByteArray& bytes)

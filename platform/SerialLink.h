@@ -103,7 +103,7 @@ public:
     using CounterSource = std::function<bool(LineCounters&)>;
     void setCounterSource(CounterSource source);
 
-    // Captures fed with every byte received.
+    // Captures fed with every byte received; the same as capture->attach(this) / attach(nullptr).
     void attachCapture(FrameCapture* capture);
     void detachCapture(FrameCapture* capture);
 
@@ -139,6 +139,7 @@ private:
     LineCounters m_counters;
     CounterSource m_counterSource;
     QList<QPointer<FrameCapture>> m_captures;
+    friend class FrameCapture;
 };
 
 // Delivers the bytes found between a start marker and an end marker as one message, markers

@@ -312,6 +312,14 @@ private slots:
         r.dev.send(sim::bytes({0x16, 0x43, 0x04, 0x2A}));
         QVERIFY(r.link.waitAck(5000));
         QCOMPARE(got.size(), 1);
+        // Attached from the link's side.
+        r.link.attachCapture(&cap);
+        QCOMPARE(cap.link(), &r.link);
+        r.dev.send(sim::bytes({0x16, 0x44, 0x04, 0x2A}));
+        QVERIFY(r.link.waitAck(5000));
+        QCOMPARE(got, (QList<QByteArray>{"A B", "D"}));
+        r.link.detachCapture(&cap);
+        QCOMPARE(cap.link(), nullptr);
     }
 
     // A message handler that detaches its capture leaves the other captures of the link fed.
