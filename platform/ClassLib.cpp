@@ -861,6 +861,13 @@ const QString& StringList::at(int i) const
     return m_items.at(i);
 }
 
+QString& StringList::operator[](int i)
+{
+    if (i < 0 || i >= count())
+        indexError(i);
+    return m_items[i];
+}
+
 void StringList::insert(int i, const QString& s)
 {
     if (i < 0 || i > count())

@@ -60,9 +60,10 @@ public:
 
     int count() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.isEmpty(); }
-    const QString& operator[](int i) const { return m_items.at(i); }   // 0-based, checked by Qt
-    QString& operator[](int i) { return m_items[i]; }
-    const QString& at(int i) const;            // throws std::out_of_range
+    // 0-based; an index outside the list throws std::out_of_range ("Index de liste hors limites").
+    const QString& operator[](int i) const { return at(i); }
+    QString& operator[](int i);
+    const QString& at(int i) const;
     void add(const QString& s) { m_items.append(s); }
     void insert(int i, const QString& s);      // throws std::out_of_range
     void remove(int i);                        // throws std::out_of_range

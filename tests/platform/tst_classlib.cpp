@@ -328,6 +328,18 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, l.insert(4, QStringLiteral("x")));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, l.remove(3));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, l.name(5));
+        const StringList& constList = l;
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, constList[3]);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, l[-1]);
+        try {
+            l[7] = QStringLiteral("x");
+            QFAIL("no index error");
+        } catch (const std::out_of_range& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Index de liste hors limites (7)"));
+        }
+        l[2] = QStringLiteral("C");
+        QCOMPARE(constList[2], QStringLiteral("C"));
+        l[2] = QStringLiteral("c");
         l.insert(3, QStringLiteral("d"));
         l.move(0, 3);
         QCOMPARE(l.items(), (QStringList{"b", "c", "d", "a"}));
