@@ -1,6 +1,8 @@
 #pragma once
 // "Gestion de la configuration": shows the penetrometer's configuration block and, through a
 // hidden maintenance gesture (Ctrl+Alt+right press on "Enregistrer"), writes it back.
+// Some X11 window managers keep Alt+button presses for moving windows; there the gesture only
+// reaches the program once that binding is switched off.
 #include "devices/ConfigBlock.h"
 
 #include <QDialog>
