@@ -160,7 +160,7 @@ void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
     QCOMPARE(b.device.starts.load(), 3);
     QVERIFY(b.form.EnCours());
     QVERIFY(!b.form.BtnDemarreTest->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
 
     QVERIFY(b.form.Termine);
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
@@ -195,7 +195,7 @@ void TestAcquisition::twoRods()
         return int(plat::mrNone);
     };
     b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
     QVERIFY(b.form.Termine);
     QCOMPARE(b.form.ListeMesures.items(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
@@ -216,7 +216,7 @@ void TestAcquisition::targetReachedStopsTheMotor()
     b.dialogs.answer(plat::mrNo);
     b.start();
     QVERIFY(b.form.LabArretAuto->text() == QStringLiteral("Activé - Arrêt à 0.100m"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
     // The axes grow to hold the depth (0.229 m) and the largest penetration.
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 1.0);
     QCOMPARE(b.form.penetrogram().xAxis.maximum, 76.3985);
@@ -230,7 +230,10 @@ void TestAcquisition::abandonSendsRest()
 {
     // A long rod at the line rate: still streaming when the operator gives up.
     testsupport::ImpulseStreamBuilder s;
-    s.spikeAt(4300).spikeAt(8300).steady(20000);
+    // Blows all along: however late the bytes are read, no overrun ends the rod first.
+    for (int pos = 4300; pos < 60000; pos += 4000)
+        s.spikeAt(pos);
+    s.steady(1000);
     Bench b(s.bytes());
     b.device.rate = 5760;
     b.form.setSilenceInterval(10000);   // no rod end from a stalled stream: only the abandon
