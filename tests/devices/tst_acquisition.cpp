@@ -141,6 +141,7 @@ private slots:
     void rodEndInsideReceiveStopsReading();
     void replayOfSeries();
     void secondDemoClickIgnoredDuringReplay();
+    void rawBytesNotKept();
     void showStartsClean();
     void extractionCommand();
     void gaugeColours_data();
@@ -374,6 +375,25 @@ void TestAcquisition::secondDemoClickIgnoredDuringReplay()
     QCOMPARE(int(b.dialogs.fileRequests().size()), 1);
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
+    b.form.reject();
+}
+
+void TestAcquisition::rawBytesNotKept()
+{
+    QTemporaryDir dir;
+    const QString first = writeSeries(dir);
+    QVERIFY(!first.isEmpty());
+    Bench b{QByteArray()};
+    ConfigurationDlg().StoreImpulsions = false;
+    b.links.ModeDebug = true;
+    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answer(plat::mrYes);
+    b.form.show();
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine);
+    QCOMPARE(b.form.ListeMesures.count(), 5);
+    QVERIFY(b.form.ListeImpulsions.isEmpty());
+    QVERIFY(b.form.decoder().raw().isEmpty());
     b.form.reject();
 }
 
