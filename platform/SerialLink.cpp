@@ -27,8 +27,10 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        // A vanished adapter: later operations must fail at once instead of stalling.
-        if (e == QSerialPort::ResourceError && m_port->isOpen()) {
+        // A vanished adapter: later operations must fail at once instead of stalling. A hung-up
+        // tty reads as end of file, which the port reports as a read error on every event-loop
+        // turn, so that one closes the link too.
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port->isOpen()) {
             m_error = m_port->errorString();
             close();
         }

@@ -92,6 +92,27 @@ private slots:
         QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
     }
 
+    // A device that goes away (an unplugged adapter) closes the link: later waits fail at once.
+    void vanishedDeviceClosesLink()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        r.dev.stop();
+        std::uint8_t b = 0;
+        // The wait notices the hang-up instead of spinning to its deadline.
+        QElapsedTimer t;
+        t.start();
+        const qint64 cpu = sim::threadCpuMs();
+        QVERIFY(!r.link.waitByte(b, 20000));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(sim::threadCpuMs() - cpu < 1000, qPrintable(QString::number(sim::threadCpuMs() - cpu)));
+        QVERIFY(!r.link.isOpen());
+        t.restart();
+        QVERIFY(!r.link.waitAck(500));
+        QVERIFY(!r.link.writeByte(0xDA));
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    }
+
     // The acknowledge comes only from a timer slot, so the wait can end only if timers run in it.
     void eventsRunDuringWait()
     {
