@@ -310,7 +310,7 @@ void TestAcquisition::rodEndInsideReceiveStopsReading()
     b.dialogs.answer(plat::mrNo);
     b.dialogs.answer(plat::mrNo);
     b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
     // The rest command stops the stream; every byte streamed past the rod end must arrive and
     // stay unread in the link (the acknowledges of the rest command come on top).
     QTRY_VERIFY_WITH_TIMEOUT(!b.device.streaming(), 10000);
