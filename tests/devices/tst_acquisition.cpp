@@ -43,6 +43,9 @@ public:
     QByteArray rod;
     int rate = 40000;
 
+    // The device thread reads the members above: stop it before they go.
+    ~Penetrometer() override { stop(); }
+
     int count(std::uint8_t b) const { return int(received().count(char(b))); }
 
 protected:
