@@ -150,6 +150,7 @@ void TConfigurationDlg::buildForm()
     grid->addWidget(CBModeleGPS, 2, 3);
     grid->addWidget(LMDCBBMS, 3, 0);
     grid->addWidget(CBPortBMS, 3, 1);
+    grid->setColumnStretch(4, 1);   // the spare width goes right, not between a caption and its combo
     serieLayout->addWidget(liaisons);
     auto* chemin = new QGroupBox(QStringLiteral("Chemin de base des rapports"));
     auto* cheminLayout = new QHBoxLayout(chemin);
@@ -249,7 +250,7 @@ void TConfigurationDlg::buildForm()
     cofracLayout->addWidget(LMDCBCofrac, 0, 0);
     cofracLayout->addWidget(new QLabel(QStringLiteral("Accréditation N°")), 1, 0);
     cofracLayout->addWidget(EditNumCofrac, 1, 1);
-    cofracLayout->addWidget(new QLabel(QStringLiteral("Mentions :")), 2, 0);
+    cofracLayout->addWidget(new QLabel(QStringLiteral("Mentions :")), 2, 0, Qt::AlignLeft | Qt::AlignTop);
     cofracLayout->addWidget(MemoMentionsCofrac, 2, 1);
     cofracLayout->addWidget(LogoCofracDef, 0, 2, 3, 1);
     auto* logoButtons = new QHBoxLayout;
@@ -258,7 +259,8 @@ void TConfigurationDlg::buildForm()
     cofracLayout->addLayout(logoButtons, 3, 2);
     typeLayout->addWidget(CLOptionsRap, 0, 0);
     typeLayout->addWidget(LMDRGNbreSignatures, 1, 0);
-    typeLayout->addWidget(cofrac, 0, 1, 2, 1);
+    typeLayout->addWidget(cofrac, 0, 1, 3, 1);
+    typeLayout->setRowStretch(2, 1);   // the left boxes keep their height instead of spreading out
     NoteBook->addTab(typeRapport, QStringLiteral("Modèle par défaut"));
 
     // --- Etalon Orbo
@@ -278,7 +280,10 @@ void TConfigurationDlg::buildForm()
     etalonLayout->addRow(QStringLiteral("Hauteur de chute (mm) :"), LabOrboHChute);
     LMDBtnchargeEtalonOrbo = new QPushButton(QStringLiteral("Charger de nouvelles données"));
     LMDBtnchargeEtalonOrbo->setObjectName(QStringLiteral("LMDBtnchargeEtalonOrbo"));
-    etalonLayout->addRow(LMDBtnchargeEtalonOrbo);
+    auto* chargeRow = new QHBoxLayout;   // a button of its own width, not the tab's
+    chargeRow->addWidget(LMDBtnchargeEtalonOrbo);
+    chargeRow->addStretch();
+    etalonLayout->addRow(chargeRow);
     NoteBook->addTab(etalon, QStringLiteral("Etalon Orbo"));
 
     // --- Conditions d'essai
@@ -302,6 +307,7 @@ void TConfigurationDlg::buildForm()
         cgrid->addWidget(new QLabel(QString::fromUtf8(rows[i].unit)), i, 2);
         rows[i].edit->installEventFilter(this);
     }
+    cgrid->setColumnStretch(3, 1);   // eight-character edits need no tab-wide field
     conditionsLayout->addWidget(conditionsBox);
     conditionsLayout->addStretch();
     NoteBook->addTab(conditions, QStringLiteral("Conditions d'essai"));

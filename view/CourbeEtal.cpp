@@ -12,10 +12,17 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmCourbeEtal* frmCourbeEtal = nullptr;
 
 namespace {
+
+// The form's column widths; a column only grows past its width when a text would not fit.
+int baseColumnWidth(int column)
+{
+    return column == 0 ? 57 : column < 3 ? 55 : 40;
+}
 
 void showError(const QString& text)
 {
@@ -45,9 +52,8 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     GrilleCourbes->setSelectionMode(QAbstractItemView::SingleSelection);
     GrilleCourbes->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrilleCourbes->header()->setStretchLastSection(false);
-    for (int c = 0; c < CurveTable::ColumnCount; ++c)
-        GrilleCourbes->setColumnWidth(c, c == 0 ? 57 : c < 3 ? 55 : 40);
-    GrilleCourbes->setMinimumSize(57 + 55 + 55 + 8 * 40 + 24, 260);
+    GrilleCourbes->setMinimumHeight(260);
+    fitColumns();
 
     actAjouter = new QAction(QStringLiteral("&Ajouter"), this);
     actEditer = new QAction(QStringLiteral("&Editer"), this);
@@ -239,6 +245,21 @@ void TfrmCourbeEtal::FillGrid(int selectRow)
     GrilleCourbes->addTopLevelItems(items);
     if (selectRow >= 0 && selectRow < m_curves.count())
         SelectRow(selectRow);
+    fitColumns();
+}
+
+void TfrmCourbeEtal::fitColumns()
+{
+    const QAbstractItemView* view = GrilleCourbes;   // where sizeHintForColumn is public
+    int total = 0;
+    for (int c = 0; c < CurveTable::ColumnCount; ++c) {
+        const int width = std::max({baseColumnWidth(c), view->sizeHintForColumn(c),
+                                    GrilleCourbes->header()->sectionSizeHint(c)});
+        GrilleCourbes->setColumnWidth(c, width);
+        total += width;
+    }
+    // Room for the frame and the vertical scroll bar: no horizontal scrolling.
+    GrilleCourbes->setMinimumWidth(total + 24);
 }
 
 void TfrmCourbeEtal::rebuildTable()

@@ -58,6 +58,7 @@ protected:
 private:
     void FormClose();
     void FillGrid(int selectRow);
+    void fitColumns();   // widens a column whose values would be cut, so none shows "..."
     void rebuildTable();
 
     QString m_fichierCourbes;
