@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -160,6 +162,8 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     // Counters panel: captions over values, laid out by the layout as the panel resizes.
     auto* counters = new QWidget(this);
     auto* cl = new QGridLayout(counters);
+    // Captions of neighbouring counters must not read as one line.
+    cl->setHorizontalSpacing(10);
     auto addCounter = [&](int col, const QString& caption, QWidget* value) {
         cl->addWidget(new QLabel(caption, counters), 0, col);
         cl->addWidget(value, 1, col);
@@ -169,8 +173,15 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     addCounter(2, QStringLiteral("Nb impulsions : "), LabNbImpuls);
     addCounter(3, QStringLiteral("Nombre de coups"), LabNbCoups);
     addCounter(4, QStringLiteral("Prof. du dernier coup"), LabProfCoup);
-    addCounter(5, QStringLiteral("Buffer transmission"), LMDPgBufferComm);
-    cl->addWidget(LMDLight1, 1, 6);
+    // The lamp beside the gauge: a column of its own would cost the captions their room.
+    auto* gaugeCell = new QWidget(counters);
+    auto* gl = new QHBoxLayout(gaugeCell);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->addWidget(LMDPgBufferComm);
+    gl->addWidget(LMDLight1);
+    addCounter(5, QStringLiteral("Buffer transmission"), gaugeCell);
+    for (int col = 0; col <= 5; ++col)
+        cl->setColumnStretch(col, 1);
     QFont big = LabProfAtteinte->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
@@ -179,6 +190,12 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
 
     MemoMesures = new QPlainTextEdit(this);
     MemoMesures->setReadOnly(true);
+    // The blow lines are padded into columns: they line up only in a fixed pitch, unwrapped.
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (MemoMesures->font().pointSizeF() > 0)
+        mono.setPointSizeF(MemoMesures->font().pointSizeF());
+    MemoMesures->setFont(mono);
+    MemoMesures->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* memoBox = new QWidget(this);
     auto* ml = new QVBoxLayout(memoBox);
     ml->setContentsMargins(0, 0, 0, 0);
@@ -218,16 +235,18 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     top->addLayout(buttons, 1);
     top->addWidget(device);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(memoBox);
-    split->addWidget(Graphique);
-    split->addWidget(PanelDelais);
-    split->setStretchFactor(1, 2);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->addWidget(memoBox);
+    m_split->addWidget(Graphique);
+    m_split->addWidget(PanelDelais);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setStretchFactor(2, 1);
 
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addWidget(counters);
-    main->addWidget(split, 1);
+    main->addWidget(m_split, 1);
 
     TimerDelai = new QTimer(this);
     TimerDelai->setSingleShot(true);
@@ -355,6 +374,24 @@ void TAcquisitionForm::FormShow()
 
     BtnDemo->setVisible(m_debugMode);
     PanelDelais->setVisible(m_debugMode);
+    arrangePanels();
+}
+
+void TAcquisitionForm::arrangePanels()
+{
+    // A splitter panel shown after the first layout stays at zero width; the memo gets the
+    // width of one blow line, the charts share the rest.
+    const QFontMetrics fm(MemoMesures->font());
+    const int line = fm.horizontalAdvance(QStringLiteral("Tige 10, Xc=100.0, P=10000.0, 99999 (99999) 999999"));
+    const int memo = line + 2 * MemoMesures->frameWidth() + 2 * int(MemoMesures->document()->documentMargin())
+                     + MemoMesures->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int total = m_split->width() > 0 ? m_split->width() : width();
+    const int left = std::min(memo, total / 2);
+    const int rest = total - left;
+    if (PanelDelais->isVisibleTo(this))
+        m_split->setSizes({left, rest - rest / 2, rest / 2});
+    else
+        m_split->setSizes({left, rest, 0});
 }
 
 void TAcquisitionForm::done(int result)
@@ -630,7 +667,10 @@ void TAcquisitionForm::BtnDemo2Click()
         return;
     const QStringList files = rawrecords::replaySeries(chosen.file());
 
-    PanelDelais->setVisible(true);
+    if (!PanelDelais->isVisibleTo(this)) {
+        PanelDelais->setVisible(true);
+        arrangePanels();
+    }
     m_delays.series[0].clear();
     m_pendingDelays.clear();
     m_delays.xAxis.setMinMax(0.0, 1.0);

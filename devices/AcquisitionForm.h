@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QGroupBox;
+class QSplitter;
 
 namespace plat {
 class SerialLink;
@@ -177,6 +178,7 @@ private:
     void flushDelays(bool force);
     void redrawPenetrogram();
     void showCounter();
+    void arrangePanels();
     bool waitAck(int ms);
     QString rodMessage() const;
 
@@ -191,6 +193,7 @@ private:
     bool m_recordStored = false;   // the current rod's bytes are already in ListeImpulsions
     bool m_closing = false;
 
+    QSplitter* m_split = nullptr;
     plat::chart::ChartModel m_penetro;
     plat::chart::ChartModel m_delays;
     QVector<plat::chart::ChartPoint> m_pendingDelays;
