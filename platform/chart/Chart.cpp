@@ -254,6 +254,8 @@ struct Layout {
     ChartGeometry geo;
     AxisTicks xTicks, yTicks;
     QRectF titleRect;
+    QFont titleFont;
+    QString titleText;
     double xTitleTop = 0, xLabelsTop = 0, yLabelsLeft = 0, yTitleLeft = 0;
 };
 
@@ -261,13 +263,21 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
 {
     Layout L;
     const QFontMetricsF fm(labelFont());
-    const QFontMetricsF tfm(titleFont());
     const double W = size.width();
     const double H = size.height();
 
     double top = Border;
     if (options.showTitle && !model.title.isEmpty()) {
-        const double tw = tfm.horizontalAdvance(model.title) + 8;
+        // A title wider than the chart shrinks to the label size, then is cut, rather than
+        // running off both sides.
+        const double room = W - 2 * Border;
+        L.titleFont = titleFont();
+        while (L.titleFont.pixelSize() > labelFont().pixelSize()
+               && QFontMetricsF(L.titleFont).horizontalAdvance(model.title) + 8 > room)
+            L.titleFont.setPixelSize(L.titleFont.pixelSize() - 1);
+        const QFontMetricsF tfm(L.titleFont);
+        L.titleText = tfm.elidedText(model.title, Qt::ElideRight, std::max(0.0, room - 8));
+        const double tw = tfm.horizontalAdvance(L.titleText) + 8;
         L.titleRect = QRectF((W - tw) / 2, top, tw, tfm.height() + 4);
         top += L.titleRect.height() + 4;
     }
@@ -563,9 +573,9 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
 
     if (!L.titleRect.isEmpty()) {
         painter.fillRect(L.titleRect, QColor(0, 0, 0));
-        painter.setFont(titleFont());
+        painter.setFont(L.titleFont);
         painter.setPen(QColor(255, 255, 255));
-        painter.drawText(L.titleRect, Qt::AlignCenter, model.title);
+        painter.drawText(L.titleRect, Qt::AlignCenter, L.titleText);
     }
     painter.restore();
 }
