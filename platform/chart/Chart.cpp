@@ -337,14 +337,21 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
     return L;
 }
 
+// Left edge of a text of width w centred on centre, moved inward to stay within lo..hi.
+double keepInside(double centre, double w, double lo, double hi)
+{
+    return std::max(lo, std::min(centre - w / 2, hi - w));
+}
+
 void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, double px, double py,
-               const QString& text)
+               const QString& text, double chartWidth)
 {
     const QFont f = labelFont(st.bold);
     const QFontMetricsF fm(f);
     const double w = fm.horizontalAdvance(text) + 4;
     const double h = fm.height();
-    const QRectF r(px - w / 2, py - st.offset - h, w, h);
+    // A point near a side keeps its label whole; an arrow still points at the point.
+    const QRectF r(keepInside(px, w, 0, chartWidth), py - st.offset - h, w, h);
     if (st.arrow) {
         p.setPen(solidPen(st.arrowColor, 1));
         p.setBrush(Qt::NoBrush);
@@ -548,15 +555,22 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
         painter.drawText(QRectF(L.yLabelsLeft, y - fm.height() / 2, w, fm.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, l.text);
     }
-    if (!model.xAxis.title.isEmpty())
-        painter.drawText(QRectF(plot.left(), L.xTitleTop, plot.width(), fm.height()), Qt::AlignCenter,
-                         model.xAxis.title);
+    // Axis titles are centred on the plot; one longer than the plot moves inward, then is cut,
+    // to stay inside the chart.
+    if (!model.xAxis.title.isEmpty()) {
+        const QString text = fm.elidedText(model.xAxis.title, Qt::ElideRight, size.width() - 2 * Border);
+        const double tw = fm.horizontalAdvance(text) + 2;
+        const double left = keepInside(plot.center().x(), tw, Border, size.width() - Border);
+        painter.drawText(QRectF(left, L.xTitleTop, tw, fm.height()), Qt::AlignCenter, text);
+    }
     if (!model.yAxis.title.isEmpty()) {
+        const QString text = fm.elidedText(model.yAxis.title, Qt::ElideRight, size.height() - 2 * Border);
+        const double tw = fm.horizontalAdvance(text) + 2;
+        const double top = keepInside(plot.center().y(), tw, Border, size.height() - Border);
         painter.save();
-        painter.translate(L.yTitleLeft, plot.center().y());
+        painter.translate(L.yTitleLeft, top);
         painter.rotate(90);
-        painter.drawText(QRectF(-plot.height() / 2, -fm.height(), plot.height(), fm.height()),
-                         Qt::AlignCenter, model.yAxis.title);
+        painter.drawText(QRectF(0, -fm.height(), tw, fm.height()), Qt::AlignCenter, text);
         painter.restore();
     }
 
@@ -567,7 +581,8 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
         for (const ChartPoint& pt : s.points) {
             if (pt.isNull || pt.label.isEmpty())
                 continue;
-            drawLabel(painter, s.labels, QColor(0, 0, 0), g.xToPixel(pt.x), g.yToPixel(pt.y), pt.label);
+            drawLabel(painter, s.labels, QColor(0, 0, 0), g.xToPixel(pt.x), g.yToPixel(pt.y), pt.label,
+                      size.width());
         }
     }
 
