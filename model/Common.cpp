@@ -105,7 +105,7 @@ bool textToFloat(const QString& text, double& value)
         ++mantissaDigits;
     }
     if (mant.empty())
-        mant = "0";
+        mant.push_back('0');   // not assign(): GCC 12 -O2 warns falsely (-Wrestrict)
     std::string frac;
     if (i < n && text[i] == u'.') {
         ++i;
