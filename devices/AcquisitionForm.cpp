@@ -254,15 +254,12 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     TimerProgessBuffer = new QTimer(this);
     TimerProgessBuffer->setInterval(500);
 
-    auto guardedSlot = [this](void (TAcquisitionForm::*m)()) {
-        return [this, m] { plat::guarded([this, m] { (this->*m)(); }); };
-    };
-    connect(BtnDemarreTest, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnDemarreTestClick));
-    connect(BtnArretMoteur, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnArretMoteurClick));
-    connect(BtnQuitter, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnQuitterClick));
-    connect(BtnDemo, &QPushButton::clicked, this, guardedSlot(&TAcquisitionForm::BtnDemo2Click));
-    connect(TimerDelai, &QTimer::timeout, this, guardedSlot(&TAcquisitionForm::TimerDelaiTimer));
-    connect(TimerProgessBuffer, &QTimer::timeout, this, guardedSlot(&TAcquisitionForm::TimerProgessBufferTimer));
+    connect(BtnDemarreTest, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemarreTestClick));
+    connect(BtnArretMoteur, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnArretMoteurClick));
+    connect(BtnQuitter, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnQuitterClick));
+    connect(BtnDemo, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemo2Click));
+    connect(TimerDelai, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerDelaiTimer));
+    connect(TimerProgessBuffer, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerProgessBufferTimer));
 }
 
 TAcquisitionForm::~TAcquisitionForm()
@@ -277,7 +274,7 @@ void TAcquisitionForm::setMeasuresLink(plat::SerialLink* link)
     m_link = link;
     if (m_link)
         connect(m_link, &plat::SerialLink::received, this,
-                [this] { plat::guarded([this] { VaCommParamsRxChar(); }); });
+                plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
 }
 
 void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)

@@ -37,7 +37,7 @@ TDeviceLinks::TDeviceLinks(QObject* parent)
     Panels[4] = QStringLiteral("FW Quilo : ?.??.??");
     Panels[5] = QStringLiteral("FW Tarsk : ?.??.??");
 
-    connect(&TimerCommOSD, &QTimer::timeout, this, [this] { plat::guarded([this] { TimerCommOSDTimer(); }); });
+    connect(&TimerCommOSD, &QTimer::timeout, this, plat::guardedSlot(this, &TDeviceLinks::TimerCommOSDTimer));
     connect(&VaCommParams, &plat::SerialLink::lineError, this,
             [this](unsigned bits) { plat::guarded([&] { VaCommParamsError(bits); }); });
     connect(&VaCaptureBMS, &plat::FrameCapture::message, this,

@@ -71,7 +71,7 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
     top->addLayout(form);
     top->addLayout(buttons);
 
-    connect(LireBtn, &QPushButton::clicked, this, [this] { plat::guarded([this] { LireBtnClick(); }); });
+    connect(LireBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TGereEtalonForm::LireBtnClick));
     connect(SauveBtn, &TPressButton::mousePressed, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
         plat::guarded([&] { SauveBtnMouseDown(b, m); });
     });

@@ -321,20 +321,17 @@ void TConfigurationDlg::buildForm()
     main->addWidget(buttons);
     OKBtn->setDefault(true);   // now that the dialog is its ancestor
 
-    auto guard = [this](void (TConfigurationDlg::*handler)()) {
-        return [this, handler] { plat::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(OKBtn, &QPushButton::clicked, this, guard(&TConfigurationDlg::OKBtnClick));
+    connect(OKBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TConfigurationDlg::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &TConfigurationDlg::reject);
     connect(LMDBtnchargeEtalonOrbo, &QPushButton::clicked, this,
-            guard(&TConfigurationDlg::LMDBtnchargeEtalonOrboClick));
+            plat::guardedSlot(this, &TConfigurationDlg::LMDBtnchargeEtalonOrboClick));
     connect(BtnLogoDefCofrac, &QPushButton::clicked, this,
-            guard(&TConfigurationDlg::BtnLogoDefCofracClick));
+            plat::guardedSlot(this, &TConfigurationDlg::BtnLogoDefCofracClick));
     connect(BtnChargeLogoCofrac, &QPushButton::clicked, this,
-            guard(&TConfigurationDlg::BtnChargeLogoCofracClick));
+            plat::guardedSlot(this, &TConfigurationDlg::BtnChargeLogoCofracClick));
     connect(BtnBrowseRapports, &QPushButton::clicked, this,
-            guard(&TConfigurationDlg::BrowseRapportsClick));
-    connect(LMDCBCofrac, &QCheckBox::toggled, this, guard(&TConfigurationDlg::LMDCBCofracChange));
+            plat::guardedSlot(this, &TConfigurationDlg::BrowseRapportsClick));
+    connect(LMDCBCofrac, &QCheckBox::toggled, this, plat::guardedSlot(this, &TConfigurationDlg::LMDCBCofracChange));
 }
 
 void TConfigurationDlg::showEvent(QShowEvent* event)

@@ -7,4 +7,11 @@ namespace plat {
 // Runs f; shows the error box for std::exception (its what() as UTF-8) or any other exception.
 // Returns false when an exception was caught.
 bool guarded(const std::function<void()>& f);
+
+// A slot calling object->handler() inside guarded(), for connect().
+template <class T, class Base>
+auto guardedSlot(T* object, void (Base::*handler)())
+{
+    return [object, handler] { guarded([object, handler] { (object->*handler)(); }); };
+}
 }

@@ -59,8 +59,8 @@ TfrmAjouterCourbe::TfrmAjouterCourbe(TfrmCourbeEtal* owner)
     btOk->setDefault(true);
     btAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     btAnnuler->setAutoDefault(false);
-    connect(btOk, &QPushButton::clicked, this, [this] { plat::guarded([this] { btOkClick(); }); });
-    connect(btAnnuler, &QPushButton::clicked, this, [this] { plat::guarded([this] { reject(); }); });
+    connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmAjouterCourbe::btOkClick));
+    connect(btAnnuler, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmAjouterCourbe::reject));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

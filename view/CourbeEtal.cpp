@@ -58,9 +58,9 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     actAjouter = new QAction(QStringLiteral("&Ajouter"), this);
     actEditer = new QAction(QStringLiteral("&Editer"), this);
     actSupprimer = new QAction(QStringLiteral("&Supprimer"), this);
-    connect(actAjouter, &QAction::triggered, this, [this] { plat::guarded([this] { actAjouterExecute(); }); });
-    connect(actEditer, &QAction::triggered, this, [this] { plat::guarded([this] { actEditerExecute(); }); });
-    connect(actSupprimer, &QAction::triggered, this, [this] { plat::guarded([this] { actSupprimerExecute(); }); });
+    connect(actAjouter, &QAction::triggered, this, plat::guardedSlot(this, &TfrmCourbeEtal::actAjouterExecute));
+    connect(actEditer, &QAction::triggered, this, plat::guardedSlot(this, &TfrmCourbeEtal::actEditerExecute));
+    connect(actSupprimer, &QAction::triggered, this, plat::guardedSlot(this, &TfrmCourbeEtal::actSupprimerExecute));
 
     auto makeButton = [this](QAction* action) {
         auto* button = new QPushButton(action->text(), this);
@@ -73,7 +73,7 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     btSupprimer = makeButton(actSupprimer);
     btFermer = new QPushButton(QStringLiteral("&Fermer"), this);
     btFermer->setDefault(true);
-    connect(btFermer, &QPushButton::clicked, this, [this] { plat::guarded([this] { accept(); }); });
+    connect(btFermer, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmCourbeEtal::accept));
     connect(GrilleCourbes, &QTreeWidget::itemDoubleClicked, this, [this] {
         plat::guarded([this] {
             if (actEditer->isEnabled())
