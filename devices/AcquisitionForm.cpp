@@ -285,9 +285,11 @@ void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)
     setMeasuresLink(links ? &links->VaCommParams : nullptr);
     if (m_links)
         connect(m_links, &TDeviceLinks::measuresLog, this, [this](const QStringList& lines) {
-            // Counted with the blows in "Nombre de coups" at the next blow.
-            for (const QString& l : lines)
-                MemoMesures->appendPlainText(l);
+            plat::guarded([&] {
+                // Counted with the blows in "Nombre de coups" at the next blow.
+                for (const QString& l : lines)
+                    MemoMesures->appendPlainText(l);
+            });
         });
 }
 

@@ -75,7 +75,7 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
     connect(SauveBtn, &TPressButton::mousePressed, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
         plat::guarded([&] { SauveBtnMouseDown(b, m); });
     });
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TGereEtalonForm::accept));
 }
 
 void TGereEtalonForm::showEvent(QShowEvent* e)

@@ -322,7 +322,7 @@ void TConfigurationDlg::buildForm()
     OKBtn->setDefault(true);   // now that the dialog is its ancestor
 
     connect(OKBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TConfigurationDlg::OKBtnClick));
-    connect(CancelBtn, &QPushButton::clicked, this, &TConfigurationDlg::reject);
+    connect(CancelBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TConfigurationDlg::reject));
     connect(LMDBtnchargeEtalonOrbo, &QPushButton::clicked, this,
             plat::guardedSlot(this, &TConfigurationDlg::LMDBtnchargeEtalonOrboClick));
     connect(BtnLogoDefCofrac, &QPushButton::clicked, this,

@@ -1,5 +1,7 @@
 #include "report/ImpDlg.h"
 
+#include "platform/Guard.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,7 +24,7 @@ TImpDlg::TImpDlg(QWidget* parent)
     layout->addWidget(Label1);
     layout->addWidget(ProgressBar);
     layout->addWidget(StopBtn, 0, Qt::AlignHCenter);
-    connect(StopBtn, &QPushButton::clicked, this, &TImpDlg::StopBtnClick);
+    connect(StopBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpDlg::StopBtnClick));
 }
 
 TImpDlg::~TImpDlg()
@@ -46,7 +48,7 @@ void TImpDlg::StopBtnClick()
 
 void TImpDlg::showEvent(QShowEvent* event)
 {
-    FormShow();
+    plat::guarded([this] { FormShow(); });
     QDialog::showEvent(event);
 }
 
