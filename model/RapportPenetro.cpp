@@ -3,17 +3,11 @@
 #include "model/Common.h"
 #include "model/Settings.h"
 
-#include <QDate>
 #include <stdexcept>
 
 TRapportPenetro* RapportPenetro = nullptr;
 
 namespace {
-
-plat::TDateTime today()
-{
-    return double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-}
 
 double zoneDepth(const QString& line)
 {
@@ -33,7 +27,7 @@ double bandKey(const QString& band)
 // ---------------------------------------------------------------------------------------------
 TCartouche::TCartouche()
 {
-    Date = today();
+    Date = plat::Date();
     DateEtabli = Date;
     DateVerifie = Date;
     DateApprouve = Date;
