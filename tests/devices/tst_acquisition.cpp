@@ -25,12 +25,6 @@ using sim::Step;
 
 namespace {
 
-QByteArray readFixture(const QString& name)
-{
-    QFile f(testsupport::dataPath(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The form purges the link right after the start acknowledge; a loaded machine may be slow to
 // get there, so the device waits before it streams.
 constexpr int StreamPause = 1000;
@@ -106,7 +100,7 @@ struct Bench {
 // The replay series base1.bin (rod 1) and base2.bin (rod 2) in dir; returns the first file.
 QString writeSeries(const QTemporaryDir& dir)
 {
-    const QByteArray rods[] = {readFixture("impulses/rod1.bin"), readFixture("impulses/rod2.bin")};
+    const QByteArray rods[] = {testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin")), testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"))};
     for (int i = 0; i < 2; ++i) {
         QFile f(dir.filePath(QString("base%1.bin").arg(i + 1)));
         if (rods[i].isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(rods[i]) != rods[i].size())
@@ -153,7 +147,7 @@ private slots:
 
 void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
 {
-    const QByteArray rod = readFixture("impulses/rod1.bin");
+    const QByteArray rod = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
     QVERIFY(!rod.isEmpty());
     Bench b(rod, 3);
     QVERIFY(b.open());
@@ -183,8 +177,8 @@ void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
 
 void TestAcquisition::twoRods()
 {
-    const QByteArray rod1 = readFixture("impulses/rod1.bin");
-    const QByteArray rod2 = readFixture("impulses/rod2.bin");
+    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
     Bench b(rod1);
     QVERIFY(b.open());
     b.dialogs.answer(plat::mrYes);     // rod 1: new rod
@@ -211,7 +205,7 @@ void TestAcquisition::twoRods()
 
 void TestAcquisition::targetReachedStopsTheMotor()
 {
-    Bench b(readFixture("impulses/rod1.bin"));
+    Bench b(testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin")));
     QVERIFY(b.open());
     b.form.ArretAuto = true;
     b.form.ProfVisee = 0.10;
@@ -329,8 +323,8 @@ void TestAcquisition::replayOfSeries()
     QTemporaryDir dir;
     const QString first = writeSeries(dir);
     QVERIFY(!first.isEmpty());
-    const QByteArray rod1 = readFixture("impulses/rod1.bin");
-    const QByteArray rod2 = readFixture("impulses/rod2.bin");
+    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
     Bench b{QByteArray()};   // the link stays closed: a replay needs no device
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);

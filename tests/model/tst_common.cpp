@@ -2,6 +2,7 @@
 #include "model/Common.h"
 #include "platform/ClassLib.h"
 #include "platform/Metafile.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -194,11 +195,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void u32(QByteArray& b, quint32 v)
 {
@@ -534,8 +530,8 @@ private slots:
         // A longer existing destination is truncated.
         QVERIFY(writeFile(dst, QByteArray(size + 5000, 'z')));
         CopyFileStream(src, dst);
-        QCOMPARE(readFile(dst), data);
-        QCOMPARE(readFile(src), data);
+        QCOMPARE(testsupport::readBytes(dst), data);
+        QCOMPARE(testsupport::readBytes(src), data);
     }
     void copyFileStreamErrors()
     {
@@ -549,7 +545,7 @@ private slots:
                                  CopyFileStream(real, dir.filePath(QStringLiteral("Sauvegardes/real.BK1"))));
         // Onto itself: refused, and the file is kept.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, CopyFileStream(real, real));
-        QCOMPARE(readFile(real), QByteArray("content"));
+        QCOMPARE(testsupport::readBytes(real), QByteArray("content"));
     }
 
     // A copy that the file system cuts short (disk full, file-size limit) is an error, whether

@@ -150,7 +150,7 @@ void TstJobFile::storedGoldenFile()
     // A file kept in the tree pins the scramble table and the layout: files written by
     // earlier builds of the program must read the same.
     const QString golden = testsupport::dataPath(QStringLiteral("kld/rich.KLD"));
-    const QByteArray stored = readFile(golden);
+    const QByteArray stored = testsupport::readBytes(golden);
     QCOMPARE(stored, encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
     QVERIFY(job.LoadFromFile(golden));
@@ -577,7 +577,7 @@ void TstJobFile::toolDumpAndBuild()
     build.start(tool, {QStringLiteral("build"), json, out});
     QVERIFY(build.waitForFinished(60000));
     QCOMPARE(build.exitCode(), 0);
-    QCOMPARE(readFile(out), encode(rich, 48271));
+    QCOMPARE(testsupport::readBytes(out), encode(rich, 48271));
 
     QProcess dump;
     dump.start(tool, {QStringLiteral("dump"), out});

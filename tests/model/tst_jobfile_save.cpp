@@ -5,6 +5,7 @@
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,17 +94,17 @@ void TstJobFileSave::backupsOfSuccessiveSaves()
     job.Cartouche.NumDossier = QStringLiteral("v2");
     job.Modifie = true;
     job.SaveToFile();   // the missing Sauvegardes folder is made on the way
-    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
     QVERIFY(!QFileInfo::exists(backups() + QStringLiteral("Chantier.BAK")));
-    const QByteArray second = readFile(path);
+    const QByteArray second = testsupport::readBytes(path);
     QCOMPARE(second, job.SaveToBytes());
     QVERIFY(!job.Modifie);
     QVERIFY(!job.PremiereSauvegarde);
 
     job.Cartouche.NumDossier = QStringLiteral("v3");
     job.SaveToFile();
-    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BAK")), second);
-    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BAK")), second);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
     TRapportPenetro reread(m_settings);
     QVERIFY(reread.LoadFromFile(path));
     QCOMPARE(reread.Cartouche.NumDossier, QStringLiteral("v3"));
@@ -119,9 +120,9 @@ void TstJobFileSave::saveAsOverExistingFile()
     job.AddTest();
     job.NomFichier = path;
     job.SaveToFile();
-    QCOMPARE(readFile(backups() + QStringLiteral("Autre.BAK")), QByteArray("not a job"));
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Autre.BAK")), QByteArray("not a job"));
     QVERIFY(!QFileInfo::exists(backups() + QStringLiteral("Autre.BK1")));
-    QCOMPARE(readFile(path), job.SaveToBytes());
+    QCOMPARE(testsupport::readBytes(path), job.SaveToBytes());
 }
 
 void TstJobFileSave::newFileHasNoBackup()
@@ -178,8 +179,8 @@ void TstJobFileSave::failedSaveKeepsTheFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(threw);
-    QCOMPARE(readFile(path), original);
-    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(testsupport::readBytes(path), original);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
     QVERIFY(job.Modifie);
     QVERIFY(job.PremiereSauvegarde);
     const QStringList left = QDir(reports()).entryList(QDir::Files);
@@ -187,8 +188,8 @@ void TstJobFileSave::failedSaveKeepsTheFile()
 
     // The next save still keeps the file as it was opened in the first backup.
     job.SaveToFile();
-    QCOMPARE(readFile(backups() + QStringLiteral("Chantier.BK1")), original);
-    QCOMPARE(readFile(path), job.SaveToBytes());
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(testsupport::readBytes(path), job.SaveToBytes());
 }
 
 void TstJobFileSave::saveIntoMissingFolder()
@@ -248,13 +249,13 @@ void TstJobFileSave::recovery()
     QStringList made;
     if (withBk1) {
         const QString c1 = earlierCopy ? copy1b : copy1;
-        QCOMPARE(readFile(c1), bk1);
+        QCOMPARE(testsupport::readBytes(c1), bk1);
         made << c1;
     }
     if (earlierCopy)
-        QCOMPARE(readFile(copy1), QByteArray("work saved earlier"));
+        QCOMPARE(testsupport::readBytes(copy1), QByteArray("work saved earlier"));
     if (withBak) {
-        QCOMPARE(readFile(copy2), bak);
+        QCOMPARE(testsupport::readBytes(copy2), bak);
         made << copy2;
     }
 
@@ -440,7 +441,7 @@ void TstJobFileSave::limits()
     } catch (const std::runtime_error& e) {
         QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Enregistrement impossible")));
     }
-    QCOMPARE(readFile(path), original);
+    QCOMPARE(testsupport::readBytes(path), original);
     QVERIFY(!QFileInfo::exists(backups()));
     QVERIFY(job.Modifie);
     QVERIFY(job.PremiereSauvegarde);

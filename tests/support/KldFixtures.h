@@ -22,6 +22,5 @@ QJsonObject richJob();
 Settings fixtureSettings(const QString& reportsFolder);
 
 void writeFile(const QString& path, const QByteArray& bytes);
-QByteArray readFile(const QString& path);
 
 } // namespace kld

@@ -2,25 +2,8 @@
 
 #include "platform/Cp1252.h"
 
-#include <QFile>
-#include <QtTest>
 
 namespace testsupport {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
 
 QString etalonGroup(int n)
 {

@@ -1,15 +1,12 @@
 #pragma once
 // Shared by the settings, ini-file and options-dialog tests.
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace testsupport {
-// The whole file; empty when it cannot be read.
-QByteArray readBytes(const QString& path);
-// Replaces the file (the calling test fails when it cannot be written).
-void writeBytes(const QString& path, const QByteArray& bytes);
-
 // An independent calibration-line encoder: 3-digit groups, hundreds first.
 QString etalonGroup(int n);
 // Length group + payload + checksum (sum of the payload's 1252 codes mod 256, plus

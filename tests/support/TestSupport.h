@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace testsupport {
@@ -6,4 +7,8 @@ namespace testsupport {
 QString dataPath(const QString& name);
 // Folder of the built test tools (kldtool, penetro, decode).
 QString toolPath(const QString& name);
+// The whole file; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// Replaces the file (the calling test fails when it cannot be written).
+void writeBytes(const QString& path, const QByteArray& bytes);
 }

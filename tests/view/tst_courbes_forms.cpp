@@ -24,12 +24,6 @@ CurveRow curve(const QString& nature, const QString& etat, const QString& couche
     return r;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -115,7 +109,7 @@ private slots:
         // The first closing creates the file.
         QTimer::singleShot(0, &form, [&form] { form.btFermer->click(); });
         form.ShowCurveList();
-        QCOMPARE(readAll(dataFile()).size(), 281);
+        QCOMPARE(testsupport::readBytes(dataFile()).size(), 281);
         QVERIFY(dialogs.shown().empty());
     }
 
@@ -132,7 +126,7 @@ private slots:
         QVERIFY(form.AddCurve(curve("P2", "", "q3")));
         closeForm(form);
         QCOMPARE(CurveFile::Read(dataFile()).size(), 2);
-        QCOMPARE(readAll(programFile()), original);
+        QCOMPARE(testsupport::readBytes(programFile()), original);
     }
 
     void damagedFileAtStartAndOnOpening()
@@ -159,7 +153,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!opened);
         QCOMPARE(shownTexts(dialogs), QStringList{"Invalid stream format"});
-        QCOMPARE(readAll(dataFile()), bad);
+        QCOMPARE(testsupport::readBytes(dataFile()), bad);
     }
 
     void addRefusedForATableKey()
@@ -308,7 +302,7 @@ private slots:
         QCOMPARE(CurveTable::IndexOfCourbeRef("X1hq3"), 221);   // until the form closes
         closeForm(form, false);
         QCOMPARE(CurveTable::IndexOfCourbeRef("X1hq3"), -1);
-        QCOMPARE(readAll(dataFile()).size(), 281);
+        QCOMPARE(testsupport::readBytes(dataFile()).size(), 281);
     }
 
     void capacityOfTheTable()
