@@ -3,6 +3,7 @@
 #include "model/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>
@@ -91,15 +92,6 @@ QString readFirstLine(const QString& path)
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return plat::fromCp1252(line);
-}
-
-QByteArray readWholeFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
-    return f.readAll();
 }
 
 } // namespace
@@ -427,7 +419,7 @@ void TConfigurationDlg::BtnChargeLogoCofracClick()
     const plat::FileDialogResult result = plat::FileDialog(request);
     if (!result.accepted || result.file().isEmpty())
         return;
-    m_logo = readWholeFile(result.file());   // kept as it is; decoded by content where drawn
+    m_logo = plat::readWholeFile(result.file());   // kept as it is; decoded by content where drawn
     LogoCofracDef->clear();
     LogoCofracDef->loadFromMemory(m_logo);
 }

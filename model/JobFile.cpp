@@ -5,6 +5,7 @@
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -746,12 +747,7 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
 
 bool TRapportPenetro::MergeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
-    const QByteArray data = file.readAll();
-    file.close();
+    const QByteArray data = plat::readWholeFile(path);
 
     std::int32_t version = 0;
     if (!ReadVersionWord(data, version))

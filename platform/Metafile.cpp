@@ -1,6 +1,7 @@
 #include "platform/Metafile.h"
 
-#include <QFile>
+#include "platform/Files.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
@@ -114,11 +115,7 @@ void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& targ
 
 void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path));
-    const QByteArray bytes = f.readAll();
-    drawMetafile(bytes, painter, target, path);
+    drawMetafile(readWholeFile(path), painter, target, path);
 }
 
 } // namespace plat
