@@ -89,7 +89,7 @@ bool ramMassTenths(const QString& text, QChar dec, int& tenths, QString& message
 {
     double kg = 0;
     if (!strToFloatUser(text, dec, kg)) {
-        message = u'\'' + text + QStringLiteral("' n'est pas une valeur en virgule flottante correcte");
+        message = plat::FloatConvertMessage(text);
         return false;
     }
     const double t = std::nearbyint(kg * 10.0);

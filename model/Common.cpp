@@ -76,11 +76,6 @@ QByteArray unscramble(const QByteArray& stored)
 // =============================================================================================
 namespace {
 
-QString floatError(const QString& text)
-{
-    return QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(text);
-}
-
 // The class library's TextToFloat grammar with "." as separator: blanks (spaces) before an
 // optional sign, digits with an optional "." and fraction (at least one digit in all), an
 // optional exponent "E"/"e" with optional sign and at least one digit, then blanks only.
@@ -171,7 +166,7 @@ double StrToFloatDot(const QString& text)
         s.prepend(u'0');
     double v = 0;
     if (!textToFloat(s, v))
-        throw plat::ConvertError(floatError(s).toStdString());
+        throw plat::ConvertError(plat::FloatConvertMessage(s).toStdString());
     return v;
 }
 

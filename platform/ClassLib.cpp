@@ -460,6 +460,11 @@ int StrToInt(const QString& text)
     return v;
 }
 
+QString FloatConvertMessage(const QString& text)
+{
+    return convertMessage("'%1' n'est pas une valeur en virgule flottante correcte", text);
+}
+
 int StrToIntDef(const QString& text, int defaultValue)
 {
     int v = 0;

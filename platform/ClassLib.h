@@ -24,6 +24,8 @@ QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator
 int StrToInt(const QString& text);
 bool TryStrToInt(const QString& text, int& value);
 int StrToIntDef(const QString& text, int defaultValue);
+// The class library's message for a text that is not a float (StrToFloat's ConvertError).
+QString FloatConvertMessage(const QString& text);
 
 QString IntToStr(qint64 value);
 
