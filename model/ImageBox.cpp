@@ -1,11 +1,12 @@
 #include "model/ImageBox.h"
 
+#include "platform/Files.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
 
@@ -96,10 +97,7 @@ bool ImageBox::saveJpegFile(const QString& path) const
     const QByteArray bytes = saveJpeg();
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return plat::saveWholeFile(path, bytes);
 }
 
 void ImageBox::paintEvent(QPaintEvent*)

@@ -1,11 +1,11 @@
 #include "model/IniFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -110,14 +110,7 @@ bool IniFile::save() const
         bytes += plat::toCp1252(l);
         bytes += "\r\n";
     }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return plat::saveWholeFile(m_path, bytes);
 }
 
 int IniFile::findSection(const QString& section) const

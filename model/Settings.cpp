@@ -4,12 +4,12 @@
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -285,9 +285,7 @@ void Settings::SaveSettings() const
         throwWriteError(CheminConfigIni);
 
     const QString logoPath = CheminLogoCofrac();
-    QSaveFile logo(logoPath);
-    if (logoPath.isEmpty() || !logo.open(QIODevice::WriteOnly)
-        || logo.write(LogoCofrac) != LogoCofrac.size() || !logo.commit())
+    if (logoPath.isEmpty() || !plat::saveWholeFile(logoPath, LogoCofrac))
         throwWriteError(logoPath);
 
     QDir::setCurrent(RepertoireBase);

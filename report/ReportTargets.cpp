@@ -1,11 +1,12 @@
 #include "report/ReportTargets.h"
 
+#include "platform/Files.h"
+
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -104,9 +105,7 @@ void TPdfTarget::end()
     m_buffer.setData(QByteArray());
 
     // Written beside the target and renamed over it only once complete.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(finished) != finished.size()
-        || !file.commit())
+    if (!plat::saveWholeFile(m_fileName, finished))
         throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1")
                                      .arg(m_fileName).toStdString());
 }
