@@ -177,7 +177,9 @@ void Write(const QString& path, const QList<CurveRow>& rows)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     const QByteArray bytes = Encode(rows);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Unbuffered, as plat::saveWholeFile: otherwise a write cut short is committed truncated.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+        || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Impossible d'enregistrer les courbes dans le fichier %1 !\n%2")
                 .arg(path, file.errorString())
