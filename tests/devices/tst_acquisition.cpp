@@ -4,6 +4,7 @@
 #include "devices/RawRecords.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/SerialLink.h"
 #include "platform/chart/ChartWidget.h"
 #include "support/ImpulseStreamBuilder.h"

@@ -3,6 +3,7 @@
 #include "devices/DeviceLinks.h"
 #include "devices/GereEtalonForm.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "devices/DeviceProtocol.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "model/ImageBox.h"
 #include "model/IniFile.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
 
 #include <QApplication>

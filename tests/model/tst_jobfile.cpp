@@ -4,6 +4,7 @@
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"

@@ -2,6 +2,7 @@
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
 
 #include <QCoreApplication>

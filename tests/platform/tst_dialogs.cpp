@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/Guard.h"
 #include "platform/Wait.h"
 

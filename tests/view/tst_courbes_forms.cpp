@@ -4,6 +4,7 @@
 #include "view/CourbesRefFile.h"
 
 #include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>

@@ -1,0 +1,3 @@
+#include "model/MainWindowLink.h"
+
+IMainWindowLink* MainWindowLink = nullptr;

@@ -1,0 +1,55 @@
+#include "support/ScriptedDialogs.h"
+
+namespace plat {
+
+ScriptedDialogs::ScriptedDialogs()
+    : m_previous(&dialogProvider())
+{
+    setDialogProvider(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (&dialogProvider() == this)
+        setDialogProvider(m_previous);
+}
+
+int ScriptedDialogs::messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption)
+{
+    m_shown.push_back({text, type, buttons, caption});
+    if (onMessage) {
+        const int r = onMessage(m_shown.back());
+        if (r != mrNone)
+            return r;
+    }
+    if (!m_answers.empty()) {
+        const int r = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return r;
+    }
+    return firstButtonResult(buttons);
+}
+
+FileDialogResult ScriptedDialogs::fileDialog(const FileDialogRequest& request)
+{
+    m_fileRequests.push_back(request);
+    if (m_files.empty())
+        return {};
+    FileDialogResult r = std::move(m_files.front());
+    m_files.erase(m_files.begin());
+    return r;
+}
+
+bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption});
+    if (m_inputs.empty())
+        return false;
+    const auto [ok, text] = m_inputs.front();
+    m_inputs.erase(m_inputs.begin());
+    if (ok)
+        value = text;
+    return ok;
+}
+
+} // namespace plat
