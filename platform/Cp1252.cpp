@@ -24,24 +24,43 @@ QString fromCp1252(QByteArrayView bytes)
     return out;
 }
 
+namespace {
+// The 1252 byte of a character, or -1 when 1252 has none.
+int cp1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int k = 0; k < 32; ++k) {
+        if (kHigh[k] == u)
+            return 0x80 + k;
+    }
+    return -1;
+}
+}
+
 QByteArray toCp1252(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kHigh[k] == u) {
-                mapped = char(0x80 + k);
-                break;
-            }
-        }
-        out.append(mapped);
+        const int b = cp1252Byte(c.unicode());
+        out.append(b < 0 ? '?' : char(b));
+    }
+    return out;
+}
+
+bool isCp1252(QChar c)
+{
+    return cp1252Byte(c.unicode()) >= 0;
+}
+
+QString keepCp1252(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isCp1252(c))
+            out.append(c);
     }
     return out;
 }

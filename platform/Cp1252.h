@@ -8,4 +8,8 @@ namespace plat {
 QString fromCp1252(QByteArrayView bytes);
 // Characters 1252 cannot hold become '?'.
 QByteArray toCp1252(QStringView text);
+// True when the character survives a round trip through 1252.
+bool isCp1252(QChar c);
+// The text without the characters 1252 cannot hold.
+QString keepCp1252(QStringView text);
 }

@@ -38,14 +38,6 @@ QByteArray bmpBytes(int w, int h)
     return bytes;
 }
 
-plat::FileDialogResult chosen(const QString& path)
-{
-    plat::FileDialogResult r;
-    r.accepted = true;
-    r.files = QStringList{path};
-    return r;
-}
-
 } // namespace
 
 class TestConfigDlg : public QObject {
@@ -196,7 +188,7 @@ void TestConfigDlg::chargeLogoKeepsBytes()
     writeBytes(path, bmp);
     plat::ScriptedDialogs dialogs;
     dialogs.answerFile(plat::FileDialogResult());   // cancelled: nothing changes
-    dialogs.answerFile(chosen(path));
+    dialogs.answerFile(path);
     TConfigurationDlg dlg(s);
     dlg.show();
     dlg.BtnChargeLogoCofrac->click();
@@ -419,7 +411,7 @@ void TestConfigDlg::calibrationLoad()
     const QString line = encodeEtalon({"SN-7", "02/03/2025", "63.5", "760"});
     writeBytes(path, line.toLatin1() + "\r\nsecond line\r\n");
     plat::ScriptedDialogs dialogs;
-    dialogs.answerFile(chosen(path));
+    dialogs.answerFile(path);
     TConfigurationDlg dlg(s);
     dlg.show();
     dlg.LMDBtnchargeEtalonOrbo->click();
@@ -443,8 +435,8 @@ void TestConfigDlg::calibrationInvalid()
     const QString path = m_data->filePath("bad.etalon");
     writeBytes(path, encodeEtalon({"SN-7", "d", "63.5", "760"}, -1, 1).toLatin1() + "\r\n");
     plat::ScriptedDialogs dialogs;
-    dialogs.answerFile(chosen(path));
-    dialogs.answerFile(chosen(m_data->filePath("missing.Etalon")));
+    dialogs.answerFile(path);
+    dialogs.answerFile(m_data->filePath("missing.Etalon"));
     TConfigurationDlg dlg(s);
     dlg.show();
     dlg.LMDBtnchargeEtalonOrbo->click();
@@ -480,7 +472,7 @@ void TestConfigDlg::emptyReportsFolder()
 {
     Settings s;
     plat::ScriptedDialogs dialogs;
-    dialogs.answerFile(chosen(m_data->filePath("reports")));
+    dialogs.answerFile(m_data->filePath("reports"));
     TConfigurationDlg dlg(s);
     dlg.show();
     QTest::mouseClick(dlg.BtnBrowseRapports, Qt::LeftButton);

@@ -62,6 +62,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(toCp1252(text), bytes);
+        // What the entry fields refuse is exactly what the save would turn into "?".
+        const QString kept = plat::keepCp1252(text);
+        QCOMPARE(toCp1252(kept).count('?'), 0);
+        QCOMPARE(kept.size(), text.size() - bytes.count('?'));
     }
 };
 

@@ -21,6 +21,8 @@ public:
 
     void answer(int modalResult) { m_answers.push_back(modalResult); }
     void answerFile(FileDialogResult r) { m_files.push_back(std::move(r)); }
+    // The next file dialog is accepted with this one file.
+    void answerFile(const QString& path) { answerFile(FileDialogResult{true, QStringList{path}}); }
     void answerInput(bool ok, const QString& value) { m_inputs.push_back({ok, value}); }
     // Called for each message box before the queue is consulted; may return mrNone to fall through.
     std::function<int(const Shown&)> onMessage;

@@ -1,0 +1,38 @@
+#include "platform/Cp1252Validator.h"
+
+#include "platform/Cp1252.h"
+
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+namespace plat {
+
+QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const
+{
+    for (const QChar c : input) {
+        if (!isCp1252(c))
+            return Invalid;
+    }
+    return Acceptable;
+}
+
+bool dropNonCp1252(QPlainTextEdit* edit)
+{
+    const QString text = edit->toPlainText();
+    const QString kept = keepCp1252(text);
+    if (kept.size() == text.size())
+        return false;
+    const int pos = edit->textCursor().position();
+    const int removedBefore = int(text.left(pos).size() - keepCp1252(QStringView(text).left(pos)).size());
+    {
+        const QSignalBlocker block(edit);
+        edit->setPlainText(kept);
+    }
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(std::max(0, pos - removedBefore));
+    edit->setTextCursor(cursor);
+    return true;
+}
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Refuses, as they are typed, characters that job files and the settings file (Windows-1252)
+// cannot hold, so no text is changed behind the user's back on save.
+#include <QValidator>
+
+class QPlainTextEdit;
+
+namespace plat {
+
+class Cp1252Validator : public QValidator {
+public:
+    explicit Cp1252Validator(QObject* parent = nullptr) : QValidator(parent) {}
+    State validate(QString& input, int& pos) const override;
+};
+
+// A plain-text box has no validator: this drops the characters 1252 cannot hold from it, the
+// cursor kept in place. Returns true when something was dropped.
+bool dropNonCp1252(QPlainTextEdit* edit);
+
+}

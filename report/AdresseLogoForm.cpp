@@ -1,0 +1,100 @@
+#include "report/AdresseLogoForm.h"
+
+#include "model/MainWindowLink.h"
+#include "model/RapportPenetro.h"
+#include "platform/Cp1252Validator.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TAdresseLogoForm* AdresseLogoForm = nullptr;
+
+namespace {
+QLineEdit* addressEdit(const char* name, QObject* validatorParent)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    e->setValidator(new plat::Cp1252Validator(validatorParent));
+    e->setMinimumWidth(360);
+    return e;
+}
+}
+
+TAdresseLogoForm::TAdresseLogoForm(QWidget* parent, TRapportPenetro* job)
+    : QDialog(parent), m_job(job)
+{
+    setObjectName(QStringLiteral("AdresseLogoForm"));
+    setWindowTitle(QStringLiteral("Saisie de l'adresse associée à un Logo"));
+    auto* main = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("Adresse utilisée"));
+    auto* form = new QFormLayout(group);
+    EditCartouche1 = addressEdit("EditCartouche1", this);
+    EditCartouche2 = addressEdit("EditCartouche2", this);
+    EditCartouche3 = addressEdit("EditCartouche3", this);
+    EditPages1 = addressEdit("EditPages1", this);
+    EditPages2 = addressEdit("EditPages2", this);
+    form->addRow(QStringLiteral("Cartouche 1 :"), EditCartouche1);
+    form->addRow(QStringLiteral("Cartouche 2 :"), EditCartouche2);
+    form->addRow(QStringLiteral("Cartouche 3 :"), EditCartouche3);
+    form->addRow(QStringLiteral("Bas de page 1 :"), EditPages1);
+    form->addRow(QStringLiteral("Bas de page 2 :"), EditPages2);
+    main->addWidget(group);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OkBtn = new QPushButton(QStringLiteral("OK"));
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton(plat::buttonText(plat::mbCancel));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    main->addLayout(buttons);
+
+    connect(OkBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TAdresseLogoForm::OkBtnClick));
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TRapportPenetro& TAdresseLogoForm::job() const
+{
+    return m_job ? *m_job : *RapportPenetro;
+}
+
+int TAdresseLogoForm::ShowModal()
+{
+    FormShow();
+    if (QWidget* window = MainWindowLink ? MainWindowLink->Window() : nullptr) {
+        adjustSize();
+        move(window->geometry().center() - rect().center());
+    }
+    return exec() == QDialog::Accepted ? plat::mrOk : plat::mrCancel;
+}
+
+void TAdresseLogoForm::FormShow()
+{
+    const TEnteteRapport& e = job().Entete;
+    EditCartouche1->setText(e.Cartouche1);
+    EditCartouche2->setText(e.Cartouche2);
+    EditCartouche3->setText(e.Cartouche3);
+    EditPages1->setText(e.Pages1);
+    EditPages2->setText(e.Pages2);
+    EditCartouche1->setFocus();
+}
+
+void TAdresseLogoForm::OkBtnClick()
+{
+    TEnteteRapport& e = job().Entete;
+    e.Cartouche1 = EditCartouche1->text();
+    e.Cartouche2 = EditCartouche2->text();
+    e.Cartouche3 = EditCartouche3->text();
+    e.Pages1 = EditPages1->text();
+    e.Pages2 = EditPages2->text();
+    accept();
+}
