@@ -47,6 +47,12 @@ QString fmt(const char* pattern, double v)
     return plat::FormatFloat(QLatin1String(pattern), v, userDecimal());
 }
 
+// The penetration axis grows a tenth past the widest blow, to a whole millimetre.
+double PenetrationAxisMaximum(double widest)
+{
+    return std::ceil(widest * 1.1);
+}
+
 // Sets the flag for the lifetime of the scope, even when a handler throws.
 struct FlagScope {
     bool& flag;
@@ -205,6 +211,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     Graphique = new plat::chart::ChartWidget(this);
     m_penetro.yAxis.inverted = true;
     m_penetro.yAxis.title = QStringLiteral("Profondeur (m)");
+    m_penetro.yAxis.labelFormat = QStringLiteral("#,##0.0###");   // "0,9", "1,0", "1,1"
     m_penetro.yAxis.setMinMax(0.0, 5.0);
     m_penetro.xAxis.setMinMax(0.0, 10.0);
     plat::chart::Series penetro;
@@ -344,9 +351,10 @@ void TAcquisitionForm::FormShow()
     Termine = false;
     TimerDelai->stop();
     BtnDemarreTest->setEnabled(true);
-    LabProfAtteinte->setText(QStringLiteral("0.000"));
+    // The same separator as the values that follow.
+    LabProfAtteinte->setText(fmt("0.000", 0));
     LabNbImpuls->setText(QStringLiteral("0"));
-    LabProfCoup->setText(QStringLiteral("0.0"));
+    LabProfCoup->setText(fmt("0.0", 0));
     LabNbCoups->setText(QStringLiteral("0"));
     LMDLight1->setOn(false);
 
@@ -550,8 +558,9 @@ void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
     // The new maximum must hold the depth (rounding depth + 0.2 could stay below it).
     if (depthM > m_penetro.yAxis.maximum)
         m_penetro.yAxis.maximum = std::ceil(depthM + 0.2);
-    if (blow.chartP > m_penetro.xAxis.maximum)
-        m_penetro.xAxis.maximum = blow.chartP;
+    // Room past the widest blow, so its spike does not end on the frame.
+    if (blow.chartP >= m_penetro.xAxis.maximum)
+        m_penetro.xAxis.maximum = PenetrationAxisMaximum(blow.chartP);
     redrawPenetrogram();
 }
 

@@ -251,9 +251,12 @@ void TfrmCourbeEtal::FillGrid(int selectRow)
 void TfrmCourbeEtal::fitColumns()
 {
     const QAbstractItemView* view = GrilleCourbes;   // where sizeHintForColumn is public
+    // A character of free space after the widest value, so neighbouring numbers read apart.
+    const int padding = GrilleCourbes->fontMetrics().horizontalAdvance(u'0');
     int total = 0;
     for (int c = 0; c < CurveTable::ColumnCount; ++c) {
-        const int width = std::max({baseColumnWidth(c), view->sizeHintForColumn(c),
+        const int content = view->sizeHintForColumn(c);
+        const int width = std::max({baseColumnWidth(c), content > 0 ? content + padding : 0,
                                     GrilleCourbes->header()->sectionSizeHint(c)});
         GrilleCourbes->setColumnWidth(c, width);
         total += width;

@@ -108,6 +108,7 @@ PenetroChart::PenetroChart()
                               QColor(0, 0, 0), 1);
     refus.labels.visible = true;
     refus.labels.bold = true;
+    refus.labels.clearOfLines = true;   // below the last blow, off the curve that ends there
     s.push_back(refus);
     Series pipes = makeSeries(QStringLiteral("Series6 - Coordonnées Canalisations"), SeriesStyle::Points,
                               QColor(0, 0, 0), 1);

@@ -20,7 +20,6 @@ constexpr double LeftMargin = 5;    // besides the border
 constexpr double TickLength = 4;
 constexpr double MinorTickLength = 2;
 constexpr double LabelGap = 2;
-constexpr double LabelSpacing = 3;  // least free space between two labels of an axis
 constexpr int MaxLabels = 5000;
 
 QFont labelFont(bool bold = false)
@@ -165,6 +164,9 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
     bool decades = false;
     const QVector<Candidate> cands = candidates(a, s, s.length, step, decades);
     const QFontMetricsF fm(labelFont());
+    // Neighbours at least a character apart, so that "100 000" and "150 000" (a space groups
+    // the thousands) never read as one number.
+    const double spacing = fm.horizontalAdvance(QChar(u'0'));
 
     QVector<QString> texts;
     QVector<double> pos, extent;
@@ -183,7 +185,7 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
             if (cands[i].index % k != 0)
                 continue;
             if (last >= 0
-                && std::abs(pos[i] - pos[last]) < (extent[i] + extent[last]) / 2 + LabelSpacing) {
+                && std::abs(pos[i] - pos[last]) < (extent[i] + extent[last]) / 2 + spacing) {
                 overlap = true;
                 break;
             }
@@ -343,20 +345,150 @@ double keepInside(double centre, double w, double lo, double hi)
     return std::max(lo, std::min(centre - w / 2, hi - w));
 }
 
-void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, double px, double py,
-               const QString& text, double chartWidth)
+// The rectangle moved inward, as little as needed, to lie inside bounds.
+QRectF moveInside(QRectF r, const QRectF& bounds)
 {
-    const QFont f = labelFont(st.bold);
-    const QFontMetricsF fm(f);
-    const double w = fm.horizontalAdvance(text) + 4;
-    const double h = fm.height();
-    // A point near a side keeps its label whole; an arrow still points at the point.
-    const QRectF r(keepInside(px, w, 0, chartWidth), py - st.offset - h, w, h);
-    if (st.arrow) {
+    r.moveLeft(std::max(bounds.left(), std::min(r.left(), bounds.right() - r.width())));
+    r.moveTop(std::max(bounds.top(), std::min(r.top(), bounds.bottom() - r.height())));
+    return r;
+}
+
+// The pixel path of a series as drawSeries draws it, one polyline per piece.
+QVector<QPolygonF> seriesPieces(const ChartGeometry& g, const Series& s)
+{
+    QVector<QPolygonF> pieces(1);
+    for (const ChartPoint& pt : s.points) {
+        if (pt.isNull) {
+            if (!pieces.last().isEmpty())
+                pieces.append(QPolygonF());
+            continue;
+        }
+        QPolygonF& piece = pieces.last();
+        const QPointF here(g.xToPixel(pt.x), g.yToPixel(pt.y));
+        if (s.style == SeriesStyle::Stairs && !piece.isEmpty())
+            piece.append(QPointF(piece.last().x(), here.y()));
+        piece.append(here);
+    }
+    return pieces;
+}
+
+bool drawsLine(const Series& s)
+{
+    return s.active && s.style != SeriesStyle::Points && s.penStyle != Qt::NoPen;
+}
+
+bool crosses(const QRectF& r, const QVector<QLineF>& segments)
+{
+    const QLineF edges[] = {{r.topLeft(), r.topRight()}, {r.topRight(), r.bottomRight()},
+                            {r.bottomRight(), r.bottomLeft()}, {r.bottomLeft(), r.topLeft()}};
+    for (const QLineF& s : segments) {
+        if (r.contains(s.p1()) || r.contains(s.p2()))
+            return true;
+        for (const QLineF& e : edges)
+            if (s.intersects(e, nullptr) == QLineF::BoundedIntersection)
+                return true;
+    }
+    return false;
+}
+
+// Distance from a point to a rectangle (0 inside).
+double distanceTo(const QPointF& p, const QRectF& r)
+{
+    const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+    const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// The place nearest to the point, inside the plot, that crosses none of the lines; just below
+// the point when that is free. With no free place, below the point all the same.
+QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, const QVector<QLineF>& lines)
+{
+    const double gap = 3;
+    const double w = size.width();
+    const double h = size.height();
+    const QRectF below = moveInside(QRectF(at.x() - w / 2, at.y() + gap, w, h), plot);
+    if (!crosses(below, lines))
+        return below;
+    QRectF best = below;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (int j = -30; j <= 12; ++j) {
+        const double top = j >= 0 ? at.y() + gap + j * h / 2 : at.y() - gap - h + (j + 1) * h / 2;
+        for (int k = -16; k <= 16; ++k) {
+            const QRectF r = moveInside(QRectF(at.x() - w / 2 + k * w / 8, top, w, h), plot);
+            // Below the point reads best; a label above it sits where the curve came from.
+            const double cost = distanceTo(at, r) + (r.center().y() < at.y() ? 2 : 0);
+            if (cost < bestCost && !crosses(r, lines)) {
+                best = r;
+                bestCost = cost;
+            }
+        }
+    }
+    return best;
+}
+
+struct PlacedLabel {
+    const Series* series;
+    const ChartPoint* point;
+    QRectF rect;
+    QPointF at;   // the point, in pixels
+};
+
+QSizeF labelSize(const LabelStyle& st, const QString& text)
+{
+    const QFontMetricsF fm(labelFont(st.bold));
+    return {fm.horizontalAdvance(text) + 4, fm.height()};
+}
+
+// Every label inside the plot: moved inward when its point is near a side. A label that must
+// stay clear of the lines tries below its point first (a curve comes from above), then beside
+// and above it.
+QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g)
+{
+    QVector<PlacedLabel> out;
+    QVector<QLineF> solid;
+    bool solidDone = false;
+    const QRectF plot = g.plot;
+    for (const Series& s : model.series) {
+        if (!s.active || !s.labels.visible)
+            continue;
+        for (const ChartPoint& pt : s.points) {
+            if (pt.isNull || pt.label.isEmpty())
+                continue;
+            const QPointF at(g.xToPixel(pt.x), g.yToPixel(pt.y));
+            const QSizeF size = labelSize(s.labels, pt.label);
+            const double w = size.width();
+            const double h = size.height();
+            QRectF r(at.x() - w / 2, at.y() - s.labels.offset - h, w, h);
+            if (s.labels.clearOfLines) {
+                if (!solidDone) {
+                    for (const Series& other : model.series)
+                        if (drawsLine(other) && other.penStyle == Qt::SolidLine)
+                            for (const QPolygonF& piece : seriesPieces(g, other))
+                                for (int i = 1; i < piece.size(); ++i)
+                                    solid.append(QLineF(piece[i - 1], piece[i]));
+                    solidDone = true;
+                }
+                r = clearPlace(at, size, plot, solid);
+            } else {
+                r = moveInside(r, plot);
+            }
+            out.append({&s, &pt, r, at});
+        }
+    }
+    return out;
+}
+
+void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const QPointF& at,
+               const QRectF& r, const QString& text)
+{
+    const double px = at.x();
+    const double py = at.y();
+    // The arrow runs from the label down to the point, when the label is above it.
+    const double tipY = st.pointTriangle ? py - 3 : py;
+    if (st.arrow && r.bottom() < tipY) {
         p.setPen(solidPen(st.arrowColor, 1));
         p.setBrush(Qt::NoBrush);
-        const double tipY = st.pointTriangle ? py - 3 : py;
-        p.drawLine(QPointF(px, py - st.offset), QPointF(px, tipY));
+        p.drawLine(QPointF(px, r.bottom()), QPointF(px, tipY));
         p.setBrush(st.arrowColor);
         p.drawPolygon(QPolygonF({QPointF(px, tipY), QPointF(px - 3, tipY - 6), QPointF(px + 3, tipY - 6)}));
     }
@@ -372,37 +504,20 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, doubl
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
     }
-    p.setFont(f);
+    p.setFont(labelFont(st.bold));
     p.setPen(textColor);
     p.drawText(r, Qt::AlignCenter, text);
 }
 
 void drawSeries(QPainter& p, const ChartGeometry& g, const Series& s)
 {
-    if (s.style == SeriesStyle::Points || s.penStyle == Qt::NoPen)
+    if (!drawsLine(s))
         return;
     p.setPen(solidPen(s.color, s.penWidth, s.penStyle));
     p.setBrush(Qt::NoBrush);
-    QPolygonF piece;
-    auto flush = [&] {
+    for (const QPolygonF& piece : seriesPieces(g, s))
         if (piece.size() >= 2)
             p.drawPolyline(piece);
-        piece.clear();
-    };
-    for (int i = 0; i < s.points.size(); ++i) {
-        const ChartPoint& pt = s.points[i];
-        if (pt.isNull) {
-            flush();
-            continue;
-        }
-        const QPointF here(g.xToPixel(pt.x), g.yToPixel(pt.y));
-        if (s.style == SeriesStyle::Stairs && !piece.isEmpty()) {
-            const QPointF prev = piece.last();
-            piece.append(QPointF(prev.x(), here.y()));
-        }
-        piece.append(here);
-    }
-    flush();
 }
 
 } // namespace
@@ -432,6 +547,16 @@ double ChartGeometry::yLengthToPixels(double length) const
 ChartGeometry layoutChart(const ChartModel& model, const QSizeF& logicalSize, const RenderOptions& options)
 {
     return computeLayout(model, logicalSize, options).geo;
+}
+
+QVector<QRectF> pointLabelRects(const ChartModel& model, const QSizeF& logicalSize,
+                                const RenderOptions& options)
+{
+    const Layout L = computeLayout(model, logicalSize, options);
+    QVector<QRectF> out;
+    for (const PlacedLabel& l : placeLabels(model, L.geo))
+        out.append(l.rect);
+    return out;
 }
 
 QStringList axisLabels(const ChartModel& model, bool vertical, const QSizeF& logicalSize,
@@ -575,16 +700,8 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     }
 
     // Point labels, above the series and the axes.
-    for (const Series& s : model.series) {
-        if (!s.active || !s.labels.visible)
-            continue;
-        for (const ChartPoint& pt : s.points) {
-            if (pt.isNull || pt.label.isEmpty())
-                continue;
-            drawLabel(painter, s.labels, QColor(0, 0, 0), g.xToPixel(pt.x), g.yToPixel(pt.y), pt.label,
-                      size.width());
-        }
-    }
+    for (const PlacedLabel& l : placeLabels(model, g))
+        drawLabel(painter, l.series->labels, QColor(0, 0, 0), l.at, l.rect, l.point->label);
 
     if (!L.titleRect.isEmpty()) {
         painter.fillRect(L.titleRect, QColor(0, 0, 0));

@@ -37,6 +37,9 @@ struct LabelStyle {
     bool pointTriangle = false;    // a small downward triangle at the point
     QColor background;             // invalid: transparent
     bool frame = false;
+    // Placed just below its point, else beside or above it, so that it crosses no solid line of
+    // the chart; every label stays inside the plot.
+    bool clearOfLines = false;
 };
 
 struct Series {
@@ -153,6 +156,10 @@ ChartGeometry layoutChart(const ChartModel& model, const QSizeF& logicalSize,
 // and stretched onto target; pens and pixel-sized fonts follow the stretch.
 void paint(QPainter& painter, const QRectF& target, const ChartModel& model,
            const RenderOptions& options = {});
+
+// Where the point labels are drawn, in logical pixels, in series and point order (tests).
+QVector<QRectF> pointLabelRects(const ChartModel& model, const QSizeF& logicalSize,
+                                const RenderOptions& options = {});
 
 // Label texts of an axis as drawn for a given length in logical pixels, after thinning (tests).
 QStringList axisLabels(const ChartModel& model, bool vertical, const QSizeF& logicalSize,

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -216,9 +217,10 @@ void TestAcquisition::targetReachedStopsTheMotor()
     b.start();
     QVERIFY(b.form.LabArretAuto->text() == QStringLiteral("Activé - Arrêt à 0.100m"));
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    // The axes grow to hold the depth (0.229 m) and the largest penetration.
+    // The axes grow to hold the depth (0.229 m) and the largest penetration (76.3985), with
+    // room past it so the widest blow does not end on the frame.
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 1.0);
-    QCOMPARE(b.form.penetrogram().xAxis.maximum, 76.3985);
+    QCOMPARE(b.form.penetrogram().xAxis.maximum, 85.0);
     // At the second blow (0.153 m) and again at the third.
     QTRY_COMPARE_WITH_TIMEOUT(b.device.count(0xE1), 2, 10000);
     const QByteArray got = b.device.received();
@@ -397,8 +399,8 @@ void TestAcquisition::rawBytesNotKept()
 
 void TestAcquisition::showStartsClean()
 {
-    // A show after a run starts from nothing; during the run the counters use the user's
-    // decimal separator, at show they read as the form's texts.
+    // A show after a run starts from nothing; the counters use the user's decimal separator
+    // from the opening zeros on.
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
@@ -424,9 +426,9 @@ void TestAcquisition::showStartsClean()
     QVERIFY(!b.form.Termine);
     QVERIFY(!b.form.EnCours());
     QVERIFY(b.form.BtnDemarreTest->isEnabled());
-    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.000"));
+    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,000"));
     QCOMPARE(b.form.LabNbImpuls->text(), QStringLiteral("0"));
-    QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("0.0"));
+    QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("0,0"));
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("0"));
     QCOMPARE(b.form.LabArretAuto->text(), QStringLiteral("Désactivé"));
     QVERIFY(!b.form.LMDLight1->isOn());
@@ -435,6 +437,13 @@ void TestAcquisition::showStartsClean()
     QCOMPARE(b.form.memoLineCount(), 0);
     QCOMPARE(b.form.penetrogram().series[0].count(), 0);
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 2.0);
+    // Depth labels with one precision: "0,9", "1,0", "1,1", not "1".
+    for (const QSizeF size : {QSizeF(300, 300), QSizeF(300, 900)}) {
+        const QStringList depths = plat::chart::axisLabels(b.form.penetrogram(), true, size);
+        QVERIFY(depths.size() > 2);
+        for (const QString& label : depths)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+[.,]\\d$")).match(label).hasMatch(), qPrintable(label));
+    }
     QCOMPARE(b.form.delays().series[0].count(), 0);
     b.form.reject();
 }

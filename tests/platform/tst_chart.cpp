@@ -50,6 +50,52 @@ QRgb at(const QImage& img, double x, double y)
     return img.pixel(int(std::floor(x)), int(std::floor(y)));
 }
 
+Series labelSeries(double offset = 8)
+{
+    Series s;
+    s.style = SeriesStyle::Points;
+    s.labels.visible = true;
+    s.labels.offset = offset;
+    return s;
+}
+
+// The drawn segments of a line or stairs series, in pixels.
+QVector<QLineF> segments(const ChartGeometry& g, const Series& s)
+{
+    QVector<QLineF> out;
+    for (int i = 1; i < s.points.size(); ++i) {
+        const QPointF a(g.xToPixel(s.points[i - 1].x), g.yToPixel(s.points[i - 1].y));
+        const QPointF b(g.xToPixel(s.points[i].x), g.yToPixel(s.points[i].y));
+        if (s.style == SeriesStyle::Stairs) {
+            out.append(QLineF(a, QPointF(a.x(), b.y())));
+            out.append(QLineF(QPointF(a.x(), b.y()), b));
+        } else {
+            out.append(QLineF(a, b));
+        }
+    }
+    return out;
+}
+
+bool hits(const QRectF& r, const QLineF& l)
+{
+    // Sampled along the segment: a crossing of a label is many pixels long.
+    for (int k = 0; k <= 200; ++k)
+        if (r.contains(l.pointAt(k / 200.0)))
+            return true;
+    return false;
+}
+
+bool inside(const QRectF& inner, const QRectF& outer)
+{
+    return inner.left() >= outer.left() - 1e-9 && inner.right() <= outer.right() + 1e-9
+        && inner.top() >= outer.top() - 1e-9 && inner.bottom() <= outer.bottom() + 1e-9;
+}
+
+double labelValue(QString text)
+{
+    return text.remove(u' ').replace(u',', u'.').toDouble();
+}
+
 } // namespace
 
 class TestChart : public QObject {
@@ -68,6 +114,12 @@ private slots:
     void circleSizedOnDepthScale();
     void labelledPointsAndWaterArrow();
     void scaledRenderFollowsLogicalSize();
+    void pointLabelsStayInsideThePlot_data();
+    void pointLabelsStayInsideThePlot();
+    void refusalLabelClearOfTheCurve_data();
+    void refusalLabelClearOfTheCurve();
+    void axisLabelsACharacterApart_data();
+    void axisLabelsACharacterApart();
     void pdfPageSmoke();
     void widgetRubberBandZoomAndUndo();
 };
@@ -401,3 +453,152 @@ void TestChart::widgetRubberBandZoomAndUndo()
 
 QTEST_MAIN(TestChart)
 #include "tst_chart.moc"
+
+void TestChart::pointLabelsStayInsideThePlot_data()
+{
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("pipe on the left frame") << false << 0.0 << 1.0 << "Canalisation principale DN 400";
+    QTest::newRow("pipe on the right frame") << false << 10.0 << 1.0 << "Canalisation DN 200";
+    QTest::newRow("log axis, position 0") << true << 0.0 << 1.0 << "Gaine télécom";
+    QTest::newRow("near the top") << false << 5.0 << 0.02 << "Niveau d'eau";
+    QTest::newRow("wider than the plot") << false << 5.0 << 1.0 << QString(120, u'W');
+}
+
+void TestChart::pointLabelsStayInsideThePlot()
+{
+    QFETCH(bool, logarithmic);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QString, label);
+    ChartModel m = baseModel();
+    if (logarithmic) {
+        m.xAxis.logarithmic = true;
+        m.xAxis.inverted = true;
+        m.xAxis.setMinMax(1, 100);
+    }
+    Series pipes = labelSeries(6);
+    pipes.addXY(x, y, label);
+    m.series.push_back(pipes);
+    Series water = labelSeries(27);
+    water.labels.arrow = true;
+    water.labels.pointTriangle = true;
+    water.addXY(x, y, label);
+    m.series.push_back(water);
+    for (const QSizeF size : {PageSize, QSizeF(260, 300)}) {
+        const ChartGeometry g = layoutChart(m, size);
+        const QVector<QRectF> rects = pointLabelRects(m, size);
+        QCOMPARE(rects.size(), 2);
+        for (const QRectF& r : rects) {
+            if (r.width() <= g.plot.width())
+                QVERIFY2(inside(r, g.plot), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y())
+                                                           .arg(r.width()).arg(r.height())));
+            else
+                QCOMPARE(r.left(), g.plot.left());   // cut at the right only
+        }
+    }
+}
+
+void TestChart::refusalLabelClearOfTheCurve_data()
+{
+    QTest::addColumn<bool>("functionG");
+    QTest::addColumn<double>("lastX");
+    QTest::addColumn<double>("lastY");
+    QTest::newRow("function B") << false << 8.0 << 1.2;
+    QTest::newRow("function B, at the bottom") << false << 8.0 << 2.0;
+    QTest::newRow("function G, at the left frame") << true << 1.0 << 1.0;
+    QTest::newRow("function G, bottom left corner") << true << 0.0 << 2.0;
+    QTest::newRow("function G, right frame") << true << 10.0 << 1.5;
+}
+
+void TestChart::refusalLabelClearOfTheCurve()
+{
+    QFETCH(bool, functionG);
+    QFETCH(double, lastX);
+    QFETCH(double, lastY);
+    ChartModel m = baseModel();
+    Series curve;
+    curve.style = functionG ? SeriesStyle::Stairs : SeriesStyle::Line;
+    if (functionG) {
+        m.xAxis.setMinMax(0, 10);
+        for (int i = 0; i < 8; ++i)
+            curve.addXY(2 + (i * 3) % 7, lastY * i / 8);
+    } else {
+        m.xAxis.logarithmic = true;
+        m.xAxis.inverted = true;
+        m.xAxis.setMinMax(1, 100);
+        for (int i = 0; i < 40; ++i)
+            curve.addXY(3 + (i * 7) % 20, lastY * i / 40);
+    }
+    curve.addXY(lastX, lastY);
+    m.series.push_back(curve);
+    Series refus = labelSeries();
+    refus.labels.bold = true;
+    refus.labels.clearOfLines = true;
+    refus.addXY(lastX, lastY, QStringLiteral("REFUS DE BATTAGE"));
+    m.series.push_back(refus);
+
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const QVector<QRectF> rects = pointLabelRects(m, PageSize);
+    QCOMPARE(rects.size(), 1);
+    QVERIFY(inside(rects[0], g.plot));
+    for (const QLineF& l : segments(g, curve))
+        QVERIFY2(!hits(rects[0], l), qPrintable(QStringLiteral("segment %1,%2 - %3,%4")
+                                                     .arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2())));
+    // Still near the point it names: just below it when that is free of the curve.
+    const QPointF p(g.xToPixel(lastX), g.yToPixel(lastY));
+    QVERIFY(rects[0].adjusted(-150, -150, 150, 150).contains(p));
+    if (p.y() + rects[0].height() + 3 < g.plot.bottom() && lastX > 0 && lastX < 10)
+        QVERIFY(rects[0].top() > p.y() && rects[0].top() < p.y() + 5);
+}
+
+void TestChart::axisLabelsACharacterApart_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<double>("maximum");
+    QTest::newRow("delays, thousands") << false << false << 230000.0;
+    QTest::newRow("positions") << false << false << 1234.0;
+    QTest::newRow("log axis") << false << true << 100000.0;
+    QTest::newRow("depths") << true << false << 7.3;
+    QTest::newRow("big depths") << true << false << 2500000.0;
+}
+
+void TestChart::axisLabelsACharacterApart()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, logarithmic);
+    QFETCH(double, maximum);
+    ChartModel m = baseModel();
+    Axis& a = vertical ? m.yAxis : m.xAxis;
+    a.increment = 0;
+    a.logarithmic = logarithmic;
+    a.setMinMax(logarithmic ? 0.01 : 0, maximum);
+    a.labelFormat = QStringLiteral("#,##0.###");
+    a.decimalSeparator = u',';
+    a.thousandSeparator = u' ';
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    const QFontMetricsF fm(f);
+    const double charWidth = fm.horizontalAdvance(u'0');
+    // Every chart size from narrow to wide: the step chosen and the thinning change with it.
+    for (int length = 120; length <= 1000; length += 4) {
+        const QSizeF size = vertical ? QSizeF(300, length) : QSizeF(length, 300);
+        const ChartGeometry g = layoutChart(m, size);
+        const QStringList labels = axisLabels(m, vertical, size);
+        for (int i = 1; i < labels.size(); ++i) {
+            const double a0 = labelValue(labels[i - 1]);
+            const double a1 = labelValue(labels[i]);
+            double gap;
+            if (vertical)
+                gap = std::abs(g.yToPixel(a1) - g.yToPixel(a0)) - fm.height();
+            else
+                gap = std::abs(g.xToPixel(a1) - g.xToPixel(a0))
+                    - (fm.horizontalAdvance(labels[i - 1]) + fm.horizontalAdvance(labels[i])) / 2;
+            QVERIFY2(gap >= charWidth, qPrintable(QStringLiteral("%1 px: %2 / %3").arg(length)
+                                                      .arg(labels[i - 1], labels[i])));
+        }
+    }
+}

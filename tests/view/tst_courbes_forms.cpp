@@ -114,6 +114,25 @@ private slots:
         QVERIFY(dialogs.shown().empty());
     }
 
+    void neighbouringValuesReadApart()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        CurveRow wide = curve("GR2", "th", "q4", "301.25");
+        wide[4] = "176";
+        QVERIFY(form.AddCurve(wide));
+        QVERIFY(form.AddCurve(curve("Limon argileux", "m", "q3", "1234567.5")));
+        const QFontMetrics fm(form.GrilleCourbes->font());
+        const int gap = fm.horizontalAdvance(u'0') + 4;   // a character besides the cell margins
+        for (int row = 0; row < form.GrilleCourbes->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = form.GrilleCourbes->topLevelItem(row);
+            for (int c = 0; c < form.GrilleCourbes->columnCount(); ++c)
+                QVERIFY2(form.GrilleCourbes->columnWidth(c) >= fm.horizontalAdvance(item->text(c)) + gap,
+                         qPrintable(item->text(c)));
+        }
+        closeForm(form);
+    }
+
     void copyBesideTheProgramIsReadWhenDataFolderHasNone()
     {
         plat::ScriptedDialogs dialogs;
