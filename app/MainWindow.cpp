@@ -443,12 +443,9 @@ void TMainWindow::FormShow()
 
 void TMainWindow::maximise()
 {
-    // Without a window manager the maximised state alone leaves the window small.
-    if (QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        if (!isMaximized() && (width() < avail.width() / 2 || height() < avail.height() / 2))
-            setGeometry(avail);
-    }
+    // Without a window manager the maximised state alone leaves the window at its first size.
+    if (!isMaximized())
+        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
