@@ -37,7 +37,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     // frmCanalisation, frmProfondeur.
     ConfigurationDlgForm = new TConfigurationDlg(ConfigurationDlg(), &main);
     done("ConfigurationDlg");
-    // AdresseLogoForm.
+    // AdresseLogoForm (made by the cover page).
     ImpDlg = new TImpDlg(&main);
     done("ImpDlg");
     // PreviewProForm, ImpressionDlg, ExportPDFForm, MiseEnPageDlg, PageDeGardeForm (docked

@@ -13,6 +13,7 @@
 #include "platform/ClassLib.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "report/PageDeGardeForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,8 +378,12 @@ void TMainWindow::wireLinks()
 void TMainWindow::CreateDockedViews()
 {
     if (m_pageDeGarde || m_afficheEssai) return;
-    // The cover page (report/) and the test view (view/) are docked here once they exist;
-    // until then the display area shows an empty page.
+    // The test view (view/) is docked here once it exists; until then a test node shows an
+    // empty page.
+    ::PageDeGardeForm = new TPageDeGardeForm;
+    CoverLogo = ::PageDeGardeForm->Logo;
+    CoverSituation = ::PageDeGardeForm->Situation;
+    setDockedViews(::PageDeGardeForm, nullptr);
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)

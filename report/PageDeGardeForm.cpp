@@ -198,6 +198,8 @@ TPageDeGardeForm::~TPageDeGardeForm()
 {
     if (AdresseLogoForm == m_adresseLogoForm)
         AdresseLogoForm = nullptr;
+    if (PageDeGardeForm == this)
+        PageDeGardeForm = nullptr;
 }
 
 TRapportPenetro& TPageDeGardeForm::job() const
@@ -455,6 +457,8 @@ void TPageDeGardeForm::ShowCurrentData()
         m_refillPending = true;
         return;
     }
+    if (!m_job && !RapportPenetro)
+        return;   // shown before the main window made its job: nothing to show yet
     do {
         m_refillPending = false;
         m_chargement = true;

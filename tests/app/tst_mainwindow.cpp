@@ -1,6 +1,8 @@
 // The main window: command line, node images, the enable rule, the tree and its selection
 // hooks, the first show and the close sequence.
 #include "AppFixture.h"
+
+#include "report/PageDeGardeForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 
@@ -265,16 +267,22 @@ private slots:
 
     void emptySlotWithoutViews()
     {
+        // The real cover page docks for the root; no test view yet: a test shows an empty slot.
         AppEnv env;
         TMainWindow w;
         w.OpenLinksOverride = [] {};
         w.FormShow();
         QVERIFY(w.CoverPageShown());
-        QVERIFY(dynamic_cast<IDockedView*>(w.FormDisplay->currentWidget()) == nullptr);
+        QVERIFY(PageDeGardeForm);
+        QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(PageDeGardeForm));
+        QCOMPARE(w.CoverLogo, PageDeGardeForm->Logo);
+        QCOMPARE(w.CoverSituation, PageDeGardeForm->Situation);
         RapportPenetro->AddTest();
         w.FillTestTree();
         w.SelectTest(1);
         QTRY_COMPARE(RapportPenetro->IndexCourant, 1);
+        QTRY_VERIFY(!w.CoverPageShown());
+        QVERIFY(dynamic_cast<IDockedView*>(w.FormDisplay->currentWidget()) == nullptr);
         w.DockedBeforeSave();   // nothing docked: nothing to call, no crash
     }
 

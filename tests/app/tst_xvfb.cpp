@@ -27,11 +27,13 @@ int runProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const QString job = args.value(2), shot = args.value(3);
+    const QString job = args.value(2), shot = args.value(3), logoFolder = args.value(4);
     StartupOptions o;
     o.instanceName = "strativore-smoke";
     o.trace = [&](const QString& step) {
         if (step != "loop") return;
+        // The job's logo lies in this program folder, so opening it asks nothing.
+        ConfigurationDlg().RepertoireBase = logoFolder;
         QTimer::singleShot(200, qApp, [job, shot] {
             MainWindow->OpenReport(job);
             MainWindow->SelectTest(1);
@@ -73,6 +75,11 @@ private slots:
         const QString job = dir.filePath("Chantier.KLD");
         QVERIFY(QFile::copy(testsupport::dataPath("kld/rich.KLD"), job));
         const QString shot = dir.filePath("shot.png");
+        const QString logoFolder = dir.filePath("program/");
+        QDir().mkpath(logoFolder);
+        QImage logo(120, 60, QImage::Format_RGB32);
+        logo.fill(Qt::darkGreen);
+        QVERIFY(logo.save(logoFolder + "LOGO.JPG", "JPG"));
         QDir().mkpath(dir.filePath("run"));
         QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcess program;
@@ -85,7 +92,7 @@ private slots:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(selfPath, {"--program", job, shot});
+        program.start(selfPath, {"--program", job, shot, logoFolder});
         const bool finished = program.waitForFinished(60000);
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
         if (!finished) program.kill();
