@@ -134,6 +134,24 @@ private slots:
         QVERIFY(!m_job->Modifie);
     }
 
+    void fillAskedForWhileFillingRunsAfterIt()
+    {
+        // The fill lets window messages run; a fill asked for meanwhile comes after it, so the
+        // controls end with the job as it is then and nothing is written back.
+        int inner = 0;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            QVERIFY(m_form->Chargement());
+            cart().Commune = QStringLiteral("Nouvelle commune");
+            m_form->ShowCurrentData();
+            ++inner;
+        });
+        m_form->ShowCurrentData();
+        QCOMPARE(inner, 1);
+        QVERIFY(!m_form->Chargement());
+        QCOMPARE(m_form->EditCommune->text(), QStringLiteral("Nouvelle commune"));
+        QVERIFY(!m_job->Modifie);
+    }
+
     void editsWriteAndMark()
     {
         m_form->EditCommune->clear();
