@@ -354,14 +354,18 @@ private slots:
         QFETCH(bool, modified);
         QFETCH(bool, closes);
         AppEnv env;
-        sim::PtyDevice pen;
-        QVERIFY(pen.start());
+        sim::PtyDevice devices[4];
         plat::ScriptedDialogs dialogs;
         for (int a : answers) dialogs.answer(a);
         Window win;
         win.w->show();
-        win.w->Links().VaCommParams.setDevicePath(pen.path());
-        QVERIFY(win.w->Links().VaCommParams.open());
+        TDeviceLinks& l = win.w->Links();
+        plat::SerialLink* links[4] = {&l.VaCommParams, &l.VaCommOSD, &l.VaCommGPS, &l.VaCommBMS};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(devices[i].start());
+            links[i]->setDevicePath(devices[i].path());
+            QVERIFY(links[i]->open());
+        }
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = modified;
         win.w->ExitItemClick();
@@ -370,7 +374,7 @@ private slots:
         QCOMPARE(int(dialogs.shown().size()), asked ? 2 : 1);
         if (asked) QCOMPARE(dialogs.shown()[1].text, QString("Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"));
         QCOMPARE(win.w->isVisible(), !closes);
-        QCOMPARE(win.w->Links().VaCommParams.isOpen(), !closes);
+        for (plat::SerialLink* link : links) QCOMPARE(link->isOpen(), !closes);
         QCOMPARE(RapportPenetro->NbTests(), 1);   // the job is untouched either way
     }
 };
