@@ -4,6 +4,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/SuperPrint.h"
+#include "view/CourbesRef.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
             return usage();
     }
     try {
+        // The program fills the curve table at start; the built-in rows serve here.
+        CurveTable::LoadBuiltinCourbesRef();
         TRapportPenetro job(ConfigurationDlg());
         bool damaged = false;
         if (!job.LoadFile(args[0], damaged))
