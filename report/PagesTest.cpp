@@ -19,12 +19,6 @@ using namespace report;
 
 namespace {
 
-constexpr TColor Black = 0x000000;
-constexpr TColor White = 0xFFFFFF;
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Green = 0x008000;
-constexpr TColor Grey = 0x808080;
-constexpr TColor LightGrey = 0xE6E6E6;
 
 const QString Times = QStringLiteral("Times New Roman");
 

@@ -91,18 +91,17 @@ QString resultItem(std::int32_t r)
 
 Verdict summaryVerdict(const TTestPenetro& test)
 {
-    constexpr std::uint32_t black = 0x000000, green = 0x008000, red = 0x0000FF;
     if (test.FonctionG == 1)
-        return {QStringLiteral("N.A. (Fonction G)"), QStringLiteral("-"), black};
+        return {QStringLiteral("N.A. (Fonction G)"), QStringLiteral("-"), Black};
     switch (std::max(test.ResultatRemblai, test.ResultatEnrobage)) {
-    case 0: return {QStringLiteral("Non déterminé"), QStringLiteral("-"), black};
-    case 1: return {QStringLiteral("SANS ANOMALIE"), QStringLiteral("-"), green};
-    case 2: return {QStringLiteral("ACCEPTABLE"), QStringLiteral("1"), green};
-    case 3: return {QStringLiteral("ACCEPTABLE"), QStringLiteral("2"), green};
-    case 4: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("2"), red};
-    case 5: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("3"), red};
-    case 6: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("4"), red};
-    default: return {QStringLiteral("?????"), QStringLiteral("?"), black};
+    case 0: return {QStringLiteral("Non déterminé"), QStringLiteral("-"), Black};
+    case 1: return {QStringLiteral("SANS ANOMALIE"), QStringLiteral("-"), Green};
+    case 2: return {QStringLiteral("ACCEPTABLE"), QStringLiteral("1"), Green};
+    case 3: return {QStringLiteral("ACCEPTABLE"), QStringLiteral("2"), Green};
+    case 4: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("2"), Red};
+    case 5: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("3"), Red};
+    case 6: return {QStringLiteral("NON ACCEPTABLE"), QStringLiteral("4"), Red};
+    default: return {QStringLiteral("?????"), QStringLiteral("?"), Black};
     }
 }
 

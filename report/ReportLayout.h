@@ -11,6 +11,16 @@ class TTestPenetro;
 
 namespace report {
 
+// Colours of the pages (0x00BBGGRR).
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t Red = 0x0000FF;
+constexpr std::uint32_t Green = 0x008000;
+constexpr std::uint32_t Blue = 0xFF0000;
+constexpr std::uint32_t SkyBlue = 0xFFC000;
+constexpr std::uint32_t Grey = 0x808080;
+constexpr std::uint32_t LightGrey = 0xE6E6E6;
+
 constexpr int SummaryRowsPerPage = 40;
 constexpr int TableRowsPerPage = 180;
 constexpr int TableRowsPerBlock = 60;

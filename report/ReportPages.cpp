@@ -18,8 +18,6 @@
 using namespace report;
 
 namespace {
-constexpr TColor Black = 0x000000;
-constexpr TColor Red = 0x0000FF;
 
 QImage readPicture(QIODevice* device)
 {
