@@ -4,12 +4,14 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/ImpDlg.h"
+#include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
 #include "view/CourbesRef.h"
 #include "PdfTools.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -141,10 +143,14 @@ private slots:
     void accreditationLogo_data();
     void accreditationLogo();
     void coverPage();
+    void coverLogos();
+    void checkCircles();
+    void previewDrawsEveryPage();
     void criteriaPage();
     void penetrogramPage();
     void fonctionGPages();
     void measuresAddressKeptApart();
+    void drawingErrorFailsTheRun();
     void reportTool();
 
 private:
@@ -376,6 +382,96 @@ void TestReportPages::coverPage()
     }
 }
 
+void TestReportPages::coverLogos()
+{
+    // The logo file beside the program and an extra logo: side by side unless accredited.
+    QString error;
+    QVERIFY2(report::WriteDefaultPictures(m_dir.path(), error), qPrintable(error));
+    const QString saved = ConfigurationDlg().RepertoireBase;
+    ConfigurationDlg().RepertoireBase = m_dir.path() + '/';
+    for (bool cofrac : {false, true}) {
+        PdfReport r(path(QString("logos-%1.pdf").arg(cofrac)));
+        r.job.Entete.AvecCriteres = false;
+        r.job.Cartouche.FichierLogo = "LOGODEF.BMP";
+        r.job.Cartouche.LogoSuppl = pictureBytes("JPG");
+        r.job.Cartouche.Cofrac = cofrac;
+        QVERIFY(r.write());
+        const QImage image = r.image(1);
+        auto ink = [](QColor c) { return c.lightness() < 200; };
+        const int left = countPixels(image, {"", pt(0), pt(50), pt(500), pt(470)}, ink);
+        const int middle = countPixels(image, {"", pt(700), pt(50), pt(1240), pt(470)}, ink);
+        const int right = countPixels(image, {"", pt(1450), pt(310), pt(1900), pt(470)}, ink);
+        if (cofrac) {
+            QCOMPARE(left, 0);
+            QVERIFY(middle > 100);
+            QCOMPARE(right, 0);
+        } else {
+            QVERIFY(left > 100);
+            QVERIFY(right > 100);
+        }
+    }
+    ConfigurationDlg().RepertoireBase = saved;
+}
+
+void TestReportPages::checkCircles()
+{
+    PdfReport r(path("circles.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecPenetrogrammes = false;
+    r.job.Cartouche.PointsTraces = true;
+    r.job.Cartouche.PasFiches = false;
+    r.addTest("T1");
+    QVERIFY(r.write());
+    const QList<Word> w = words(r.file, 1);
+    const Word* points = find(w, "Points");
+    const Word* fiches = find(w, "Fiches");
+    QVERIFY(points && fiches);
+    const QImage image = r.image(1);
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    auto dark = [](QColor c) { return c.lightness() < 100; };
+    const Word first{"", pt(0), points->yMin - 2, points->xMin - 1, points->yMax + 2};
+    const Word second{"", pt(0), fiches->yMin - 2, fiches->xMin - 1, fiches->yMax + 2};
+    QVERIFY(countPixels(image, first, red) > 3);
+    QCOMPARE(countPixels(image, second, red), 0);
+    QVERIFY(countPixels(image, second, dark) > 3);   // the empty circle
+}
+
+void TestReportPages::previewDrawsEveryPage()
+{
+    // The same drawers on a preview bitmap at half size: every page gets its footer.
+    PdfReport r(path("unused.pdf"));
+    r.addTest("T1");
+    TTestPenetro& g = r.addTest("G1");
+    g.FonctionB = 0;
+    g.FonctionG = 1;
+    g.Norme = true;
+    TSuperPrint& e = r.engine;
+    e.Mode = 0;
+    e.LogPixelsX = e.LogPixelsY = 96;
+    e.PhysicalOffsetX = e.PhysicalOffsetY = 0;
+    e.HorzRes = e.PhysicalWidth = 794;
+    e.VertRes = e.PhysicalHeight = 1123;
+    e.Zoom = 0.5;
+    e.LeftMargin = e.TopMargin = 10;
+    e.BuildPages();
+    QCOMPARE(int(e.PageCount), 6);
+    for (int p = 1; p <= e.PageCount; ++p) {
+        QImage image(397, 562, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        e.SetCanvas(&painter, image.width(), image.height());
+        bool last = false;
+        e.DrawPage(std::uint16_t(p), last);
+        painter.end();
+        QCOMPARE(last, p == 6);
+        // The page number, about x = 1800, y = 2720.
+        int ink = 0;
+        for (int y = e.ToDeviceY(2715); y < e.ToDeviceY(2770); ++y)
+            for (int x = e.ToDeviceX(1700); x < e.ToDeviceX(1900); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(ink > 5, qPrintable(QString("page %1").arg(p)));
+    }
+}
+
 void TestReportPages::criteriaPage()
 {
     PdfReport r(path("criteria.pdf"));
@@ -517,6 +613,22 @@ void TestReportPages::measuresAddressKeptApart()
     QVERIFY(date->yMin >= vicinal->yMax - 0.5);
     QVERIFY(type->yMin >= date->yMax - 0.5);
     QVERIFY(index->yMin > type->yMax);
+}
+
+void TestReportPages::drawingErrorFailsTheRun()
+{
+    // Resistances need a drop height per blow: without them the chart cannot be drawn, and
+    // the run fails with the reason instead of writing a report without the penetrogram.
+    PdfReport r(path("error.pdf"));
+    TTestPenetro& t = r.addTest("G5");
+    t.FonctionB = 0;
+    t.FonctionG = 1;
+    t.Norme = false;
+    t.HauteursChute.clear();
+    r.engine.PdfFileName = r.file;
+    QCOMPARE(r.engine.Execute(), TRunResult::Failed);
+    QVERIFY(!r.engine.LastError.isEmpty());
+    QVERIFY(!QFile::exists(r.file));
 }
 
 void TestReportPages::reportTool()
