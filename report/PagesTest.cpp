@@ -341,11 +341,8 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             const int gridTop = y - H(3);
             SetBrushColor(LightGrey);
             SetBrushStyle(0);
-            SetPenStyle(5);
             Rectangle(X(0), gridTop, X(700) + 1, gridTop + 2 * s);
-            SetPenStyle(0);
             SetBrushStyle(1);
-            Line(X(0), gridTop, X(700), gridTop);
             SetTextAlign(2, 0);
             TextOut(X(80), y, QStringLiteral("Profondeur"));
             TextOut(X(190), y, QStringLiteral("Obj"));
@@ -354,7 +351,6 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             y += s;
             TextOut(X(80), y, QStringLiteral("couche (m)"));
             y += s;
-            Line(X(0), y - H(3), X(700), y - H(3));
             double previous = 0;
             for (int i = 0; i < test.Zones.count(); ++i) {
                 QString objective, depthText, material, soilClass, key;

@@ -103,6 +103,14 @@ int main(int argc, char** argv)
     fillJob(job);
     TImpDlg dialog;
 
+    {
+        // Warm-up: fonts, curve table and pictures are loaded once before the timed runs.
+        TSuperPrint e;
+        setUp(e, job, dialog);
+        e.LastPage = 5;
+        e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
+        e.Execute();
+    }
     double raw = 0;
     {
         TSuperPrint e;
