@@ -313,8 +313,17 @@ void TestReportPages::accreditationLogo()
     // A damaged signature and logo file on the same page: drawn as nothing, the report goes on.
     r.job.Cartouche.SignApprouve = QByteArray("\xFF\xD8 abimee", 9);
     r.job.Cartouche.FichierLogo = "ABSENT.BMP";
+    r.job.Entete.Confidentiel = true;
     QVERIFY(r.write());
     QCOMPARE(r.pages(), 2);
+    // The confidentiality mark: bottom left on the first page, clear of the accreditation
+    // block on the others.
+    const QList<Word> footer1 = words(r.file, 1);
+    const Word* onCover = find(footer1, "CONFIDENTIEL");
+    QVERIFY(onCover && onCover->xMin < pt(20));
+    const QList<Word> footer2 = words(r.file, 2);
+    const Word* mark = find(footer2, "CONFIDENTIEL");
+    QVERIFY(mark && mark->xMin > pt(1200) && mark->xMax < pt(1900) + 1 && mark->yMax < pt(2720));
     for (int p = 1; p <= 2; ++p)
         QCOMPARE(r.text(p).contains("ACCREDITATION N° 1-2345"), mentions);
     if (mentions) {
@@ -546,6 +555,12 @@ void TestReportPages::penetrogramPage()
         if (x.text == "Profondeur" && x.xMin > pt(700))
             depth = &x;
     QVERIFY(depth && depth->xMin > pt(710) && depth->xMax < pt(1900) && depth->yMin > pt(410) && depth->yMax < pt(2300));
+
+    // With the pipe diagram the chart stops at 2300; without it, it runs down to 2600.
+    const Word belowChart{"", pt(1250), pt(2330), pt(1390), pt(2480)};
+    auto notWhite = [](QColor c) { return c != QColor(Qt::white); };
+    QCOMPARE(countPixels(r.image(1), belowChart, notWhite), 0);
+    QVERIFY(countPixels(r.image(2), belowChart, notWhite) > 50);
 
     const QString second = r.text(2);
     QVERIFY(second.contains("Date : 02/05/2023\n") || second.contains("Date : 02/05/2023 "));
