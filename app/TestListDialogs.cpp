@@ -230,9 +230,9 @@ TDupliqueDonneesForm::TDupliqueDonneesForm(TRapportPenetro& job, QWidget* parent
     LMDCBChoixTest = new QComboBox(this);
     LMDCBChoixTest->setEditable(false);
     LMDCLBDonnees = checkList(this);
-    LMDCLBDonnees->setMinimumSize(320, 300);
+    LMDCLBDonnees->setMinimumSize(320, 250);
     LMDCLBTestARemplir = checkList(this);
-    LMDCLBTestARemplir->setMinimumSize(180, 300);
+    LMDCLBTestARemplir->setMinimumSize(180, 250);
     LMDButton1 = button(QStringLiteral("Tous"), this);
     LMDButton2 = button(QStringLiteral("Aucun"), this);
     BtnOK = button(QStringLiteral("Dupliquer"), this);

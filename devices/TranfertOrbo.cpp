@@ -2,9 +2,11 @@
 
 #include "devices/DeviceLinks.h"
 #include "model/DataBoxImport.h"
+#include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Guard.h"
 
 #include <QFileInfo>
@@ -258,4 +260,42 @@ void TTranfertOrboDlg::done(int result)
         m_text.clear();
     ClosePorts();
     QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int ImportDump(TRapportPenetro& job, const QByteArray& dump, const std::function<void()>& refresh)
+{
+    int added = 0;
+    try {
+        added = job.ImportText(databox::SplitDumpLines(dump));
+    } catch (...) {
+        if (refresh)
+            refresh();
+        throw;
+    }
+    if (refresh)
+        refresh();
+    return added;
+}
+
+int CaptureAndImport(TTranfertOrboDlg& dialog, TRapportPenetro& job, const std::function<void()>& refresh)
+{
+    const QByteArray dump = dialog.CaptureText();
+    if (dump.isEmpty())
+        return 0;
+    return ImportDump(job, dump, refresh);
+}
+
+int InsertFromSourceFile(TRapportPenetro& job, const std::function<void()>& refresh)
+{
+    plat::FileDialogRequest request;
+    request.kind = plat::FileDialogRequest::Open;
+    request.title = QStringLiteral("Ouvrir un fichier source");
+    // File names on Linux are case-sensitive; boxes of the other platform wrote ".SRC" too.
+    request.filter = QStringLiteral("Fichiers sources (*.src *.SRC);;Tous les fichiers (*)");
+    const plat::FileDialogResult chosen = plat::FileDialog(request);
+    if (!chosen.accepted || !QFileInfo(chosen.file()).isFile())
+        return 0;
+    return ImportDump(job, plat::readWholeFile(chosen.file()), refresh);
 }

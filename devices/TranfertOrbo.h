@@ -17,6 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TDeviceLinks;
+class TRapportPenetro;
 
 // The activity indicator: a row of small red bars filling up and down while bytes arrive. Each
 // time it fills up, the side it fills from changes, so the lit bars run back and forth.
@@ -108,3 +109,14 @@ private:
 };
 
 extern TTranfertOrboDlg* TranfertOrboDlg;
+
+// The two data-box commands up to the main window's refresh. Both split the dump into lines and
+// import it; refresh (tree, cover page, root shown) runs whenever the import ran, also when a
+// section failed, so the tests imported before it show; the error then goes on to the caller.
+// They return the number of tests added.
+int ImportDump(TRapportPenetro& job, const QByteArray& dump, const std::function<void()>& refresh);
+// "Lecture Orbo...": a live capture.
+int CaptureAndImport(TTranfertOrboDlg& dialog, TRapportPenetro& job, const std::function<void()>& refresh);
+// "Insérer d'un fichier...": a dump saved as a file, chosen in "Ouvrir un fichier source".
+int InsertFromSourceFile(TRapportPenetro& job, const std::function<void()>& refresh);
+

@@ -2,6 +2,8 @@
 // what OK, Annuler and the close box return.
 #include "devices/DeviceLinks.h"
 #include "devices/TranfertOrbo.h"
+#include "model/RapportPenetro.h"
+#include "support/TestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 
@@ -114,7 +116,7 @@ private slots:
         QVERIFY(again.open());
     }
 
-    // The whole command path through CaptureText: only OK keeps the text.
+    // The whole data-box command up to the tree refresh: only OK keeps the text and imports it.
     void closing_data()
     {
         QTest::addColumn<QString>("how");
@@ -148,11 +150,19 @@ private slots:
         });
         driver.start();
         QTimer::singleShot(20000, &dlg, [&] { dlg.reject(); });   // never hangs the suite
-        const QByteArray text = dlg.CaptureText();
+        Settings s;
+        TRapportPenetro job(s);
+        int refreshes = 0;
+        const int added = CaptureAndImport(dlg, job, [&] { ++refreshes; });
         QVERIFY(sent);
-        QCOMPARE(text, kept ? Dump : QByteArray());
+        QCOMPARE(dlg.Text(), kept ? Dump : QByteArray());
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(dlg.OpenPortCount(), 0);
+        QCOMPARE(added, kept ? 1 : 0);
+        QCOMPARE(job.NbTests(), added);
+        QCOMPARE(refreshes, added);
+        QCOMPARE(job.Modifie, kept);
+        if (kept) QCOMPARE(job.GetTest(1)->Mesures.items(), QStringList({"10=1", "12=1", "8=2"}));
     }
 
     // Busy and absent ports only: the error box, nothing shown, nothing returned.
@@ -169,7 +179,12 @@ private slots:
         dlg.PortProvider = [&] {
             return QList<TOrboPort>{{1, box.path()}, {2, dir.filePath("absent")}};
         };
-        QCOMPARE(dlg.CaptureText(), QByteArray());
+        Settings s;
+        TRapportPenetro job(s);
+        int refreshes = 0;
+        QCOMPARE(CaptureAndImport(dlg, job, [&] { ++refreshes; }), 0);
+        QCOMPARE(refreshes, 0);
+        QCOMPARE(job.NbTests(), 0);
         QCOMPARE(dialogs.shown().size(), size_t(1));
         QCOMPARE(dialogs.shown()[0].text,
                  QString("Il n'y a aucun port série disponible dans la plage COM1 à COM20.\n"
@@ -178,6 +193,59 @@ private slots:
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
         QCOMPARE(dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
         QVERIFY(!dlg.isVisible());
+    }
+
+    // "Insérer d'un fichier...": the file chosen, cancelled or gone.
+    void insertFromFile_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("added");
+        QTest::newRow("chosen") << "releve.SRC" << 1;
+        QTest::newRow("cancelled") << "" << 0;
+        QTest::newRow("gone") << "absent.src" << 0;
+    }
+    void insertFromFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, added);
+        QTemporaryDir dir;
+        QByteArray crOnly = Dump;
+        crOnly.replace("\r\n", "\r");
+        testsupport::writeBytes(dir.filePath("releve.SRC"), crOnly);
+        plat::ScriptedDialogs dialogs;
+        if (!answer.isEmpty()) dialogs.answerFile({true, {dir.filePath(answer)}});
+        Settings s;
+        TRapportPenetro job(s);
+        int refreshes = 0;
+        QCOMPARE(InsertFromSourceFile(job, [&] { ++refreshes; }), added);
+        QCOMPARE(dialogs.fileRequests().size(), size_t(1));
+        QCOMPARE(dialogs.fileRequests()[0].title, QString("Ouvrir un fichier source"));
+        QCOMPARE(dialogs.fileRequests()[0].filter, QString("Fichiers sources (*.src *.SRC);;Tous les fichiers (*)"));
+        QCOMPARE(refreshes, added);
+        QCOMPARE(job.NbTests(), added);
+        if (added) QCOMPARE(job.GetTest(1)->NumEssai, QString("R-7"));
+    }
+
+    // A section that fails: the tree is still refreshed to show the tests before it, then the
+    // error reaches the command's guard.
+    void failedSectionStillRefreshes()
+    {
+        QByteArray dump = Dump;
+        dump.replace("**************\r\nfin des donnees", "**************\r\n* No Sondage *\r\nreference: X\r\n"
+                                                          "**************\r\nfin des donnees");
+        Settings s;
+        TRapportPenetro job(s);
+        int refreshes = 0;
+        QString message;
+        try {
+            ImportDump(job, dump, [&] { ++refreshes; });
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, QString("Erreur! Extraction sur Poids du mouton\r\n(section n° 2 des données)"));
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(job.NbTests(), 1);
+        QVERIFY(job.Modifie);
     }
 };
 
