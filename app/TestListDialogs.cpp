@@ -111,6 +111,12 @@ TSupprimeEssaiDlg::TSupprimeEssaiDlg(TRapportPenetro& job, QWidget* parent) : QD
     layout->addLayout(buttonRow({OKBtn, CancelBtn}));
 }
 
+TSupprimeEssaiDlg::~TSupprimeEssaiDlg()
+{
+    if (SupprimeEssaiDlg == this)
+        SupprimeEssaiDlg = nullptr;
+}
+
 void TSupprimeEssaiDlg::showEvent(QShowEvent* event)
 {
     plat::guarded([this] { FormShow(); });
@@ -174,6 +180,12 @@ TOrdonneEssaisDlg::TOrdonneEssaisDlg(TRapportPenetro& job, QWidget* parent) : QD
     layout->addWidget(Label);
     layout->addLayout(middle, 1);
     layout->addLayout(buttonRow({OkBtn}));
+}
+
+TOrdonneEssaisDlg::~TOrdonneEssaisDlg()
+{
+    if (OrdonneEssaisDlg == this)
+        OrdonneEssaisDlg = nullptr;
 }
 
 void TOrdonneEssaisDlg::showEvent(QShowEvent* event)
@@ -261,6 +273,12 @@ TDupliqueDonneesForm::TDupliqueDonneesForm(TRapportPenetro& job, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(buttonRow({BtnOK, BtnAnnuler}));
+}
+
+TDupliqueDonneesForm::~TDupliqueDonneesForm()
+{
+    if (DupliqueDonneesForm == this)
+        DupliqueDonneesForm = nullptr;
 }
 
 void TDupliqueDonneesForm::showEvent(QShowEvent* event)

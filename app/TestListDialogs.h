@@ -22,6 +22,7 @@ class TSupprimeEssaiDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSupprimeEssaiDlg(TRapportPenetro& job, QWidget* parent = nullptr);
+    ~TSupprimeEssaiDlg() override;   // clears the global when it is this one
 
     void FormShow();
     // Closes with OK after the confirmation; with nothing selected, says so and stays open.
@@ -47,6 +48,7 @@ class TOrdonneEssaisDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOrdonneEssaisDlg(TRapportPenetro& job, QWidget* parent = nullptr);
+    ~TOrdonneEssaisDlg() override;   // clears the global when it is this one
 
     void FormShow();
     void TestUPClick();
@@ -85,6 +87,7 @@ public:
     };
 
     explicit TDupliqueDonneesForm(TRapportPenetro& job, QWidget* parent = nullptr);
+    ~TDupliqueDonneesForm() override;   // clears the global when it is this one
 
     void FormShow();
     void LMDCBChoixTestChange();

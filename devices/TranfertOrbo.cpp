@@ -97,6 +97,8 @@ TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
 
 TTranfertOrboDlg::~TTranfertOrboDlg()
 {
+    if (TranfertOrboDlg == this)
+        TranfertOrboDlg = nullptr;
     ClosePorts();
 }
 

@@ -55,7 +55,7 @@ public:
     static constexpr int BaudRate = 9600;
 
     explicit TTranfertOrboDlg(QWidget* parent = nullptr);
-    ~TTranfertOrboDlg() override;
+    ~TTranfertOrboDlg() override;   // clears the global when it is this one
 
     // COM1..COM20 through the [Ports] section of the settings file (iniPath), each device once,
     // leaving out the excluded ones (the program's own open links, which would refuse anyway).
