@@ -135,6 +135,7 @@ bool TMainWindow::EnregistrersousItemClick()
         if (QFileInfo(name).suffix().toUpper() != QLatin1String("KLD")) name += QStringLiteral(".KLD");
         RapportPenetro->NomFichier = name;
         setCaptionForJob();
+        UpdateCommands();   // a named job can be archived and mailed
         DockedBeforeSave();
         if (isNewJob()) continue;
         return plat::guarded([] { RapportPenetro->SaveToFile(); });
