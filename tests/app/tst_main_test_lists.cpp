@@ -1,11 +1,8 @@
 // The main window's data-box and test list commands: the dialogs answered as a user would, then
 // the job, the tree and the docked view they leave.
-#include "app/MainWindow.h"
+#include "AppFixture.h"
 #include "app/TestListDialogs.h"
 #include "devices/TranfertOrbo.h"
-#include "model/MainWindowLink.h"
-#include "model/RapportPenetro.h"
-#include "model/Settings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "support/sim/PtyDevice.h"
@@ -34,26 +31,24 @@ const QByteArray Dump = "**************\r\n* No Sondage *\r\n"
                         "**************\r\nenfonct par coup\r\n30\r\n"
                         "**************\r\nfin des donnees\r\n";
 
-class FakeView : public QWidget, public IDockedView {
-public:
-    void BeforeSave() override {}
-    void BeforeLeaveTest() override {}
-    void ShowCurrent() override { ++shows; }
-    int shows = 0;
-};
-
-// The main window with two views standing for the cover page and the test view.
+// The main window with recording views, first show done, and its job filled with n tests.
 struct Main {
-    Main()
-    {
-        main.setDockedViews(cover, testView);
-        main.LMDExplorerBar1Sections0Items0Click();
-    }
+    apptest::AppEnv env;
+    apptest::Window win;
+    TMainWindow& main = *win.w;
     void fill(int n)
     {
         for (int k = 1; k <= n; ++k) RapportPenetro->AddTest()->NumEssai = QStringLiteral("E%1").arg(k);
         RapportPenetro->Modifie = false;
         main.FillTestTree();
+    }
+    void showTest(int k)
+    {
+        // As a click does: the tree reports the selection a moment later.
+        main.SelectTest(k);
+        QTRY_COMPARE(RapportPenetro->IndexCourant, k);
+        QTest::qWait(80);
+        apptest::hookLog().clear();
     }
     QStringList tree() const
     {
@@ -62,9 +57,6 @@ struct Main {
             out.append(main.TreeRapports->topLevelItem(i)->text(0));
         return out;
     }
-    TMainWindow main;
-    FakeView* cover = new FakeView;
-    FakeView* testView = new FakeView;
 };
 
 QStringList numbers()
@@ -119,9 +111,8 @@ private slots:
         dialogs.answer(plat::mrYes);
         Main m;
         m.fill(5);
-        m.main.SelectTest(2);
-        m.main.TreeRapportsChange(&m.main, m.main.TreeRapports->topLevelItem(1));
-        QCOMPARE(m.main.FormDisplay->currentWidget(), m.testView);
+        m.showTest(2);
+        QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
         Driver driver([&] {
             if (!SupprimeEssaiDlg || !SupprimeEssaiDlg->isVisible()) return false;
             for (int r : rows) SupprimeEssaiDlg->ListeEssais->item(r)->setSelected(true);
@@ -135,6 +126,9 @@ private slots:
         for (const QString& n : left) nodes.append("N° " + n);
         QCOMPARE(m.tree(), nodes);
         QVERIFY(m.main.CoverPageShown());
+        // The shown test view first, then the cover page, before anything is deleted.
+        QCOMPARE(apptest::hookLog().mid(0, 2), QStringList({"view.ShowCurrent", "view.BeforeLeaveTest"}));
+        QVERIFY(apptest::hookLog().contains("cover.ShowCurrent"));
         QVERIFY(RapportPenetro->Modifie);
         QCOMPARE(RapportPenetro->TestCourant, nullptr);
     }
@@ -169,11 +163,9 @@ private slots:
         QFETCH(bool, closeBox);
         Main m;
         m.fill(4);
-        m.main.SelectTest(3);
-        m.main.TreeRapportsChange(&m.main, m.main.TreeRapports->topLevelItem(2));
+        m.showTest(3);
         TTestPenetro* third = RapportPenetro->TestCourant;
         QCOMPARE(third->NumEssai, QString("E3"));
-        const int shows = m.testView->shows;
         Driver driver([&] {
             if (!OrdonneEssaisDlg || !OrdonneEssaisDlg->isVisible()) return false;
             OrdonneEssaisDlg->ListeEssais->setCurrentRow(2);
@@ -190,8 +182,8 @@ private slots:
         QCOMPARE(RapportPenetro->TestCourant, third);
         QCOMPARE(RapportPenetro->IndexCourant, 1);
         QCOMPARE(m.main.SelectedTest(), 1);
-        QCOMPARE(m.main.FormDisplay->currentWidget(), m.testView);
-        QVERIFY(m.testView->shows > shows);
+        QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
+        QCOMPARE(apptest::hookLog().last(), QString("view.ShowCurrent"));
         QVERIFY(RapportPenetro->Modifie);
     }
 
@@ -246,8 +238,7 @@ private slots:
         dialogs.answerFile({true, {dir.filePath("boitier.src")}});
         Main m;
         m.fill(1);
-        m.main.SelectTest(1);
-        m.main.TreeRapportsChange(&m.main, m.main.TreeRapports->topLevelItem(0));
+        m.showTest(1);
         m.main.MenuAjouterEssaiFichClick();
         QCOMPARE(numbers(), QStringList({"E1", "B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° E1", "N° B-1", "N° B-2"}));
@@ -263,19 +254,15 @@ private slots:
     {
         sim::DataBox box, gps;
         QVERIFY(box.start() && gps.start());
-        QTemporaryDir dir;
-        const QString ini = dir.filePath("Configuration.ini");
+        plat::ScriptedDialogs dialogs;
+        Main m;
+        const QTemporaryDir& dir = m.env.dir;
         QByteArray ports = "[Ports]\r\n";
         for (int n = 1; n <= 20; ++n) {
             const QString path = n == 1 ? gps.path() : n == 7 ? box.path() : dir.filePath(QString("tty%1").arg(n));
             ports += QStringLiteral("COM%1=%2\r\n").arg(n).arg(path).toLocal8Bit();
         }
-        testsupport::writeBytes(ini, ports);
-        const QString savedIni = CheminConfigIni;
-        CheminConfigIni = ini;
-
-        plat::ScriptedDialogs dialogs;
-        Main m;
+        testsupport::writeBytes(CheminConfigIni, ports);
         m.main.Links().VaCommGPS.setDevicePath(gps.path());
         QVERIFY(m.main.Links().VaCommGPS.open());
         bool sent = false;
@@ -292,7 +279,6 @@ private slots:
             return true;
         });
         m.main.MenuAcquisitionOrboClick();
-        CheminConfigIni = savedIni;
         QVERIFY(driver.done());
         QCOMPARE(opened, QList<int>{7});
         QVERIFY(dialogs.shown().empty());
