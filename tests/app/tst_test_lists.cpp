@@ -3,9 +3,12 @@
 #include "app/TestListDialogs.h"
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
+#include "support/KldJson.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -187,22 +190,101 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
+    // The fifteen lines, each with the source's value where it has one.
+    void dataLines_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("line8");
+        QTest::newRow("0") << 0 << "Position // cana. : à gauche";
+        QTest::newRow("1") << 1 << "Position // cana. : au dessus";
+        QTest::newRow("2") << 2 << "Position // cana. : à droite";
+    }
     void dataLines()
     {
+        QFETCH(int, position);
+        QFETCH(QString, line8);
         Settings s;
         TRapportPenetro job(s);
         fillJob(job, 1);
         TTestPenetro* t = job.GetTest(1);
         t->DateEssai = plat::qDateToOle(QDate(2024, 5, 7)) + 0.5;
-        t->PositionTest = 2;
+        t->TypeOuvrage = "AEP";
+        t->OriginesClassif = "GTR";
+        t->RegardAval = "R9";
+        t->PositionTest = std::uint8_t(position);
         t->ProfPreTrou = "200";
-        const QStringList lines = TDupliqueDonneesForm::DataLines(*t);
-        QCOMPARE(lines.size(), 15);
-        QCOMPARE(lines[0], QString("Date de l'essai : 07/05/2024"));
-        QCOMPARE(lines[1], QString("Opérateur : op1"));
-        QCOMPARE(lines[7], QString("Position // cana. : à droite"));
-        QCOMPARE(lines[8], QString("Profondeur du pré-trou : 200"));
-        QCOMPARE(lines[12], QString("Accéditation"));
+        t->ProfVisee = "1,5";
+        t->Accreditation = "oui";
+        QCOMPARE(TDupliqueDonneesForm::DataLines(*t),
+                 QStringList({"Date de l'essai : 07/05/2024", "Opérateur : op1", "Type d'ouvrage : AEP",
+                              "Origine classification : GTR", "Adresse : rue 1", "Regard amont : R1",
+                              "Regard aval : R9", line8, "Profondeur du pré-trou : 200",
+                              "Profondeur visée : 1,5", "Zones homogènes", "Limite remblai/enrobage",
+                              "Accéditation", "Canalisations (présence/position)",
+                              "Niveau d'eau (présence/position)"}));
+    }
+
+    // Each data item copies exactly its fields: a source differing from the target in every
+    // stored field, one item copied, then the fields of the target that changed.
+    void copyItems_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("fields");
+        const QStringList one[] = {{"DateEssai"}, {"Operateur"}, {"TypeOuvrage"}, {"OriginesClassif"},
+                                   {"Adresse"}, {"RegardAmont"}, {"RegardAval"}, {"PositionTest"},
+                                   {"ProfPreTrou"}, {"ProfVisee"}, {"Zones"}, {"LimiteRemblai"},
+                                   {"Accreditation"}};
+        for (int i = 0; i < 13; ++i) QTest::addRow("%d", i + 1) << i + 1 << one[i];
+        QStringList pipes;
+        for (const char* n : {"1", "2", "3"})
+            for (const char* f : {"LibeleCanalisation", "ProfCanalisation", "DiametreCanalisation", "PosXCanalisation"})
+                pipes.append(QString::fromLatin1(f) + QString::fromLatin1(n));
+        QTest::newRow("14") << 14 << pipes;
+        QTest::newRow("15") << 15 << QStringList{"LibeleNiveauEau", "ProfNiveauEau", "PosXNiveauEau"};
+    }
+    void copyItems()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, fields);
+        Settings s;
+        TRapportPenetro job(s);
+        job.AddTest();
+        QJsonObject json = kld::toJson(job);
+        QJsonArray tests = json.value("tests").toArray();
+        const QJsonObject target = tests[0].toObject();
+        // Every value its own, so a field copied from its neighbour shows. The limit stays within
+        // the target's zones and the position within its three values.
+        QJsonObject source;
+        int n = 0;
+        for (auto it = target.begin(); it != target.end(); ++it, ++n) {
+            const QJsonValue v = it.value();
+            const bool small = it.key() == "LimiteRemblai" || it.key() == "PositionTest";
+            if (it.key() == "Photo") source.insert(it.key(), "cA==");
+            else if (v.isString()) source.insert(it.key(), v.toString() + "-" + it.key());
+            else if (v.isBool()) source.insert(it.key(), !v.toBool());
+            else if (v.isDouble()) source.insert(it.key(), v.toDouble() + (small ? 1 : 2 + n));
+            else {
+                QJsonArray a = v.toArray();
+                a.append(QString::fromLatin1(it.key().toLatin1().toBase64()));
+                source.insert(it.key(), a);
+            }
+        }
+        tests.append(source);
+        json.insert("tests", tests);
+        kld::fromJson(json, job);
+        const QJsonObject before = kld::toJson(job).value("tests").toArray()[0].toObject();
+        QCOMPARE(kld::toJson(job).value("tests").toArray()[1].toObject(), source);
+
+        TDupliqueDonneesForm::CopyItems(*job.GetTest(2), *job.GetTest(1), {item});
+        const QJsonObject after = kld::toJson(job).value("tests").toArray()[0].toObject();
+        QStringList changed;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            if (it.value() == before.value(it.key())) continue;
+            changed.append(it.key());
+            QCOMPARE(it.value(), source.value(it.key()));
+        }
+        fields.sort();   // the JSON object's keys come sorted
+        QCOMPARE(changed, fields);
     }
 
     // Ticked items and targets -> the message and the job.
