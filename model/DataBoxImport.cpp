@@ -173,9 +173,9 @@ int TRapportPenetro::ImportText(const QStringList& lines)
             test = databox::parseSection(sections[n], calibration, *m_settings);
         } catch (const std::exception& e) {
             throw databox::ExtractionError(
+                // One arg() for both: the message quotes the dump, which may hold "%2".
                 QStringLiteral("%1\r\n(section n° %2 des données)")
-                    .arg(QString::fromUtf8(e.what()))
-                    .arg(n + 1)
+                    .arg(QString::fromUtf8(e.what()), plat::IntToStr(n + 1))
                     .toStdString());
         }
         ListeTests.Append(std::move(test));

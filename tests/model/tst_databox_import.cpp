@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("trailing blank") << QStringList{"10", "12 "} << QStringList{} << "" << "'12 '" + noInt;
         QTest::newRow("empty line") << QStringList{"10", "", "8"} << QStringList{} << "" << "''" + noInt;
         QTest::newRow("decimal") << QStringList{"10.5"} << QStringList{} << "" << "'10.5'" + noInt;
+        QTest::newRow("percent") << QStringList{"%2"} << QStringList{} << "" << "'%2'" + noInt;
     }
     void blowBlock()
     {
