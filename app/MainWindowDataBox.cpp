@@ -1,5 +1,29 @@
 // The data-box commands: capture from the box and insert from a dump file.
 #include "app/MainWindow.h"
+#include "devices/TranfertOrbo.h"
+#include "model/RapportPenetro.h"
 
-void TMainWindow::MenuAcquisitionOrboClick() {}
-void TMainWindow::MenuAjouterEssaiFichClick() {}
+namespace {
+
+// The tree rebuilt with the imported tests, the cover page refreshed and shown (tree root).
+void showImported(TMainWindow& main)
+{
+    main.FillTestTree();
+    main.LMDExplorerBar1Sections0Items0Click();
+}
+
+} // namespace
+
+void TMainWindow::MenuAcquisitionOrboClick()
+{
+    if (!TranfertOrboDlg)
+        TranfertOrboDlg = new TTranfertOrboDlg(this);
+    // The program's own links hold their ports; the capture leaves them alone.
+    TranfertOrboDlg->ExcludedPaths = TTranfertOrboDlg::OpenLinkPaths(Links());
+    CaptureAndImport(*TranfertOrboDlg, *RapportPenetro, [this] { showImported(*this); });
+}
+
+void TMainWindow::MenuAjouterEssaiFichClick()
+{
+    InsertFromSourceFile(*RapportPenetro, [this] { showImported(*this); });
+}

@@ -1,6 +1,56 @@
 // The test list commands: delete, reorder, duplicate.
 #include "app/MainWindow.h"
+#include "app/TestListDialogs.h"
+#include "model/RapportPenetro.h"
 
-void TMainWindow::MenuSupprimerEssaiClick() {}
-void TMainWindow::MenuOrdonnerEssaisClick() {}
-void TMainWindow::MenuDupliquerDonneesClick() {}
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+namespace {
+
+// The dialogs are made at their first use, children of the main window.
+template <class Dialog>
+Dialog& dialog(Dialog*& global, TMainWindow* main)
+{
+    if (!global)
+        global = new Dialog(*RapportPenetro, main);
+    return *global;
+}
+
+} // namespace
+
+void TMainWindow::MenuSupprimerEssaiClick()
+{
+    TSupprimeEssaiDlg& dlg = dialog(SupprimeEssaiDlg, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    DockedShowCurrent();
+    LMDExplorerBar1Sections0Items0Click();
+    QCoreApplication::processEvents();
+    dlg.DeleteSelected();
+    FillTestTree();
+    RapportPenetro->Modifie = true;
+}
+
+void TMainWindow::MenuOrdonnerEssaisClick()
+{
+    TOrdonneEssaisDlg& dlg = dialog(OrdonneEssaisDlg, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    DockedShowCurrent();
+    FillTestTree();
+    // Without a current test (after a deletion) there is no node to reselect: the cover page.
+    const TTestPenetro* current = RapportPenetro->TestCourant;
+    if (RapportPenetro->NbTests() >= 1 && current)
+        SelectTest(current->IndexNoeud + 1);
+    else
+        LMDExplorerBar1Sections0Items0Click();
+    const QList<QTreeWidgetItem*> selected = TreeRapports->selectedItems();
+    TreeRapportsChange(this, selected.isEmpty() ? nullptr : selected.first());
+    RapportPenetro->Modifie = true;
+}
+
+void TMainWindow::MenuDupliquerDonneesClick()
+{
+    dialog(DupliqueDonneesForm, this).exec();
+}

@@ -289,6 +289,12 @@ public:
     TTestPenetro* AddTest();
     void DeleteTest(int position);
     void MoveTest(int from, int to);                // 0-based positions
+    // Appends one new test per section of a data-box dump (DataBoxImport.cpp), with the box's
+    // calibration from the settings; the last one appended becomes current and the job is marked
+    // modified. A section that does not parse whole adds nothing: the earlier ones stay and
+    // databox::ExtractionError names it. A calibration that does not convert imports nothing
+    // (plat::ConvertError). Returns the number of tests added.
+    int ImportText(const QStringList& lines);
 
     // Job file (JobFile.cpp).
     void WriteHeader(KldWriter& stream) const;

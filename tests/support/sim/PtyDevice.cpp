@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -409,6 +411,21 @@ QByteArray BatteryUnit::message(const QByteArray& first13)
 QByteArray BatteryUnit::frame(const QByteArray& message14)
 {
     return QByteArray(1, 0x16) + message14 + QByteArray(1, 0x04);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DataBox::dump(const QByteArray& text, unsigned seed, int maxChunk)
+{
+    std::minstd_rand rng(seed);
+    Reply reply;
+    for (qsizetype pos = 0; pos < text.size();) {
+        const qsizetype n = 1 + qsizetype(rng() % unsigned(std::max(1, maxChunk)));
+        reply.push_back(Step::send(text.mid(pos, n)));
+        reply.push_back(Step::delay(int(rng() % 3)));
+        pos += n;
+    }
+    play(reply);
 }
 
 } // namespace sim

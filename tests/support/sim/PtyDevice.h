@@ -176,4 +176,12 @@ public:
     void sendMessage(const QByteArray& message14) { send(frame(message14)); }
 };
 
+// The data box: takes no command; when told, it dumps its stored tests as text. The dump goes out
+// in chunks of 1 to maxChunk bytes (sizes from the seed) with a pause of up to 2 ms between them,
+// as a serial adapter hands bytes over.
+class DataBox : public PtyDevice {
+public:
+    void dump(const QByteArray& text, unsigned seed = 1, int maxChunk = 64);
+};
+
 } // namespace sim

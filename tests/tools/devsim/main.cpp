@@ -1,18 +1,21 @@
 // devsim: simulated devices on pseudo-terminals, for trying the program by hand.
 //
 //   devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin] [--rate BYTES_PER_S]
-//          [--bms-period MS]
+//          [--bms-period MS] [--databox N --dump FILE.src [--dump-period MS]]
 //
 // Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
 // those lines into the given Configuration.ini. The penetrometer streams the impulse file after
-// acknowledging the acquisition command. Runs until interrupted.
+// acknowledging the acquisition command. The data box sends the dump file again and again (every
+// 5 s by default), so a capture started at any time gets a whole one. Runs until interrupted.
 #include "model/IniFile.h"
 #include "tests/support/sim/PtyDevice.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -31,7 +34,8 @@ void onSignal(int)
 int usage()
 {
     std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin]\n"
-               "              [--rate BYTES_PER_S] [--bms-period MS]\n",
+               "              [--rate BYTES_PER_S] [--bms-period MS]\n"
+               "              [--databox N --dump FILE.src [--dump-period MS]]\n",
                stderr);
     return 2;
 }
@@ -43,7 +47,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int penPort = 0, osdPort = 0, bmsPort = 0, rate = 5760, bmsPeriod = 1000;
-    QString ini, impulses;
+    int boxPort = 0, dumpPeriod = 5000;
+    QString ini, impulses, dumpFile;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (i + 1 >= args.size()) return usage();
@@ -56,10 +61,14 @@ int main(int argc, char** argv)
         else if (a == "--bms-period") bmsPeriod = v.toInt(&ok);
         else if (a == "--ini") ini = v;
         else if (a == "--impulses") impulses = v;
+        else if (a == "--databox") boxPort = v.toInt(&ok);
+        else if (a == "--dump") dumpFile = v;
+        else if (a == "--dump-period") dumpPeriod = v.toInt(&ok);
         else return usage();
         if (!ok) return usage();
     }
-    if (!penPort && !osdPort && !bmsPort) return usage();
+    if (!penPort && !osdPort && !bmsPort && !boxPort) return usage();
+    if (boxPort && dumpFile.isEmpty()) return usage();
 
     sim::Penetrometer pen;
     sim::AcquisitionUnit osd;
@@ -86,6 +95,21 @@ int main(int argc, char** argv)
             sim::bytes({0x01, 0x80, 0x40, 0x00, 0x80, 12, 135, 2, 3, 24, 1, 2, 3}));
         QObject::connect(&bmsTimer, &QTimer::timeout, [&bms, msg] { bms.sendMessage(msg); });
         bmsTimer.start(bmsPeriod);
+    }
+
+    sim::DataBox box;
+    QTimer boxTimer;
+    if (boxPort) {
+        QFile f(dumpFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "devsim: cannot read %s\n", qPrintable(dumpFile));
+            return 1;
+        }
+        const QByteArray dump = f.readAll();
+        if (!box.start()) return 1;
+        ports.append({boxPort, box.path()});
+        QObject::connect(&boxTimer, &QTimer::timeout, [&box, dump, seed = 1u]() mutable { box.dump(dump, seed++); });
+        boxTimer.start(std::max(100, dumpPeriod));
     }
 
     std::puts("[Ports]");

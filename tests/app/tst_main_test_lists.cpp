@@ -1,0 +1,293 @@
+// The main window's data-box and test list commands: the dialogs answered as a user would, then
+// the job, the tree and the docked view they leave.
+#include "AppFixture.h"
+#include "app/TestListDialogs.h"
+#include "devices/TranfertOrbo.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
+#include "support/sim/PtyDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QByteArray Dump = "**************\r\n* No Sondage *\r\n"
+                        "reference: B-1\r\npoids: 64\r\nhaut de chute: 750\r\npreforage: 0\r\n"
+                        "prof maxi: 1000\r\ncoup mini: 2\r\ncoup maxi: 40\r\n"
+                        "**************\r\nenfonct par coup\r\n10\r\n20\r\n"
+                        "**************\r\n* No Sondage *\r\n"
+                        "reference: B-2\r\npoids: 64\r\nhaut de chute: 750\r\npreforage: 0\r\n"
+                        "prof maxi: 1000\r\ncoup mini: 2\r\ncoup maxi: 40\r\n"
+                        "**************\r\nenfonct par coup\r\n30\r\n"
+                        "**************\r\nfin des donnees\r\n";
+
+// The main window with recording views, first show done, and its job filled with n tests.
+struct Main {
+    apptest::AppEnv env;
+    apptest::Window win;
+    TMainWindow& main = *win.w;
+    void fill(int n)
+    {
+        for (int k = 1; k <= n; ++k) RapportPenetro->AddTest()->NumEssai = QStringLiteral("E%1").arg(k);
+        RapportPenetro->Modifie = false;
+        main.FillTestTree();
+    }
+    void showTest(int k)
+    {
+        // As a click does: the tree reports the selection a moment later.
+        main.SelectTest(k);
+        QTRY_COMPARE(RapportPenetro->IndexCourant, k);
+        QTest::qWait(80);
+        apptest::hookLog().clear();
+    }
+    QStringList tree() const
+    {
+        QStringList out;
+        for (int i = 0; i < main.TreeRapports->topLevelItemCount(); ++i)
+            out.append(main.TreeRapports->topLevelItem(i)->text(0));
+        return out;
+    }
+};
+
+QStringList numbers()
+{
+    QStringList out;
+    for (int i = 1; i <= RapportPenetro->NbTests(); ++i) out.append(RapportPenetro->GetTest(i)->NumEssai);
+    return out;
+}
+
+// Runs step on every turn of the event loop until it returns true (a modal dialog runs its own
+// loop meanwhile); a deadline closes whatever modal dialog is left so the suite never hangs.
+class Driver {
+public:
+    explicit Driver(std::function<bool()> step) : m_step(std::move(step))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_step()) m_timer.stop();
+            else if (m_clock.elapsed() > 20000) {
+                m_timer.stop();
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            }
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    bool done() const { return !m_timer.isActive(); }
+
+private:
+    std::function<bool()> m_step;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+class TstMainTestLists : public QObject {
+    Q_OBJECT
+private slots:
+    void deleteCommand_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("2 and 4 of 5") << QList<int>{1, 3} << QStringList{"E1", "E3", "E5"};
+        QTest::newRow("every test") << QList<int>{0, 1, 2, 3, 4} << QStringList{};
+    }
+    void deleteCommand()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, left);
+        plat::ScriptedDialogs dialogs;
+        dialogs.answer(plat::mrYes);
+        Main m;
+        m.fill(5);
+        m.showTest(2);
+        QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
+        Driver driver([&] {
+            if (!SupprimeEssaiDlg || !SupprimeEssaiDlg->isVisible()) return false;
+            for (int r : rows) SupprimeEssaiDlg->ListeEssais->item(r)->setSelected(true);
+            SupprimeEssaiDlg->OKBtn->click();
+            return true;
+        });
+        m.main.MenuSupprimerEssaiClick();
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(), left);
+        QStringList nodes;
+        for (const QString& n : left) nodes.append("N° " + n);
+        QCOMPARE(m.tree(), nodes);
+        QVERIFY(m.main.CoverPageShown());
+        // The shown test view first, then the cover page, before anything is deleted.
+        QCOMPARE(apptest::hookLog().mid(0, 2), QStringList({"view.ShowCurrent", "view.BeforeLeaveTest"}));
+        QVERIFY(apptest::hookLog().contains("cover.ShowCurrent"));
+        QVERIFY(RapportPenetro->Modifie);
+        QCOMPARE(RapportPenetro->TestCourant, nullptr);
+    }
+
+    void deleteCancelled()
+    {
+        plat::ScriptedDialogs dialogs;
+        Main m;
+        m.fill(3);
+        Driver driver([&] {
+            if (!SupprimeEssaiDlg || !SupprimeEssaiDlg->isVisible()) return false;
+            SupprimeEssaiDlg->ListeEssais->item(0)->setSelected(true);
+            SupprimeEssaiDlg->CancelBtn->click();
+            return true;
+        });
+        m.main.MenuSupprimerEssaiClick();
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(), QStringList({"E1", "E2", "E3"}));
+        QVERIFY(!RapportPenetro->Modifie);
+    }
+
+    // Test 3, current, moved up twice; OK or the close box: it is first, still current, its node
+    // selected and shown.
+    void reorderCommand_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("OK") << false;
+        QTest::newRow("close box") << true;
+    }
+    void reorderCommand()
+    {
+        QFETCH(bool, closeBox);
+        Main m;
+        m.fill(4);
+        m.showTest(3);
+        TTestPenetro* third = RapportPenetro->TestCourant;
+        QCOMPARE(third->NumEssai, QString("E3"));
+        Driver driver([&] {
+            if (!OrdonneEssaisDlg || !OrdonneEssaisDlg->isVisible()) return false;
+            OrdonneEssaisDlg->ListeEssais->setCurrentRow(2);
+            OrdonneEssaisDlg->TestUP->click();
+            OrdonneEssaisDlg->TestUP->click();
+            if (closeBox) OrdonneEssaisDlg->close();
+            else OrdonneEssaisDlg->OkBtn->click();
+            return true;
+        });
+        m.main.MenuOrdonnerEssaisClick();
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(), QStringList({"E3", "E1", "E2", "E4"}));
+        QCOMPARE(m.tree(), QStringList({"N° E3", "N° E1", "N° E2", "N° E4"}));
+        QCOMPARE(RapportPenetro->TestCourant, third);
+        QCOMPARE(RapportPenetro->IndexCourant, 1);
+        QCOMPARE(m.main.SelectedTest(), 1);
+        QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
+        QCOMPARE(apptest::hookLog().last(), QString("view.ShowCurrent"));
+        QVERIFY(RapportPenetro->Modifie);
+    }
+
+    // After a deletion there is no current test: the reorder shows the cover page.
+    void reorderWithoutCurrentTest()
+    {
+        Main m;
+        m.fill(3);
+        RapportPenetro->DeleteTest(3);
+        m.main.FillTestTree();
+        Driver driver([&] {
+            if (!OrdonneEssaisDlg || !OrdonneEssaisDlg->isVisible()) return false;
+            OrdonneEssaisDlg->ListeEssais->setCurrentRow(0);
+            OrdonneEssaisDlg->TestDOWN->click();
+            OrdonneEssaisDlg->OkBtn->click();
+            return true;
+        });
+        m.main.MenuOrdonnerEssaisClick();
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(), QStringList({"E2", "E1"}));
+        QCOMPARE(m.main.SelectedTest(), 0);
+        QVERIFY(m.main.CoverPageShown());
+    }
+
+    void duplicateCommand()
+    {
+        plat::ScriptedDialogs dialogs;
+        Main m;
+        m.fill(2);
+        RapportPenetro->GetTest(1)->Operateur = "Anne";
+        Driver driver([&] {
+            if (!DupliqueDonneesForm || !DupliqueDonneesForm->isVisible()) return false;
+            DupliqueDonneesForm->LMDCLBDonnees->item(1)->setCheckState(Qt::Checked);
+            DupliqueDonneesForm->LMDButton1->click();
+            DupliqueDonneesForm->BtnOK->click();
+            DupliqueDonneesForm->BtnAnnuler->click();
+            return true;
+        });
+        m.main.MenuDupliquerDonneesClick();
+        QVERIFY(driver.done());
+        QCOMPARE(RapportPenetro->GetTest(2)->Operateur, QString("Anne"));
+        QCOMPARE(dialogs.shown().size(), size_t(1));
+        QVERIFY(RapportPenetro->Modifie);
+    }
+
+    // "Insérer d'un fichier...": the tests join the tree, the cover page is shown.
+    void insertFromFileCommand()
+    {
+        QTemporaryDir dir;
+        testsupport::writeBytes(dir.filePath("boitier.src"), Dump);
+        plat::ScriptedDialogs dialogs;
+        dialogs.answerFile({true, {dir.filePath("boitier.src")}});
+        Main m;
+        m.fill(1);
+        m.showTest(1);
+        m.main.MenuAjouterEssaiFichClick();
+        QCOMPARE(numbers(), QStringList({"E1", "B-1", "B-2"}));
+        QCOMPARE(m.tree(), QStringList({"N° E1", "N° B-1", "N° B-2"}));
+        QVERIFY(m.main.CoverPageShown());
+        QCOMPARE(m.main.SelectedTest(), 0);
+        QVERIFY(RapportPenetro->Modifie);
+        QVERIFY(m.main.MenuSupprimerEssai->isEnabled());
+    }
+
+    // "Lecture Orbo...": a live capture through the [Ports] mapping, the main window's own
+    // link left out.
+    void captureCommand()
+    {
+        sim::DataBox box, gps;
+        QVERIFY(box.start() && gps.start());
+        plat::ScriptedDialogs dialogs;
+        Main m;
+        const QTemporaryDir& dir = m.env.dir;
+        QByteArray ports = "[Ports]\r\n";
+        for (int n = 1; n <= 20; ++n) {
+            const QString path = n == 1 ? gps.path() : n == 7 ? box.path() : dir.filePath(QString("tty%1").arg(n));
+            ports += QStringLiteral("COM%1=%2\r\n").arg(n).arg(path).toLocal8Bit();
+        }
+        testsupport::writeBytes(CheminConfigIni, ports);
+        m.main.Links().VaCommGPS.setDevicePath(gps.path());
+        QVERIFY(m.main.Links().VaCommGPS.open());
+        bool sent = false;
+        QList<int> opened;
+        Driver driver([&] {
+            if (!TranfertOrboDlg || !TranfertOrboDlg->isVisible()) return false;
+            if (!sent) {
+                opened = TranfertOrboDlg->OpenedPorts();
+                box.dump(Dump, 5);
+                sent = true;
+            }
+            if (!TranfertOrboDlg->LMDBtnOK->isEnabled()) return false;
+            TranfertOrboDlg->LMDBtnOK->click();
+            return true;
+        });
+        m.main.MenuAcquisitionOrboClick();
+        QVERIFY(driver.done());
+        QCOMPARE(opened, QList<int>{7});
+        QVERIFY(dialogs.shown().empty());
+        QCOMPARE(numbers(), QStringList({"B-1", "B-2"}));
+        QCOMPARE(m.tree(), QStringList({"N° B-1", "N° B-2"}));
+        QVERIFY(m.main.CoverPageShown());
+        QVERIFY(RapportPenetro->Modifie);
+    }
+};
+
+QTEST_MAIN(TstMainTestLists)
+#include "tst_main_test_lists.moc"
