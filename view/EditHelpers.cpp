@@ -1,10 +1,12 @@
 #include "view/EditHelpers.h"
 
 #include "model/Common.h"
+#include "platform/ClassLib.h"
 #include "platform/Guard.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -101,6 +103,36 @@ void SelectOrFirst(QComboBox* combo, const QString& text)
             return;
         }
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}
+
+bool ReadPositive(QLineEdit* edit, double& value)
+{
+    QString text = edit->text();
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        text[comma] = u'.';
+    edit->setText(text);
+    try {
+        value = StrToFloatDot(text);
+    } catch (const plat::ConvertError&) {
+        return false;
+    }
+    return value > 0;
+}
+
+void LayoutDialog(QWidget* dialog, QLayout* body, const QList<QWidget*>& left,
+                  const QList<QWidget*>& right)
+{
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : left)
+        buttons->addWidget(w);
+    buttons->addStretch();
+    for (QWidget* w : right)
+        buttons->addWidget(w);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 } // namespace view

@@ -69,14 +69,7 @@ TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent
     grid->addWidget(LMDEditMateriaux, 4, 1, 1, 2);
     grid->addWidget(label(QStringLiteral("Courbe réf. :")), 5, 0);
     grid->addWidget(LabelCourbeRef, 5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    view::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
 void TEditParamsCourbesForm::showEvent(QShowEvent* event)
@@ -166,19 +159,8 @@ bool TEditParamsCourbesForm::CheckFields()
         LMDEditMateriaux->setFocus();
         return false;
     }
-    QString depth = LMDEditProfondeur->text();
-    const qsizetype comma = depth.indexOf(u',');
-    if (comma >= 0)
-        depth[comma] = u'.';
-    LMDEditProfondeur->setText(depth);
-    bool ok = true;
     double value = 0;
-    try {
-        value = StrToFloatDot(depth);
-    } catch (const plat::ConvertError&) {
-        ok = false;
-    }
-    if (!ok || !(value > 0)) {
+    if (!view::ReadPositive(LMDEditProfondeur, value)) {
         refuse(QStringLiteral("La valeur de profondeur est invalide !"));
         LMDEditProfondeur->setFocus();
         return false;

@@ -233,14 +233,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     btAnnuler->setFocusPolicy(Qt::NoFocus);   // cancelling runs no exit check
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmCanalisation::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
 }
 
 int TfrmCanalisation::Execute()
@@ -399,15 +392,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btEffacer, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btEffacerClick));
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btEffacer);
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
 }
 
 int TfrmNiveauEau::Execute()
@@ -523,14 +508,7 @@ TSaisieCoupleRotationForm::TSaisieCoupleRotationForm(QWidget* parent) : QDialog(
     grid->addWidget(LMDCBProfondeur, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Couple (N.m) :"), this), 1, 0);
     grid->addWidget(LMDEditCouple, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    view::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
 QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
@@ -572,19 +550,8 @@ void TSaisieCoupleRotationForm::BtnOKClick()
 {
     if (LMDCBProfondeur->currentIndex() < 0)
         return;
-    QString text = LMDEditCouple->text();
-    const qsizetype comma = text.indexOf(u',');
-    if (comma >= 0)
-        text[comma] = u'.';
-    LMDEditCouple->setText(text);
-    bool ok = true;
     double value = 0;
-    try {
-        value = StrToFloatDot(text);
-    } catch (const plat::ConvertError&) {
-        ok = false;
-    }
-    if (!ok || !(value > 0)) {
+    if (!view::ReadPositive(LMDEditCouple, value)) {
         plat::MessageDlg(QStringLiteral("La valeur de couple est incorrecte !"), plat::MsgType::Error, plat::mbOK);
         return;
     }
