@@ -23,7 +23,7 @@ ExitWatch::ExitWatch(QWidget* watched, std::function<void()> onExit)
 
 bool ExitWatch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !m_running) {
+    if (event->type() == QEvent::FocusOut && !m_running && static_cast<QWidget*>(watched)->window()->isVisible()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason) {
@@ -38,6 +38,12 @@ bool ExitWatch::eventFilter(QObject* watched, QEvent* event)
 ExitWatch* OnExit(QWidget* widget, std::function<void()> onExit)
 {
     return new ExitWatch(widget, std::move(onExit));
+}
+
+void StopExitWatches(QWidget* root)
+{
+    for (ExitWatch* w : root->findChildren<ExitWatch*>())
+        delete w;
 }
 
 void RefocusLater(QWidget* widget)

@@ -31,6 +31,10 @@ private:
 // Installs a watch owned by the widget; onExit runs inside plat::guarded.
 ExitWatch* OnExit(QWidget* widget, std::function<void()> onExit);
 
+// Removes every watch below root; forms call it first in their destructor, as the focus leaving
+// a dying edit must not run a handler on a half-destroyed form.
+void StopExitWatches(QWidget* root);
+
 // Puts the focus back into the edit once the current event is over (a focus change made while
 // Qt is still moving the focus away would be undone).
 void RefocusLater(QWidget* widget);

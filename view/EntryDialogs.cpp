@@ -25,20 +25,26 @@ TfrmNiveauEau* frmNiveauEau = nullptr;
 TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
 TEditDonneesForm* EditDonneesForm = nullptr;
 
+namespace {
+// The dialog lives as long as its parent; the global forgets it then.
+template <class T>
+void create(T*& instance, QWidget* parent)
+{
+    if (instance)
+        return;
+    instance = new T(parent);
+    QObject::connect(instance, &QObject::destroyed, [&instance] { instance = nullptr; });
+}
+} // namespace
+
 void CreateEntryDialogs(QWidget* parent)
 {
-    if (!frmProfondeur)
-        frmProfondeur = new TfrmProfondeur(parent);
-    if (!frmCanalisation)
-        frmCanalisation = new TfrmCanalisation(parent);
-    if (!frmNiveauEau)
-        frmNiveauEau = new TfrmNiveauEau(parent);
-    if (!EditParamsCourbesForm)
-        EditParamsCourbesForm = new TEditParamsCourbesForm(parent);
-    if (!SaisieCoupleRotationForm)
-        SaisieCoupleRotationForm = new TSaisieCoupleRotationForm(parent);
-    if (!EditDonneesForm)
-        EditDonneesForm = new TEditDonneesForm(parent);
+    create(frmProfondeur, parent);
+    create(frmCanalisation, parent);
+    create(frmNiveauEau, parent);
+    create(EditParamsCourbesForm, parent);
+    create(SaisieCoupleRotationForm, parent);
+    create(EditDonneesForm, parent);
 }
 
 namespace {
@@ -236,6 +242,11 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
 }
 
+TfrmCanalisation::~TfrmCanalisation()
+{
+    view::StopExitWatches(this);
+}
+
 int TfrmCanalisation::Execute()
 {
     LoadFromTest();
@@ -393,6 +404,11 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+}
+
+TfrmNiveauEau::~TfrmNiveauEau()
+{
+    view::StopExitWatches(this);
 }
 
 int TfrmNiveauEau::Execute()
