@@ -577,6 +577,11 @@ void TAfficheEssaiForm::LoadBuiltinCourbesRef()
     CurveTable::LoadBuiltinCourbesRef();
 }
 
+int TAfficheEssaiForm::LoadCourbesRef(const QList<QStringList>& userRows)
+{
+    return CurveTable::LoadCourbesRef(userRows);
+}
+
 void TAfficheEssaiForm::ShowCurveList()
 {
     if (frmCourbeEtal)

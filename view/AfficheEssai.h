@@ -91,6 +91,7 @@ public:
     static QString CorrectedPenetration(const TTestPenetro& test, const QString& xc, const QString& rods);
     static int IndexOfCourbeRef(const QString& key);
     static void LoadBuiltinCourbesRef();
+    static int LoadCourbesRef(const QList<QStringList>& userRows);   // rows that did not fit
     // Opens the list of the user's reference curves ("Cour&bes d'étalonnage...").
     static void ShowCurveList();
 
