@@ -290,9 +290,9 @@ void TAfficheEssaiForm::buildParametres()
     lblBorneMin = label(QStringLiteral("Enfoncement min. :"), w);
     lblBorneMax = label(QStringLiteral("max. :"), w);
     edtBorneMin = lineEdit(w, 50);
-    edtBorneMin->setMaxLength(4);
+    view::LimitTyping(edtBorneMin, 4);
     edtBorneMax = lineEdit(w, 50);
-    edtBorneMax->setMaxLength(4);
+    view::LimitTyping(edtBorneMax, 4);
     EditOperateur = lineEdit(w);
     LMDRadioLocalisRegard = new QRadioButton(QStringLiteral("Entre regards"), w);
     EditRegardAmont = lineEdit(w, 90);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +74,14 @@ SpinButtons::SpinButtons(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_down);
     connect(m_up, &QToolButton::clicked, this, &SpinButtons::up);
     connect(m_down, &QToolButton::clicked, this, &SpinButtons::down);
+}
+
+void LimitTyping(QLineEdit* edit, int maxLength)
+{
+    // A validator checks typing only; QLineEdit::setMaxLength would also cut setText.
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^.{0,%1}$").arg(maxLength), QRegularExpression::DotMatchesEverythingOption),
+        edit));
 }
 
 void StepValue(QLineEdit* edit, const QString& format, double maximum, double step)

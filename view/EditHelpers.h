@@ -55,6 +55,10 @@ private:
     QToolButton* m_down;
 };
 
+// Limits what the user types to maxLength characters while a text set by the program shows
+// whole (a stored value longer than the limit is not cut).
+void LimitTyping(QLineEdit* edit, int maxLength);
+
 // The spin step of the pipe and water-level dialogs: text + step, a negative value gives 0;
 // a step reaching or passing maximum (when maximum > 0) changes nothing; otherwise the edit
 // shows FormatFloatDot(format, value), all selected, focused. A text that is no number throws

@@ -62,7 +62,7 @@ QString orDefault(const QString& value, const QString& whenEmpty)
 QLineEdit* makeNumberEdit(QWidget* parent, int maxLength, int width = 64)
 {
     auto* e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
+    view::LimitTyping(e, maxLength);
     e->setFixedWidth(width);
     FilterNumericKey(e);
     return e;
@@ -204,7 +204,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     for (int r = 0; r < 3; ++r) {
         grid->addWidget(new QLabel(QStringLiteral("Canalisation %1").arg(r + 1), this), r + 1, 0);
         edtLibele[r] = new QLineEdit(this);
-        edtLibele[r]->setMaxLength(20);
+        view::LimitTyping(edtLibele[r], 20);
         edtLibele[r]->setMinimumWidth(140);
         edtProf[r] = makeNumberEdit(this, 6);
         edtDiametre[r] = makeNumberEdit(this, 6);
@@ -364,7 +364,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Niveau d'eau"));
     edtLibele = new QLineEdit(this);
-    edtLibele->setMaxLength(20);
+    view::LimitTyping(edtLibele, 20);
     edtLibele->setMinimumWidth(140);
     edtProf = makeNumberEdit(this, 6);
     edtPosX = makeNumberEdit(this, 6);

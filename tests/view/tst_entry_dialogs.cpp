@@ -148,6 +148,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(plat::ConvertError, dlg.SpinButtonUpClick(0));
     }
 
+    // A stored value longer than what may be typed shows whole.
+    void pipeLongStoredValue()
+    {
+        m_test->PosXCanalisation1 = "100000.000";
+        TfrmCanalisation dlg;
+        dlg.LoadFromTest();
+        QCOMPARE(dlg.edtPosX[0]->text(), QString("100000.000"));
+        dlg.show();
+        dlg.edtPosX[1]->setFocus();
+        dlg.edtPosX[1]->clear();
+        QTest::keyClicks(dlg.edtPosX[1], "12345678");
+        QCOMPARE(dlg.edtPosX[1]->text(), QString("123456"));
+    }
+
     void pipePositionCaption()
     {
         TfrmCanalisation dlg;
