@@ -11,6 +11,7 @@
 #include "view/CourbesRef.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
+#include "platform/Guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -803,6 +804,22 @@ private slots:
         form().LMDPageControl->setCurrentIndex(2);
         QApplication::processEvents();
         form().grab().save(folder + "/testview_G.png");
+        // Every test of the checked-in rich job, every tab.
+        TRapportPenetro rich;
+        QVERIFY(rich.LoadFromFile(testsupport::dataPath("kld/rich.KLD")));
+        RapportPenetro = &rich;
+        for (int k = 1; k <= rich.NbTests(); ++k) {
+            rich.SetCurrentTest(k);
+            plat::guarded([this] { show(); });
+            for (int tab = 0; tab < form().LMDPageControl->count(); ++tab) {
+                if (!form().LMDPageControl->isTabVisible(tab))
+                    continue;
+                form().LMDPageControl->setCurrentIndex(tab);
+                QApplication::processEvents();
+                form().grab().save(QString("%1/rich_test%2_tab%3.png").arg(folder).arg(k).arg(tab));
+            }
+        }
+        RapportPenetro = m_job.get();
     }
 };
 
