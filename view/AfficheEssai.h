@@ -237,6 +237,9 @@ private:
     void setLocalisEnabled(bool regard);
     void setRefusColour();
     void setBoundEdits(const TTestPenetro& test);
+    void setFonction(bool g);
+    void setNorme(bool norme);
+    void setEchelle(bool log);
     void setGraphDepthEditState(bool automatic);
     void redraw();
     void reload();

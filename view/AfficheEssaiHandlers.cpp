@@ -335,30 +335,31 @@ void TAfficheEssaiForm::chkProfAutoClick()
     redraw();
 }
 
-void TAfficheEssaiForm::LMDRBFonctionBClick()
+// Function B or G; G also sets both results back to "not determined".
+void TAfficheEssaiForm::setFonction(bool g)
 {
     TTestPenetro* t = test();
     if (!t)
         return;
-    t->FonctionB = 1;
-    t->FonctionG = 0;
+    t->FonctionB = g ? 0 : 1;
+    t->FonctionG = g ? 1 : 0;
     t->FonctionAutre = 0;
+    if (g) {
+        t->ResultatRemblai = 0;
+        t->ResultatEnrobage = 0;
+    }
     modified();
     reload();
 }
 
+void TAfficheEssaiForm::LMDRBFonctionBClick()
+{
+    setFonction(false);
+}
+
 void TAfficheEssaiForm::LMDRBFonctionGClick()
 {
-    TTestPenetro* t = test();
-    if (!t)
-        return;
-    t->FonctionG = 1;
-    t->FonctionB = 0;
-    t->FonctionAutre = 0;
-    t->ResultatRemblai = 0;
-    t->ResultatEnrobage = 0;
-    modified();
-    reload();
+    setFonction(true);
 }
 
 void TAfficheEssaiForm::cmbhChange()
@@ -371,58 +372,53 @@ void TAfficheEssaiForm::cmbhChange()
     reload();
 }
 
-void TAfficheEssaiForm::rbNonNormeClick()
+// Resistance (norme off) or blow counts after the standard (norme on): a blow count is always
+// drawn on a linear scale, the stored scale choice is kept for the resistance.
+void TAfficheEssaiForm::setNorme(bool norme)
 {
     TTestPenetro* t = test();
     if (!t)
         return;
-    t->Norme = false;
-    rbEchLog->setEnabled(true);
-    rbEchLin->setEnabled(true);
-    (t->EchelleLog ? rbEchLog : rbEchLin)->setChecked(true);
-    lblBorneMin->setText(QStringLiteral("\"Mpa\" min. :"));
+    t->Norme = norme;
+    rbEchLog->setEnabled(!norme);
+    rbEchLin->setEnabled(!norme);
+    (!norme && t->EchelleLog ? rbEchLog : rbEchLin)->setChecked(true);
+    lblBorneMin->setText(norme ? QStringLiteral("Nb coups min. :") : QStringLiteral("\"Mpa\" min. :"));
     setBoundEdits(*t);
     if (!loading()) {
         modified();
         reload();
     }
+}
+
+void TAfficheEssaiForm::rbNonNormeClick()
+{
+    setNorme(false);
 }
 
 void TAfficheEssaiForm::rbNormeClick()
 {
+    setNorme(true);
+}
+
+void TAfficheEssaiForm::setEchelle(bool log)
+{
     TTestPenetro* t = test();
-    if (!t)
+    if (!t || t->Norme)
         return;
-    t->Norme = true;
-    rbEchLin->setChecked(true);
-    rbEchLog->setEnabled(false);
-    rbEchLin->setEnabled(false);
-    lblBorneMin->setText(QStringLiteral("Nb coups min. :"));
-    setBoundEdits(*t);
-    if (!loading()) {
-        modified();
-        reload();
-    }
+    t->EchelleLog = log;
+    modified();
+    reload();
 }
 
 void TAfficheEssaiForm::rbEchLogClick()
 {
-    TTestPenetro* t = test();
-    if (!t || t->Norme)
-        return;
-    t->EchelleLog = true;
-    modified();
-    reload();
+    setEchelle(true);
 }
 
 void TAfficheEssaiForm::rbEchLinClick()
 {
-    TTestPenetro* t = test();
-    if (!t || t->Norme)
-        return;
-    t->EchelleLog = false;
-    modified();
-    reload();
+    setEchelle(false);
 }
 
 void TAfficheEssaiForm::LMDRadioLocalisClick(bool regard)
