@@ -23,6 +23,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QPainter>
+#include <QSet>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -579,6 +582,37 @@ private slots:
         QCOMPARE(ResultItemColor(true, 4), QColor(0xFF, 0, 0));
         QCOMPARE(ResultItemColor(false, 6), QColor(0xFF, 0, 0));
         QCOMPARE(ResultItemColor(true, 0), QColor(0, 0, 0));
+    }
+
+    // A selected item is drawn white whatever its colour; others in their colour, bold but the first.
+    void resultItemDrawing()
+    {
+        ResultCombo combo(true);
+        combo.resize(260, 24);
+        auto colours = [&](int row, bool selected) {
+            QImage img(260, 20, QImage::Format_RGB32);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            QStyleOptionViewItem opt;
+            opt.rect = img.rect();
+            opt.font = combo.font();
+            opt.palette = combo.palette();
+            opt.palette.setColor(QPalette::Highlight, Qt::black);
+            opt.palette.setColor(QPalette::Base, Qt::black);
+            if (selected)
+                opt.state |= QStyle::State_Selected;
+            combo.itemDelegate()->paint(&p, opt, combo.model()->index(row, 0));
+            p.end();
+            QSet<QRgb> set;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    set.insert(img.pixel(x, y));
+            return set;
+        };
+        QVERIFY(colours(4, false).contains(qRgb(255, 0, 0)));
+        QVERIFY(!colours(4, true).contains(qRgb(255, 0, 0)));
+        QVERIFY(colours(4, true).contains(qRgb(255, 255, 255)));
+        QVERIFY(colours(1, false).contains(qRgb(0, 0x80, 0)));
     }
 
     // A save from a toolbar leaves the focus in the edit: the pending value is taken first.
