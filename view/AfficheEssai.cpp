@@ -183,7 +183,8 @@ QTableWidget* grid(QWidget* parent, const QStringList& headers)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(21);
+    g->verticalHeader()->setMinimumSectionSize(penetro::GaugeRowHeight);
+    g->verticalHeader()->setDefaultSectionSize(penetro::GaugeRowHeight);
     g->horizontalHeader()->setHighlightSections(false);
     return g;
 }
@@ -402,12 +403,12 @@ void TAfficheEssaiForm::buildZones()
     setLabelColour(LMDSimpleLabel2, CouleurEnrobage);
 
     auto* top = new QHBoxLayout;
-    auto* gaugeColumn = new QVBoxLayout;
-    // The gauge's rows line up with the grid's rows, its first step with the header.
-    gaugeColumn->addSpacing(0);
-    gaugeColumn->addWidget(LMDPgsRemblai, 0, Qt::AlignTop);
-    gaugeColumn->addStretch();
-    top->addLayout(gaugeColumn);
+    // The gauge's steps line up with the zone rows: step k ends at the bottom of zone k, the
+    // last step stands for "below every zone" (the whole graph in backfill).
+    m_gaugeColumn = new QVBoxLayout;
+    m_gaugeColumn->addWidget(LMDPgsRemblai, 0, Qt::AlignTop);
+    m_gaugeColumn->addStretch();
+    top->addLayout(m_gaugeColumn);
     top->addWidget(GrilleCourbes1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtnAddCourbe);
@@ -884,6 +885,8 @@ void TAfficheEssaiForm::FillZonesGrid()
         LMDPgsRemblai->setMaximum(g.gaugeMaximum);
     LMDPgsRemblai->setFixedHeight(g.gaugeHeight);
     LMDPgsRemblai->setValue(g.gaugeValue);
+    m_gaugeColumn->setContentsMargins(
+        0, GrilleCourbes1->frameWidth() + GrilleCourbes1->horizontalHeader()->sizeHint().height(), 0, 0);
 }
 
 // =============================================================================================

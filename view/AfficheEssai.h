@@ -251,6 +251,7 @@ private:
     QString m_viseeError;   // the target depth text that could not be read, reported on exit
 
     penetro::PenetroChart m_chart;
+    class QVBoxLayout* m_gaugeColumn = nullptr;
     bool m_chargement = false;
     std::map<QWidget*, std::function<bool()>> m_exitHandlers;
 };

@@ -77,8 +77,9 @@ void TAfficheEssaiForm::BeforeSave()
 {
     QWidget* focused = QApplication::focusWidget();
     const auto it = m_exitHandlers.find(focused);
+    // A refusal or an unreadable number is shown here; the save goes on with the stored value.
     if (it != m_exitHandlers.end() && test())
-        it->second();
+        plat::guarded([&] { it->second(); });
 }
 
 void TAfficheEssaiForm::BeforeLeaveTest()

@@ -838,6 +838,22 @@ private slots:
         form().LMDPageControl->setCurrentIndex(2);
         QApplication::processEvents();
         form().grab().save(folder + "/testview_G.png");
+        // The entry dialogs as they open.
+        m_test->FonctionG = 0;
+        EditParamsCourbesForm->Couche = "q3";
+        EditParamsCourbesForm->Nature = "A1";
+        EditParamsCourbesForm->Etat = "th";
+        QList<QDialog*> dialogs{frmCanalisation, frmNiveauEau, EditParamsCourbesForm, SaisieCoupleRotationForm,
+                                frmProfondeur, EditDonneesForm};
+        frmCanalisation->LoadFromTest();
+        frmNiveauEau->LoadFromTest();
+        SaisieCoupleRotationForm->CouplesEssai = &m_test->Couples;
+        for (QDialog* d : dialogs) {
+            d->show();
+            QApplication::processEvents();
+            d->grab().save(QString("%1/dialog_%2.png").arg(folder, d->metaObject()->className()));
+            d->hide();
+        }
         // Every test of the checked-in rich job, every tab.
         TRapportPenetro rich;
         QVERIFY(rich.LoadFromFile(testsupport::dataPath("kld/rich.KLD")));
