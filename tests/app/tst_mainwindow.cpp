@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace apptest;
@@ -217,9 +218,13 @@ private slots:
                           w.TreeRapports->visualItemRect(first).center());
         QTRY_COMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 1);
-        // A direct call from the window skips the leave hook.
+        // A direct call from the window skips the leave hook, and runs no window messages
+        // inside itself (a posted event waits for the loop).
         hookLog().clear();
+        bool ranInside = false;
+        QTimer::singleShot(0, &w, [&] { ranInside = true; });
         w.TreeRapportsChange(&w, w.TreeRapports->topLevelItem(1));
+        QVERIFY(!ranInside);
         QCOMPARE(hookLog(), QStringList({"view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 2);
         // The cover-page item: the test view's leave hook, then the cover's show routine; the
