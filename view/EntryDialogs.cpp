@@ -239,6 +239,11 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     btAnnuler->setFocusPolicy(Qt::NoFocus);   // cancelling runs no exit check
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmCanalisation::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    // A click on a button does not take the focus: OK checks every edit itself, and a click must
+    // not run an edit's exit check (its box) before the button's own action.
+    for (QPushButton* b : BtnEffacer)
+        b->setFocusPolicy(Qt::TabFocus);
+    btOk->setFocusPolicy(Qt::TabFocus);
     view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
 }
 
@@ -403,6 +408,8 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btEffacer, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btEffacerClick));
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    btEffacer->setFocusPolicy(Qt::TabFocus);
+    btOk->setFocusPolicy(Qt::TabFocus);
     view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
 }
 

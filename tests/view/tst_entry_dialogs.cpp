@@ -118,6 +118,23 @@ private slots:
         QCOMPARE(m_test->ProfCanalisation1, QString("0,000"));
     }
 
+    // A mouse click on OK with a bad value in the focused edit gives one message, not two.
+    void pipeClickOkOnce()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCanalisation dlg;
+        dlg.LoadFromTest();
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        dlg.edtProf[0]->setFocus();
+        dlg.edtProf[0]->setText("60");
+        QTest::mouseClick(dlg.btOk, Qt::LeftButton);
+        QCOMPARE(dialogs.shown().size(), size_t(1));
+        QCOMPARE(lastMessage(dialogs), QString("La profondeur 60 est invalide"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_test->ProfCanalisation1, QString("0,000"));
+    }
+
     void pipeSpinAndClear()
     {
         TfrmCanalisation dlg;
