@@ -5,6 +5,7 @@
 #include "devices/AcquisitionForm.h"
 #include "devices/DeviceProtocol.h"
 #include "devices/GereEtalonForm.h"
+#include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 #include "model/Common.h"
 #include "model/ConfigurationDlg.h"
@@ -391,12 +392,14 @@ void TMainWindow::wireLinks()
 void TMainWindow::CreateDockedViews()
 {
     if (m_pageDeGarde || m_afficheEssai) return;
-    // The test view (view/) is docked here once it exists; until then a test node shows an
-    // empty page.
     ::PageDeGardeForm = new TPageDeGardeForm;
     CoverLogo = ::PageDeGardeForm->Logo;
     CoverSituation = ::PageDeGardeForm->Situation;
-    setDockedViews(::PageDeGardeForm, nullptr);
+    if (!::AfficheEssaiForm) {
+        ::AfficheEssaiForm = new TAfficheEssaiForm(this);
+        connect(::AfficheEssaiForm, &QObject::destroyed, [] { ::AfficheEssaiForm = nullptr; });
+    }
+    setDockedViews(::PageDeGardeForm, ::AfficheEssaiForm);
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)
