@@ -85,8 +85,10 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
     auto* optionsLayout = new QVBoxLayout(optionsBox);
     CLOptionsRap = new QListWidget(optionsBox);
     CLOptionsRap->setSelectionMode(QAbstractItemView::NoSelection);
+    // Room for the five sections, no more.
+    CLOptionsRap->setFixedHeight(5 * CLOptionsRap->fontMetrics().height() * 3 / 2 + 2 * CLOptionsRap->frameWidth());
     optionsLayout->addWidget(CLOptionsRap);
-    typeLayout->addWidget(optionsBox, 1);
+    typeLayout->addWidget(optionsBox);
     auto* signBox = new QGroupBox(QStringLiteral("Nombre de signatures"), TabTypeRapport);
     auto* signRow = new QHBoxLayout(signBox);
     LMDRGNbreSignatures = new QButtonGroup(this);
@@ -96,6 +98,7 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
         signRow->addWidget(r, 1);
     }
     typeLayout->addWidget(signBox);
+    typeLayout->addStretch(1);
     NoteBook->addTab(TabTypeRapport, QStringLiteral("Type de rapport"));
     root->addWidget(NoteBook, 1);
 
