@@ -5,6 +5,7 @@
 #include "report/ReportUnits.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <vector>
 
-class QImage;
 class QPainter;
 class QPrinter;
 class TImpDlg;
@@ -123,6 +123,27 @@ public:
     QString GetPageCaption(std::uint16_t page) const;
     std::uint8_t GetPageLevel(std::uint16_t page) const;
 
+    // --- Report pages (ReportPages.cpp and the page drawers) ---------------------------
+    // Fills the page table from Document (empty without one). Sets each test's PageRapport
+    // and rewrites a function G interval of 0 as "0,10". Throws on an unreadable number in a
+    // test, before anything is drawn.
+    void BuildPages();
+    // Draws page (1-based) of the table on the current canvas; last is set on the table's
+    // last page.
+    void DrawPage(std::uint16_t page, bool& last);
+    // "p" + n, or "p" + n + " (" + printed number + ")" when the report does not start at 1.
+    QString PageLabel(int n) const;
+    void DrawPageFooter(std::uint16_t page);
+    void DrawCoverPage(std::uint16_t page);
+    void DrawCriteriaPage(std::uint16_t page);
+    void DrawSummaryPage(std::uint16_t page, std::uint16_t k, std::uint16_t firstTest);
+    void DrawTestHeader(std::uint16_t test, std::uint16_t page);
+    void DrawPenetrogramPage(std::uint16_t test, std::uint16_t page);
+    void DrawMeasuresPage(std::uint16_t test, std::uint16_t firstTablePage, std::uint16_t page);
+    // The calibrating laboratory printed after "Matériel étalonné par : " (a report setting);
+    // read from the settings file when the pages are built.
+    QString CalibrationStatement;
+
     // --- Runs --------------------------------------------------------------------------
     // Mode 1 prints, mode 2 writes the PDF; other modes do nothing (Completed). Never throws:
     // a failure ends the run through its closing steps and is returned with LastError set,
@@ -192,6 +213,14 @@ public:
     TImpDlg* ProgressDialog = nullptr;                // empty: the global ImpDlg
 
 private:
+    // Face, report height (tenths of a mm, through ToFontHeight), style and colour at once.
+    void UseFont(const QString& face, int height, TFontStyles style, TColor color);
+    // A logo file of the program's folder; a missing or damaged file draws nothing.
+    void DrawLogoFile(const QString& fileName, const QRect& rect);
+    void DrawWatermark();
+    // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
+    // returns the lines taken (at most maxLines).
+    int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);
     QPainter* canvas() const;
     void applyPen(QPainter* p) const;
     void applyFont();
@@ -215,6 +244,10 @@ private:
     QColor m_fontColor{Qt::black};
     QFont m_font;
     QPoint m_penPos;
+
+    // Pictures decoded once per build, so a logo on every page is embedded once.
+    QImage cachedPicture(const QString& key, const std::function<QImage()>& decode);
+    std::vector<std::pair<QString, QImage>> m_pictures;
 
     std::unique_ptr<QPrinter> m_printer;
     TReportTarget* m_target = nullptr;     // during a run

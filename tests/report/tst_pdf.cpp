@@ -7,6 +7,7 @@
 #include "report/ImpDlg.h"
 #include "report/ReportTargets.h"
 #include "report/SuperPrint.h"
+#include "PdfTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,44 +29,7 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
-
-// Words of one page, positions in points from the top-left corner.
-QList<Word> words(const QString& pdf, int page)
-{
-    const QString html = run("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
-                                           QString::number(page), pdf, "-"});
-    static const QRegularExpression re(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    QList<Word> list;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        list.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                        m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return list;
-}
-
-const Word* find(const QList<Word>& list, const QString& text)
-{
-    for (const Word& w : list)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
+using namespace pdftools;
 
 const QString captions[] = {"p1 : Page de garde", "p2 : Critères d'acceptation",
                             "p3 : Récapitulatif des essais 1", "p4 : Essai 12",

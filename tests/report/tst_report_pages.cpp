@@ -1,0 +1,542 @@
+// The report's pages written as PDF through the page table and the page drawers, read back
+// with poppler: page order, footers, watermark, verdict colours, pictures that do not decode,
+// the penetrogram and measurement pages, and the report test tool.
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+#include "report/ImpDlg.h"
+#include "report/SuperPrint.h"
+#include "view/CourbesRef.h"
+#include "PdfTools.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pdftools;
+
+namespace {
+
+// Report x or y in tenths of a millimetre to PDF points, with a 10 mm margin.
+double pt(int tenths) { return (tenths + 100) / 254.0 * 72; }
+
+QByteArray pictureBytes(const char* format, QColor color = Qt::darkBlue)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+struct PdfReport {
+    Settings settings;
+    TRapportPenetro job{settings};
+    TSuperPrint engine;
+    TImpDlg dialog;
+    QString file;
+
+    explicit PdfReport(const QString& path) : file(path)
+    {
+        TEnteteRapport& h = job.Entete;
+        h.TypeRapport = 4;
+        h.AvecPageGarde = h.AvecCriteres = h.AvecSynthese = h.AvecPenetrogrammes = h.AvecTableauxMesures = true;
+        h.Cartouche1 = "Adresse un";
+        h.Cartouche2 = "Adresse deux";
+        h.Cartouche3 = "Adresse trois";
+        h.Pages1 = "Pied un";
+        h.Pages2 = "Pied deux";
+        job.Cartouche.FichierLogo.clear();
+        job.Cartouche.NumDossier = "D-17";
+        job.Cartouche.MaitreOuvrage = "Ville";
+        job.NomFichier = "CHANTIER.KLD";
+        engine.Mode = 2;
+        engine.ProgressDialog = &dialog;
+        engine.FontPercent = [] { return 100; };
+        engine.ScreenPpi = [] { return 96; };
+        engine.OpenFile = [](const QString&) {};
+        engine.AutoLaunch = false;
+        engine.Copies = 1;
+        engine.FirstPage = 1;
+        engine.LastPage = TSuperPrint::MaxPages;
+        engine.SetDocument(&job);
+        engine.SetOnBuildPages([this] { engine.BuildPages(); });
+        engine.SetOnDrawPage([this](std::uint16_t p, bool& last) { engine.DrawPage(p, last); });
+    }
+    // A function B test, 40 blows down to about 1 m.
+    TTestPenetro& addTest(const QString& number, const QString& address = "Rue A")
+    {
+        TTestPenetro& t = *job.AddTest();
+        t.NumEssai = number;
+        t.Adresse = address;
+        t.PoidsMouton = "64";
+        t.MasseTige = "6";
+        t.ProfPreTrou = "100";
+        t.ProfGraphique = "1200";
+        t.DateEssai = 45048;   // 02/05/2023
+        for (int i = 0; i < 40; ++i)
+            t.Mesures.add(QString("%1=1").arg(15 + i % 7));
+        return t;
+    }
+    bool write(bool watermark = false)
+    {
+        engine.PdfFileName = file;
+        engine.LeftMargin = job.Entete.Marge;
+        engine.TopMargin = job.Entete.MargeH;
+        engine.Watermark = watermark;
+        const TRunResult r = engine.Execute();
+        if (r != TRunResult::Completed)
+            qWarning("%s", qPrintable(engine.LastError));
+        return r == TRunResult::Completed;
+    }
+    int pages() const
+    {
+        const QString info = run("pdfinfo", {file});
+        return QRegularExpression(R"(Pages:\s+(\d+))").match(info).captured(1).toInt();
+    }
+    QString text(int page) const
+    {
+        return run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    }
+    // The page at 72 dots per inch (one pixel per point), without smoothing.
+    QImage image(int page) const
+    {
+        const QString base = file + QString("-p%1").arg(page);
+        run("pdftoppm", {"-r", "72", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", "-f",
+                         QString::number(page), "-l", QString::number(page), file, base});
+        return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+QString squeezed(QString s)
+{
+    s.remove(QRegularExpression("\\s"));
+    return s;
+}
+
+// Pixels of the image inside a word's box that satisfy the test.
+int countPixels(const QImage& image, const Word& w, const std::function<bool(QColor)>& test)
+{
+    int n = 0;
+    for (int y = int(w.yMin); y <= int(w.yMax); ++y)
+        for (int x = int(w.xMin); x <= int(w.xMax); ++x)
+            if (image.rect().contains(x, y) && test(image.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+class TestReportPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pageOrder_data();
+    void pageOrder();
+    void footer();
+    void watermark();
+    void verdictColours();
+    void accreditationLogo_data();
+    void accreditationLogo();
+    void coverPage();
+    void criteriaPage();
+    void penetrogramPage();
+    void fonctionGPages();
+    void measuresAddressKeptApart();
+    void reportTool();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestReportPages::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (qEnvironmentVariableIsSet("KEEP_PDF")) { m_dir.setAutoRemove(false); qWarning() << m_dir.path(); }
+    CurveTable::LoadBuiltinCourbesRef();
+}
+
+void TestReportPages::pageOrder_data()
+{
+    QTest::addColumn<int>("tests");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<bool>("penetrograms");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("page");        // a page to look at
+    QTest::addColumn<QString>("shows");   // and what it shows
+    QTest::newRow("no test") << 0 << 1 << true << 2 << 2 << "Critères d'acceptation";
+    QTest::newRow("10 tests, one location") << 10 << 1 << true << 13 << 13 << "PENETROGRAMME T10";
+    QTest::newRow("40 tests, one location") << 40 << 1 << false << 4 << 4 << "T40";
+    QTest::newRow("21 locations") << 21 << 21 << false << 4 << 4 << "Rue 20";
+}
+
+void TestReportPages::pageOrder()
+{
+    QFETCH(int, tests);
+    QFETCH(int, places);
+    QFETCH(bool, penetrograms);
+    QFETCH(int, pages);
+    QFETCH(int, page);
+    QFETCH(QString, shows);
+    PdfReport r(path(QString("order-%1-%2.pdf").arg(tests).arg(places)));
+    r.job.Entete.AvecPenetrogrammes = penetrograms;
+    for (int i = 1; i <= tests; ++i)
+        r.addTest(QString("T%1").arg(i), QString("Rue %1").arg((i - 1) % places));
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), pages);
+    QVERIFY2(r.text(page).contains(shows), qPrintable(r.text(page)));
+    QVERIFY(r.text(1).contains("RAPPORT DE COMPACTAGE"));
+    if (tests > 0)
+        QVERIFY(r.text(3).contains("SYNTHESE DES TESTS DE COMPACTAGE"));
+}
+
+void TestReportPages::footer()
+{
+    PdfReport r(path("footer.pdf"));
+    r.addTest("T1");
+    r.job.Entete.PremierePage = 5;
+    r.job.Entete.Confidentiel = true;
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 4);
+    for (int p = 1; p <= 4; ++p) {
+        const QString text = r.text(p);
+        QVERIFY2(text.contains(QString("Page : %1/8").arg(p + 4)), qPrintable(text));
+        // No page is printed as number 1: the page lines everywhere, never the cover's.
+        QVERIFY(text.contains("Pied un") && text.contains("Pied deux"));
+        QVERIFY(!text.contains("Adresse un"));
+        QVERIFY(text.contains("CONFIDENTIEL"));
+    }
+    const QList<Word> w = words(r.file, 2);
+    const Word* confidential = find(w, "CONFIDENTIEL");
+    QVERIFY(confidential);
+    QVERIFY(qAbs(confidential->xMin - pt(10)) < 1.5);
+    QVERIFY(confidential->yMin > pt(2690) && confidential->yMin < pt(2720));
+    const Word* page = find(w, "Page");
+    const Word* number = find(w, "6/8");
+    QVERIFY(page && number);
+    QVERIFY(qAbs((page->xMin + number->xMax) / 2 - pt(1800)) < 1.5);
+    const Word* line = find(w, "Pied");
+    QVERIFY(line && qAbs(line->yMin - pt(2720)) < 3);
+
+    PdfReport first(path("footer1.pdf"));
+    QVERIFY(first.write());
+    const QString cover = first.text(1);
+    QVERIFY(cover.contains("Adresse un") && cover.contains("Adresse trois") && !cover.contains("Pied un"));
+    QVERIFY(cover.contains("Page : 1/2"));
+    QVERIFY(!cover.contains("CONFIDENTIEL"));
+    QVERIFY(first.text(2).contains("Pied un"));
+}
+
+void TestReportPages::watermark()
+{
+    for (bool on : {false, true}) {
+        // The cover alone: no picture with light greys of its own.
+        PdfReport r(path(QString("watermark-%1.pdf").arg(on)));
+        r.job.Entete.AvecCriteres = false;
+        QVERIFY(r.write(on));
+        QCOMPARE(squeezed(r.text(1)).contains("PROVISOIRE"), on);
+        // The watermark's light grey lies wholly on the sheet, about its middle.
+        const QImage image = r.image(1);
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(0xF0, 0xF0, 0xF0))
+                    ink |= QRect(x, y, 1, 1);
+        QCOMPARE(!ink.isEmpty(), on);
+        if (on) {
+            QVERIFY2(ink.left() > 5 && ink.top() > 5 && ink.right() < image.width() - 5
+                         && ink.bottom() < image.height() - 5,
+                     qPrintable(QString("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+            QVERIFY(qAbs(ink.center().x() - image.width() / 2) < image.width() / 6);
+            QVERIFY(ink.height() > image.height() / 2);
+        }
+    }
+}
+
+void TestReportPages::verdictColours()
+{
+    PdfReport r(path("verdicts.pdf"));
+    r.job.Entete.AvecPenetrogrammes = false;
+    TTestPenetro& bad = r.addTest("T1");
+    bad.ResultatRemblai = 2;
+    bad.ResultatEnrobage = 5;
+    TTestPenetro& good = r.addTest("T2");
+    good.ResultatRemblai = 1;
+    TTestPenetro& odd = r.addTest("T3");
+    odd.ResultatRemblai = 9;
+    QVERIFY(r.write());
+    const QString text = r.text(3);
+    QVERIFY(text.contains("NON ACCEPTABLE") && text.contains("SANS ANOMALIE") && text.contains("?????"));
+    const QList<Word> w = words(r.file, 3);
+    const QImage image = r.image(3);
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    auto green = [](QColor c) { return c.green() > 100 && c.red() < 40 && c.blue() < 40; };
+    const Word* nonAcceptable = find(w, "NON");
+    const Word* sans = find(w, "SANS");
+    QVERIFY(nonAcceptable && sans);
+    QVERIFY(countPixels(image, *nonAcceptable, red) > 5);
+    QCOMPARE(countPixels(image, *nonAcceptable, green), 0);
+    QVERIFY(countPixels(image, *sans, green) > 5);
+    QCOMPARE(countPixels(image, *sans, red), 0);
+}
+
+void TestReportPages::accreditationLogo_data()
+{
+    QTest::addColumn<QByteArray>("logo");
+    QTest::addColumn<bool>("mentions");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("BMP bytes, mentions") << pictureBytes("BMP") << true << true;
+    QTest::newRow("JPEG bytes, no mention") << pictureBytes("JPG") << false << true;
+    QTest::newRow("damaged bytes") << QByteArray("\xFF\xD8 pas une image", 17) << true << false;
+}
+
+void TestReportPages::accreditationLogo()
+{
+    QFETCH(QByteArray, logo);
+    QFETCH(bool, mentions);
+    QFETCH(bool, drawn);
+    PdfReport r(path(QString("cofrac-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_')));
+    r.job.Cartouche.Cofrac = true;
+    r.job.Cartouche.LogoSuppl = logo;
+    r.job.Cartouche.NumCofrac = "1-2345";
+    if (mentions)
+        r.job.Cartouche.MentionsCofrac = QStringList{"Portée disponible", "sur demande"};
+    // A damaged signature and logo file on the same page: drawn as nothing, the report goes on.
+    r.job.Cartouche.SignApprouve = QByteArray("\xFF\xD8 abimee", 9);
+    r.job.Cartouche.FichierLogo = "ABSENT.BMP";
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 2);
+    for (int p = 1; p <= 2; ++p)
+        QCOMPARE(r.text(p).contains("ACCREDITATION N° 1-2345"), mentions);
+    if (mentions) {
+        const QList<Word> first = words(r.file, 1);
+        const Word* number = find(first, "ACCREDITATION");
+        const Word* mention = find(first, "Portée");
+        QVERIFY(number && mention && number->yMax <= mention->yMin + 1);
+        const QList<Word> other = words(r.file, 2);
+        const Word* number2 = find(other, "ACCREDITATION");
+        const Word* last = nullptr;
+        for (const Word& x : other)
+            if (x.text == "sur" && x.yMin > pt(2600))
+                last = &x;
+        QVERIFY(number2 && last && number2->yMax <= last->yMin + 1 && last->yMax < pt(2800) + 1);
+    }
+    // The logo: top right on the first page, bottom left on the others.
+    auto blue = [](QColor c) { return c.blue() > 80 && c.red() < 40 && c.green() < 40; };
+    const Word topRight{"", pt(1657), pt(0), pt(1850), pt(300)};
+    const Word bottomLeft{"", pt(0), pt(2650), pt(102), pt(2810)};
+    QCOMPARE(countPixels(r.image(1), topRight, blue) > 100, drawn);
+    QCOMPARE(countPixels(r.image(2), bottomLeft, blue) > 20, drawn);
+}
+
+void TestReportPages::coverPage()
+{
+    for (int signatures : {1, 2, 3}) {
+        PdfReport r(path(QString("cover-%1.pdf").arg(signatures)));
+        r.job.Entete.AvecCriteres = false;
+        r.job.Entete.NbSignatures = signatures;
+        TCartouche& c = r.job.Cartouche;
+        c.MaitreOuvrage.clear();
+        c.MaitreOeuvre.clear();
+        c.Entreprise.clear();
+        c.NumDevis = "DV-9";
+        for (int i = 1; i <= 79; ++i)
+            c.Observations.add(QString("Ligne%1").arg(i));
+        QVERIFY(r.write());
+        const QString text = r.text(1);
+        const QList<Word> w = words(r.file, 1);
+        QCOMPARE(find(w, "Etabli") != nullptr, signatures >= 3);
+        QCOMPARE(find(w, "Vérifié") != nullptr, signatures >= 2);
+        QVERIFY(find(w, "Approuvé"));
+        QVERIFY(!text.contains("Maître d'ouvrage") && !text.contains("Maître d'oeuvre") && !text.contains("Entreprise T.P."));
+        QVERIFY(!text.contains("Ligne79"));
+        const Word* devis = find(w, "devis");
+        const Word* value = find(w, "DV-9");
+        const Word* numero = nullptr;
+        for (const Word& x : w)
+            if (x.text == "Numéro" && x.xMin > pt(900))
+                numero = &x;
+        QVERIFY(devis && value && numero);
+        QVERIFY(qAbs(numero->xMin - pt(1050)) < 1.5);
+        QVERIFY(qAbs(value->xMin - pt(1400)) < 1.5);
+        if (signatures == 1) {
+            // Small enough type for 79 lines to fit: the 79th is still not written.
+            PdfReport small(path("cover-small.pdf"));
+            small.engine.FontPercent = [] { return 10; };
+            small.job.Cartouche.Observations = c.Observations;
+            QVERIFY(small.write());
+            const QString all = small.text(1);
+            QVERIFY(all.contains("Ligne78") && !all.contains("Ligne79"));
+            const Word* approved = find(w, "Approuvé");
+            QVERIFY(approved && qAbs(approved->xMin - pt(1320)) < 1.5);
+        }
+    }
+}
+
+void TestReportPages::criteriaPage()
+{
+    PdfReport r(path("criteria.pdf"));
+    r.job.Entete.AvecPageGarde = false;
+    QVERIFY(r.write());
+    const QString text = r.text(1);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(text.contains(QString("Résultat avec anomalie de type %1").arg(n)));
+    const QList<Word> w = words(r.file, 1);
+    const Word* jamais = find(w, "jamais");
+    const Word* epaisseurs = find(w, "épaisseurs");
+    QVERIFY(jamais && epaisseurs);
+    QVERIFY(epaisseurs->yMin >= jamais->yMax - 0.5);   // the carriage return starts a line
+    QVERIFY(qAbs(epaisseurs->xMin - jamais->xMin) > 20);
+    // The four drawings are on the page.
+    const QImage image = r.image(1);
+    const Word pictures[] = {{"", pt(50), pt(745), pt(900), pt(1450)}, {"", pt(1000), pt(745), pt(1850), pt(1450)},
+                             {"", pt(50), pt(1845), pt(900), pt(2550)}, {"", pt(1000), pt(1845), pt(1850), pt(2550)}};
+    for (const Word& p : pictures)
+        QVERIFY(countPixels(image, p, [](QColor c) { return c.lightness() < 200; }) > 300);
+}
+
+void TestReportPages::penetrogramPage()
+{
+    PdfReport r(path("penetrogram.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    r.job.Cartouche.IntituleOuvrage = "Client :";
+    TTestPenetro& t = r.addTest("P7");
+    t.LocalisRegard = true;
+    t.RegardAmont = "R1";
+    t.RegardAval = "R2";
+    t.Distance = "12,5";
+    t.DiametreCanalisation1 = "300";
+    t.ProfCanalisation1 = "1,200";
+    t.ResultatRemblai = 9;   // outside the list
+    t.DateEssai = 45048 + 14.5 / 24;
+    t.Couples = QStringList{"0 à 1m=10", "1 à 2m=11", "2 à 3m=12", "3 à 4m=13", "4 à 5m=14"};
+    t.Photo = QByteArray("\xFF\xD8\xFF\xE0 pas une photo", 18);
+    t.Zones.clear();
+    TTestPenetro& plain = r.addTest("P8");
+    plain.DateEssai = 45048;
+    plain.LocalisRegard = false;
+    plain.Latitude = 0;
+    plain.Longitude = 2.5;
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 2);
+
+    const QString text = r.text(1);
+    for (const char* s : {"PENETROGRAMME P7", "?????", "Date : 02/05/2023 à 14h30", "Coord. GPS du point : Non déterminées",
+                          "NON DEFINIS", "Diam. 300mm / Prof. 1,200m", "12,5m", "Client : Ville", "Masse d'une tige",
+                          "Matériel étalonné par :"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    // Torques in two columns: lines 1 and 4, 2 and 5, then 3 alone.
+    const QList<Word> w = words(r.file, 1);
+    auto lineOf = [&](const QString& band) -> const Word* {
+        for (int i = 0; i < w.size() - 1; ++i)
+            if (w[i].text == band && w[i + 1].text == "à")
+                return &w[i];
+        return nullptr;
+    };
+    const Word* one = lineOf("0");
+    const Word* four = lineOf("3");
+    const Word* three = lineOf("2");
+    const Word* five = lineOf("4");
+    QVERIFY(one && four && three && five);
+    QVERIFY(qAbs(one->yMin - four->yMin) < 0.5 && four->xMin > one->xMin + 50);
+    QVERIFY(three->yMin > five->yMin + 1);
+    QVERIFY(text.contains("2 à 3m = 12 N.m"));
+    // The chart is drawn onto the page in the picture's rectangle, right of the column.
+    const Word* depth = find(w, "Profondeur");
+    for (const Word& x : w)
+        if (x.text == "Profondeur" && x.xMin > pt(700))
+            depth = &x;
+    QVERIFY(depth && depth->xMin > pt(710) && depth->xMax < pt(1900) && depth->yMin > pt(410) && depth->yMax < pt(2300));
+
+    const QString second = r.text(2);
+    QVERIFY(second.contains("Date : 02/05/2023\n") || second.contains("Date : 02/05/2023 "));
+    QVERIFY(!second.contains("02/05/2023 à"));
+    QVERIFY(second.contains("Coord. GPS du point : 0.00000000 / 2.50000000"));
+    QVERIFY(!second.contains("Diam."));
+}
+
+void TestReportPages::fonctionGPages()
+{
+    PdfReport r(path("fonctiong.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    for (bool norme : {true, false}) {
+        TTestPenetro& t = r.addTest(norme ? "G1" : "G2");
+        t.FonctionB = 0;
+        t.FonctionG = 1;
+        t.Norme = norme;
+        t.PasH = "0,10";
+        t.ProfPreTrou = "1200";
+        t.SurfacePointe = "20";
+        t.MassePointe = "0.3";
+        t.PoidsEnclume = "14.1";
+        // 7 blows over exactly 10 cm: 7 blows per interval at 1.20 m.
+        t.Mesures = QStringList{"10=1", "10=1", "10=1", "10=1", "20=1", "20=1", "20=1"};
+        t.HauteursChute = QStringList(7, "750");
+    }
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 4);
+    const QString penetrogram = r.text(1);
+    QVERIFY(penetrogram.contains("Surface de la pointe : 20 cm²"));
+    QVERIFY(penetrogram.contains("Masse de l'enclume : 14.1 kg"));
+    QVERIFY(!penetrogram.contains("Remblai"));
+    QVERIFY(!penetrogram.contains("Profondeur couche"));
+    const QString table = r.text(2);
+    QVERIFY2(table.contains("Nombre de coups pour un enfoncement de 0,10 m"), qPrintable(table));
+    QVERIFY(squeezed(table).contains("Nbredecoups") && !squeezed(table).contains("Resistance"));
+    const QList<Word> w = words(r.file, 2);
+    const Word* depth = find(w, "1.20");
+    const Word* value = find(w, "7.000");
+    QVERIFY(depth && value && qAbs(depth->yMin - value->yMin) < 0.5);
+    const QString resistance = r.text(4);
+    QVERIFY(resistance.contains("Tableau des mesures de résistance de pointe"));
+    QVERIFY(squeezed(resistance).contains("Resistance(MPa)") && !squeezed(resistance).contains("Nbredecoups"));
+}
+
+void TestReportPages::measuresAddressKeptApart()
+{
+    PdfReport r(path("address.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    TTestPenetro& t = r.addTest("G9", "Très longue adresse du point d'essai au bout du chemin vicinal numéro douze");
+    t.FonctionB = 0;
+    t.FonctionG = 1;
+    t.Norme = true;
+    QVERIFY(r.write());
+    QList<Word> w;
+    for (const Word& x : words(r.file, 2))
+        if (x.yMin > pt(200) && x.xMax < pt(700))
+            w << x;
+    const Word* vicinal = find(w, "vicinal");
+    const Word* date = find(w, "Date");
+    const Word* type = find(w, "d'ouvrage");
+    const Word* index = find(w, "Indice");
+    QVERIFY(vicinal && date && type && index);
+    QVERIFY(find(w, "Très")->yMax <= vicinal->yMin + 0.5);   // the address did wrap
+    QVERIFY(date->yMin >= vicinal->yMax - 0.5);
+    QVERIFY(type->yMin >= date->yMax - 0.5);
+    QVERIFY(index->yMin > type->yMax);
+}
+
+void TestReportPages::reportTool()
+{
+    const QString tool = QStringLiteral(STRATIVORE_TOOLS_DIR "/report");
+    if (!QFile::exists(tool))
+        QSKIP("the report tool is not built");
+    const QString job = QStringLiteral(STRATIVORE_TEST_DATA "/kld/rich.KLD");
+    int code = -1;
+    const QString out = path("tool.pdf");
+    run(tool, {job, out, "--from", "2", "--to", "3", "--watermark"}, &code);
+    QCOMPARE(code, 0);
+    QVERIFY(run("pdfinfo", {out}).contains(QRegularExpression(R"(Pages:\s+2\b)")));
+    QVERIFY(squeezed(run("pdftotext", {out, "-"})).contains("PROVISOIRE"));
+
+    const QString message = run(tool, {path("absent.KLD"), path("none.pdf")}, &code);
+    QVERIFY(code != 0);
+    QVERIFY(message.contains("report:"));
+    QVERIFY(!QFile::exists(path("none.pdf")));
+}
+
+QTEST_MAIN(TestReportPages)
+#include "tst_report_pages.moc"
