@@ -55,6 +55,8 @@ TReportCommands::TReportCommands(TSuperPrint& engine, QObject* parent)
     : QObject(parent), m_engine(engine)
 {
     ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
+    BuildPages = [this] { m_engine.BuildPages(); };
+    DrawPage = [this](std::uint16_t page, bool& last) { m_engine.DrawPage(page, last); };
 }
 
 TReportCommands::~TReportCommands()

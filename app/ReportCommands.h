@@ -38,7 +38,7 @@ public:
     std::function<void()> ShowCoverPage;             // selects the tree's root
     std::function<void()> SelectCurrentTestNode;     // shows the current test again
     std::function<void()> RepaintChart;              // the test view's chart, when visible
-    // The engine's page builder and drawer.
+    // The engine's page builder and drawer by default.
     std::function<void()> BuildPages;
     std::function<void(std::uint16_t page, bool& last)> DrawPage;
     // Runs a modal dialog (tests answer it); QDialog::exec by default.

@@ -170,11 +170,8 @@ TPreviewProForm::TPreviewProForm(TSuperPrint& engine, QWidget* parent)
     TreePage->viewport()->installEventFilter(this);
     ScrollBox->viewport()->installEventFilter(this);
 
-    BuildPages = [this] { m_engine.OnBuildPages ? m_engine.OnBuildPages() : void(); };
-    DrawPage = [this](std::uint16_t page, bool& last) {
-        if (m_engine.OnDrawPage)
-            m_engine.OnDrawPage(page, last);
-    };
+    BuildPages = [this] { m_engine.BuildPages(); };
+    DrawPage = [this](std::uint16_t page, bool& last) { m_engine.DrawPage(page, last); };
     PrinterSetup = [this](QPrinter& printer) { return RunPrinterSetup(printer, this); };
 
     connect(BtnZoom, &QToolButton::clicked, this, plat::guardedSlot(this, &TPreviewProForm::BtnZoomClick));

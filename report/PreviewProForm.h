@@ -70,7 +70,7 @@ public:
     TPreviewSheet* Sheet;
     QStatusBar* StatusBar;
 
-    // The engine's page builder and page drawer (tests give their own).
+    // The engine's page builder and page drawer by default (tests give their own).
     std::function<void()> BuildPages;
     std::function<void(std::uint16_t page, bool& last)> DrawPage;
     // The printer set-up dialog; true when the user confirmed.
