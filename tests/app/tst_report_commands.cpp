@@ -3,6 +3,7 @@
 #include "app/ReportCommands.h"
 #include "app/TransMailForm.h"
 #include "model/RapportPenetro.h"
+#include "model/Settings.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
 #include "report/ImpDlg.h"
@@ -282,6 +283,33 @@ private slots:
                  qPrintable(info));
         const QString outlines = run("qpdf", {"--json=2", "--json-key=outlines", file});
         QCOMPARE(outlines.count("\"title\""), 5);
+    }
+
+    void exportPdfCommandAsksForTheName()
+    {
+        plat::ScriptedDialogs dialogs;
+        Commands c(false);
+        c.engine.SecretFolder = dir.filePath("secret");
+        ConfigurationDlg().RepertoireRapports = dir.path() + "/";
+        c.commands.ExportPDFBtnClick();   // cancelled: nothing
+        QCOMPARE(dialogs.fileRequests().size(), size_t(1));
+        const plat::FileDialogRequest& r = dialogs.fileRequests()[0];
+        QCOMPARE(r.kind, plat::FileDialogRequest::Save);
+        QCOMPARE(r.title, QString("Export au format Acrobat"));
+        QCOMPARE(r.folder, dir.path() + "/");
+        QCOMPARE(r.fileName, QString("RUE DES ÉCOLES.PDF"));
+        QCOMPARE(r.defaultExt, QString("PDF"));
+        QVERIFY(r.overwritePrompt);
+        QVERIFY(c.log.isEmpty());
+        QVERIFY(dialogs.shown().empty());
+        // Chosen: written and opened
+        const QString file = dir.filePath("choisi.pdf");
+        dialogs.answerFile({true, {file}});
+        dialogs.answer(plat::mrNo);
+        c.commands.ExportPDFBtnClick();
+        QCOMPARE(c.log.last(), "open " + file);
+        QVERIFY(c.engine.EncryptPdf);
+        QVERIFY(QFile::exists(file));
     }
 
     void exportPdfRestoresTheSelectionAfterAFailure()
