@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TTransMailForm::TTransMailForm(QWidget* parent)
@@ -41,7 +42,8 @@ TTransMailForm::TTransMailForm(QWidget* parent)
 
 void TTransMailForm::showEvent(QShowEvent* e)
 {
-    plat::guarded([this] { FormShow(); });
+    if (!e->spontaneous())
+        plat::guarded([this] { FormShow(); });
     QDialog::showEvent(e);
     if (parentWidget())
         move(parentWidget()->window()->frameGeometry().center() - rect().center());

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TImpressionDlg* ImpressionDlg = nullptr;
@@ -117,7 +118,8 @@ TImpressionDlg::TImpressionDlg(TSuperPrint& engine, QWidget* parent)
 
 void TImpressionDlg::showEvent(QShowEvent* e)
 {
-    plat::guarded([this] { FormShow(); });
+    if (!e->spontaneous())
+        plat::guarded([this] { FormShow(); });
     QDialog::showEvent(e);
 }
 

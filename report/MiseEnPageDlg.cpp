@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TMiseEnPageDlg* MiseEnPageDlg = nullptr;
@@ -114,7 +115,8 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
 
 void TMiseEnPageDlg::showEvent(QShowEvent* e)
 {
-    plat::guarded([this] { FormShow(); });
+    if (!e->spontaneous())
+        plat::guarded([this] { FormShow(); });
     QDialog::showEvent(e);
 }
 

@@ -236,7 +236,8 @@ void TPreviewProForm::FormShow()
 
 void TPreviewProForm::PaintPage()
 {
-    if (!isVisible())
+    // Before the show step the engine may still be set for another run.
+    if (!isVisible() || m_engine.Mode != 0)
         return;
     // The free area beside the tree; the layout gives it to the scroll box.
     const TPreviewFit fit = FitPreviewPage(ScrollBox->size(), m_engine, ZoomPercent);
