@@ -61,14 +61,10 @@ TReportCommands::TReportCommands(TSuperPrint& engine, QObject* parent)
 
 TReportCommands::~TReportCommands()
 {
-    if (ImpressionDlg == m_impression)
-        ImpressionDlg = nullptr;
-    if (MiseEnPageDlg == m_miseEnPage)
-        MiseEnPageDlg = nullptr;
-    delete m_impression;
-    delete m_preview;
-    delete m_miseEnPage;
-    delete m_transMail;
+    delete m_impression.data();
+    delete m_preview.data();
+    delete m_miseEnPage.data();
+    delete m_transMail.data();
 }
 
 TImpressionDlg& TReportCommands::Impression()

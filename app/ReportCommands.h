@@ -5,6 +5,7 @@
 #include "report/SuperPrint.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -74,8 +75,9 @@ private:
     TRunResult execute();
 
     TSuperPrint& m_engine;
-    TImpressionDlg* m_impression = nullptr;
-    TPreviewProForm* m_preview = nullptr;
-    TMiseEnPageDlg* m_miseEnPage = nullptr;
-    TTransMailForm* m_transMail = nullptr;
+    // Children of the window too: whichever goes first, the other knows.
+    QPointer<TImpressionDlg> m_impression;
+    QPointer<TPreviewProForm> m_preview;
+    QPointer<TMiseEnPageDlg> m_miseEnPage;
+    QPointer<TTransMailForm> m_transMail;
 };

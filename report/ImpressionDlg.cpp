@@ -116,6 +116,12 @@ TImpressionDlg::TImpressionDlg(TSuperPrint& engine, QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TImpressionDlg::~TImpressionDlg()
+{
+    if (ImpressionDlg == this)
+        ImpressionDlg = nullptr;
+}
+
 void TImpressionDlg::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous())

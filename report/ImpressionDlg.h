@@ -17,6 +17,7 @@ class TImpressionDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TImpressionDlg(TSuperPrint& engine, QWidget* parent = nullptr);
+    ~TImpressionDlg() override;
 
     int PageMin = 1;
     int PageMax = 0;

@@ -113,6 +113,12 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
     connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TMiseEnPageDlg::BtnOKClick));
 }
 
+TMiseEnPageDlg::~TMiseEnPageDlg()
+{
+    if (MiseEnPageDlg == this)
+        MiseEnPageDlg = nullptr;
+}
+
 void TMiseEnPageDlg::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous())

@@ -16,6 +16,7 @@ class TMiseEnPageDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TMiseEnPageDlg(QWidget* parent = nullptr);
+    ~TMiseEnPageDlg() override;
 
     // The job edited; set by the page set-up command before exec().
     TRapportPenetro* Job = nullptr;
