@@ -126,7 +126,8 @@ private slots:
         writeText(backend, QString("#!/bin/sh\n"
                                    "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
                                    "if [ -n \"$6\" ]; then cat \"$6\" > \"%1/job-$1.tmp\"; else cat > \"%1/job-$1.tmp\"; fi\n"
-                                   "chmod 644 \"%1/job-$1.tmp\"\n"
+                                   "printf '%s|%s' \"$3\" \"$4\" > \"%1/job-$1.args\"\n"
+                                   "chmod 644 \"%1/job-$1.tmp\" \"%1/job-$1.args\"\n"
                                    "mv \"%1/job-$1.tmp\" \"%1/job-$1.out\"\n")
                                .arg(out));
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -223,6 +224,9 @@ private slots:
         QCOMPARE(engine.Execute(), TRunResult::Completed);
         QVERIFY2(engine.LastError.isEmpty(), qPrintable(engine.LastError));
         QCOMPARE(nextJobPages(), pages);
+        // The job's title, and one copy asked of the printer: the program made the copies.
+        QCOMPARE(QString::fromUtf8(testsupport::readBytes(QStringLiteral("%1/job-%2.args").arg(out).arg(jobsSeen))),
+                 QString("Strativore - essai.KLD|1"));
     }
 };
 
