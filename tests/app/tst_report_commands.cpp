@@ -446,6 +446,25 @@ private slots:
         qunsetenv("MAILER");
     }
 
+    void mailProgramMissing()
+    {
+        QTemporaryDir data;
+        plat::ScriptedDialogs dialogs;
+        Commands c(false);
+        c.commands.DataFolder = data.path() + "/";
+        c.commands.MailProgram = data.filePath("absent-xdg-email");
+        c.job.NomFichier = data.filePath("A.KLD");
+        testsupport::writeBytes(c.job.NomFichier, "job");
+        c.answer = [&](QDialog& d) { dynamic_cast<TTransMailForm&>(d).CBFichierSource->setChecked(true); };
+        QSignalSpy finished(&c.commands, &TReportCommands::mailFinished);
+        c.commands.BtnSendMailClick();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toInt(), -1);
+        QCOMPARE(dialogs.shown().size(), size_t(1));
+        QCOMPARE(dialogs.shown()[0].text,
+                 "Impossible de lancer le programme de messagerie (" + data.filePath("absent-xdg-email") + ").");
+    }
+
     void mailCancelled()
     {
         plat::ScriptedDialogs dialogs;
