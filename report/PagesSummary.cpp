@@ -152,17 +152,23 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
             SetFontStyle(0);
             continue;
         }
-        SetTextAlign(2, 0);
-        TextOut(X(60), textTop, test.NumEssai);
-        TextOut(X(300), textTop, test.TypeOuvrage);
-        TextOut(X(575), textTop, plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), test.DateEssai));
-        TextOut(X(740), textTop, test.DateEssai - std::floor(test.DateEssai) != 0
-                                     ? plat::FormatDateTime(QStringLiteral("hh:nn"), test.DateEssai)
-                                     : QStringLiteral("-"));
+        // Each text centred in its cell, and kept within it: a long one starts at the cell's
+        // left edge and is cut at its right.
+        const int textHeight = TextHeight(QStringLiteral("Ag"));
+        auto cell = [&](int x1, int x2, const QString& text) {
+            const QRect rect = RectLTRB(X(x1) + ToDeviceW(5), textTop, X(x2) - ToDeviceW(5), textTop + textHeight);
+            DrawTextRect(Canvas, rect, text, false, TextWidth(text) <= rect.width(), false, false);
+        };
+        cell(0, 120, test.NumEssai);
+        cell(120, 480, test.TypeOuvrage);
+        cell(480, 670, plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), test.DateEssai));
+        cell(670, 810, test.DateEssai - std::floor(test.DateEssai) != 0
+                           ? plat::FormatDateTime(QStringLiteral("hh:nn"), test.DateEssai)
+                           : QStringLiteral("-"));
         if (test.LocalisRegard) {
-            TextOut(X(930), textTop, test.RegardAmont);
-            TextOut(X(1170), textTop, test.RegardAval);
-            TextOut(X(1350), textTop, test.Distance);
+            cell(810, 1050, test.RegardAmont);
+            cell(1050, 1290, test.RegardAval);
+            cell(1290, 1410, test.Distance);
         } else if (!test.LocalisAutre.isEmpty()) {
             // Hide the dotted sub-column lines under the free location text.
             SetBrushColor(White);
@@ -171,18 +177,17 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
             Rectangle(X(815), top + H(2), X(1405), Y(HeaderBottom + RowHeight * (r + 1)) - H(1));
             SetPenStyle(0);
             SetBrushStyle(1);
-            SetTextAlign(0, 0);
-            TextOut(X(820), textTop, test.LocalisAutre);
-            SetTextAlign(2, 0);
+            DrawTextRect(Canvas, RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, false,
+                         false, false, false);
         } else {
-            TextOut(X(1110), textTop, QStringLiteral("-"));
+            cell(810, 1410, QStringLiteral("-"));
         }
         const Verdict v = summaryVerdict(test);
         SetFontColor(v.color);
-        TextOut(X(1560), textTop, v.text);
+        cell(1410, 1710, v.text);
         SetFontColor(Black);
-        TextOut(X(1760), textTop, v.type);
-        TextOut(X(1855), textTop, plat::IntToStr(test.PageRapport));
+        cell(1710, 1810, v.type);
+        cell(1810, 1900, plat::IntToStr(test.PageRapport));
     }
 
     UseFont(QStringLiteral("Arial"), 36, 0, Black);

@@ -73,7 +73,9 @@ QString torqueText(const QString& line)
 
 int TSuperPrint::ColumnText(int y, int s, int maxLines, const QString& text, int x1, int x2)
 {
-    const int lines = TextInRect(ToDeviceX(x1), y, ToDeviceX(x2), y + maxLines * s, text);
+    // The rectangle holds whole lines only, so no sliver of a cut line shows below it.
+    const int bottom = y + maxLines * std::min(s, TextHeight(QStringLiteral("Ag")));
+    const int lines = TextInRect(ToDeviceX(x1), y, ToDeviceX(x2), bottom, text);
     // A text cut by its rectangle advances by the lines shown, leaving no blank line.
     return std::clamp(lines, 1, maxLines);
 }
@@ -98,25 +100,29 @@ void TSuperPrint::DrawTestHeader(std::uint16_t index, std::uint16_t)
     Rectangle(X(0), Y(0), X(1900), Y(200) + 1);
     Line(X(410), Y(0), X(410), Y(200));
 
-    SetFontStyle(fsBold);
-    TextOut(X(430), Y(20), c.Commune);
-    TextOut(X(430), Y(60), test.Adresse);
-    const bool withCaption = c.IntituleOuvrage == QLatin1String("Donneur d'ordre :")
-                             || c.IntituleOuvrage == QLatin1String("Pour le compte de :")
-                             || c.IntituleOuvrage == QLatin1String("Client :");
-    TextOut(X(430), Y(100), withCaption ? c.IntituleOuvrage + u' ' + c.MaitreOuvrage : c.MaitreOuvrage);
-    TextOut(X(430), Y(140), QStringLiteral("Entreprise de pose : ") + c.Entreprise);
-
     // Right block, right-aligned as a whole on x = 1890.
     const QString dossier = QStringLiteral("Dossier : ");
     const QString operateur = QStringLiteral("Opérateur : ");
-    SetFontStyle(0);
     const int d = TextWidth(dossier);
     const int o = TextWidth(operateur);
     const int blank = TextWidth(QStringLiteral(" "));
     SetFontStyle(fsBold);
     const int w = std::max({d + TextWidth(c.NumDossier), blank, o + TextWidth(test.Operateur)});
     const int left = X(1890) - w;
+
+    // The texts on the right block's lines stop short of it instead of running under it.
+    const int lineHeight = TextHeight(QStringLiteral("Ag"));
+    auto headerText = [&](int y, int right, const QString& text) {
+        DrawTextRect(Canvas, RectLTRB(X(430), Y(y), right, Y(y) + lineHeight), text, false, false, false, false);
+    };
+    headerText(20, left - ToDeviceW(20), c.Commune);
+    headerText(60, X(1890), test.Adresse);
+    const bool withCaption = c.IntituleOuvrage == QLatin1String("Donneur d'ordre :")
+                             || c.IntituleOuvrage == QLatin1String("Pour le compte de :")
+                             || c.IntituleOuvrage == QLatin1String("Client :");
+    headerText(100, X(1890), withCaption ? c.IntituleOuvrage + u' ' + c.MaitreOuvrage : c.MaitreOuvrage);
+    headerText(140, left - ToDeviceW(20), QStringLiteral("Entreprise de pose : ") + c.Entreprise);
+
     TextOut(left + d, Y(20), c.NumDossier);
     TextOut(left + o, Y(140), test.Operateur);
     SetFontStyle(0);
@@ -335,11 +341,8 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             const int gridTop = y - H(3);
             SetBrushColor(LightGrey);
             SetBrushStyle(0);
-            SetPenStyle(5);
             Rectangle(X(0), gridTop, X(700) + 1, gridTop + 2 * s);
-            SetPenStyle(0);
             SetBrushStyle(1);
-            Line(X(0), gridTop, X(700), gridTop);
             SetTextAlign(2, 0);
             TextOut(X(80), y, QStringLiteral("Profondeur"));
             TextOut(X(190), y, QStringLiteral("Obj"));
@@ -348,7 +351,6 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             y += s;
             TextOut(X(80), y, QStringLiteral("couche (m)"));
             y += s;
-            Line(X(0), y - H(3), X(700), y - H(3));
             double previous = 0;
             for (int i = 0; i < test.Zones.count(); ++i) {
                 QString objective, depthText, material, soilClass, key;
@@ -405,8 +407,10 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
 
     // 13. Observations, down to the foot part.
     heading(2, QStringLiteral("Observations :"));
-    if (!test.Observations.isEmpty() && y < lowerLimit)
-        TextInRect(X(10), y, X(690), lowerLimit, commaTextLines(test.Observations));
+    const int lineHeight = TextHeight(QStringLiteral("Ag"));
+    if (!test.Observations.isEmpty() && lineHeight > 0 && y + lineHeight <= lowerLimit)
+        TextInRect(X(10), y, X(690), y + (lowerLimit - y) / lineHeight * lineHeight,
+                   commaTextLines(test.Observations));
 
     // 14. The photo; one that does not decode leaves its box empty.
     if (!photoBox.isNull())

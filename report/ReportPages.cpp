@@ -210,15 +210,31 @@ void TSuperPrint::DrawPageFooter(std::uint16_t page)
     SetFontHeight(ToFontHeight(42));
     TextOut(ToDeviceX(1800), ToDeviceY(2720), QStringLiteral("Page : %1/%2").arg(printed).arg(total));
 
+    // Off the first page the accreditation block takes the bottom left corner, where the
+    // confidentiality mark would lie under its logo: the mark then goes to the right, above
+    // the page number.
+    const bool accreditation = c.Cofrac && !c.LogoSuppl.isEmpty();
+    if (accreditation)
+        DrawAccreditation(first);
     if (head.Confidentiel) {
         UseFont(QStringLiteral("Times New Roman"), 60, 0, Red);
-        SetTextAlign(0, 0);
-        TextOut(ToDeviceX(10), ToDeviceY(2700), QStringLiteral("CONFIDENTIEL"));
+        if (accreditation && !first) {
+            SetTextAlign(1, 0);
+            TextOut(ToDeviceX(1900), ToDeviceY(2650), QStringLiteral("CONFIDENTIEL"));
+        } else {
+            SetTextAlign(0, 0);
+            TextOut(ToDeviceX(10), ToDeviceY(2700), QStringLiteral("CONFIDENTIEL"));
+        }
         SetFontColor(Black);
     }
+    SetFontName(QStringLiteral("Times New Roman"));
+    SetFontStyle(0);
+    SetTextAlign(0, 0);
+}
 
-    if (!c.Cofrac || c.LogoSuppl.isEmpty())
-        return;
+void TSuperPrint::DrawAccreditation(bool first)
+{
+    const TCartouche& c = Document->Cartouche;
     // The accreditation logo may be JPEG or BMP bytes: decoded by content; bytes that do not
     // decode draw nothing.
     const QImage logo = cachedPicture(
@@ -245,13 +261,10 @@ void TSuperPrint::DrawPageFooter(std::uint16_t page)
         for (int i = 0; i < n; ++i)
             TextOut(ToDeviceX(1754), ToDeviceY(300) + (i + 1) * s, c.MentionsCofrac[i]);
         TextOut(ToDeviceX(1754), ToDeviceY(300), number);
-    } else {
-        SetTextAlign(0, 0);
-        for (int i = 0; i < n; ++i)
-            TextOut(ToDeviceX(112), ToDeviceY(2800) - (n - i) * s, c.MentionsCofrac[i]);
-        TextOut(ToDeviceX(112), ToDeviceY(2800) - (n + 1) * s, number);
+        return;
     }
-    SetFontName(QStringLiteral("Times New Roman"));
-    SetFontStyle(0);
     SetTextAlign(0, 0);
+    for (int i = 0; i < n; ++i)
+        TextOut(ToDeviceX(112), ToDeviceY(2800) - (n - i) * s, c.MentionsCofrac[i]);
+    TextOut(ToDeviceX(112), ToDeviceY(2800) - (n + 1) * s, number);
 }

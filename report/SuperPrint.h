@@ -218,6 +218,8 @@ private:
     // A logo file of the program's folder; a missing or damaged file draws nothing.
     void DrawLogoFile(const QString& fileName, const QRect& rect);
     void DrawWatermark();
+    // The footer's accreditation logo and mention lines.
+    void DrawAccreditation(bool first);
     // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
     // returns the lines taken (at most maxLines).
     int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);

@@ -4,12 +4,14 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/ImpDlg.h"
+#include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
 #include "view/CourbesRef.h"
 #include "PdfTools.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -141,10 +143,14 @@ private slots:
     void accreditationLogo_data();
     void accreditationLogo();
     void coverPage();
+    void coverLogos();
+    void checkCircles();
+    void previewDrawsEveryPage();
     void criteriaPage();
     void penetrogramPage();
     void fonctionGPages();
     void measuresAddressKeptApart();
+    void drawingErrorFailsTheRun();
     void reportTool();
 
 private:
@@ -307,8 +313,17 @@ void TestReportPages::accreditationLogo()
     // A damaged signature and logo file on the same page: drawn as nothing, the report goes on.
     r.job.Cartouche.SignApprouve = QByteArray("\xFF\xD8 abimee", 9);
     r.job.Cartouche.FichierLogo = "ABSENT.BMP";
+    r.job.Entete.Confidentiel = true;
     QVERIFY(r.write());
     QCOMPARE(r.pages(), 2);
+    // The confidentiality mark: bottom left on the first page, clear of the accreditation
+    // block on the others.
+    const QList<Word> footer1 = words(r.file, 1);
+    const Word* onCover = find(footer1, "CONFIDENTIEL");
+    QVERIFY(onCover && onCover->xMin < pt(20));
+    const QList<Word> footer2 = words(r.file, 2);
+    const Word* mark = find(footer2, "CONFIDENTIEL");
+    QVERIFY(mark && mark->xMin > pt(1200) && mark->xMax < pt(1900) + 1 && mark->yMax < pt(2720));
     for (int p = 1; p <= 2; ++p)
         QCOMPARE(r.text(p).contains("ACCREDITATION N° 1-2345"), mentions);
     if (mentions) {
@@ -373,6 +388,96 @@ void TestReportPages::coverPage()
             const Word* approved = find(w, "Approuvé");
             QVERIFY(approved && qAbs(approved->xMin - pt(1320)) < 1.5);
         }
+    }
+}
+
+void TestReportPages::coverLogos()
+{
+    // The logo file beside the program and an extra logo: side by side unless accredited.
+    QString error;
+    QVERIFY2(report::WriteDefaultPictures(m_dir.path(), error), qPrintable(error));
+    const QString saved = ConfigurationDlg().RepertoireBase;
+    ConfigurationDlg().RepertoireBase = m_dir.path() + '/';
+    for (bool cofrac : {false, true}) {
+        PdfReport r(path(QString("logos-%1.pdf").arg(cofrac)));
+        r.job.Entete.AvecCriteres = false;
+        r.job.Cartouche.FichierLogo = "LOGODEF.BMP";
+        r.job.Cartouche.LogoSuppl = pictureBytes("JPG");
+        r.job.Cartouche.Cofrac = cofrac;
+        QVERIFY(r.write());
+        const QImage image = r.image(1);
+        auto ink = [](QColor c) { return c.lightness() < 200; };
+        const int left = countPixels(image, {"", pt(0), pt(50), pt(500), pt(470)}, ink);
+        const int middle = countPixels(image, {"", pt(700), pt(50), pt(1240), pt(470)}, ink);
+        const int right = countPixels(image, {"", pt(1450), pt(310), pt(1900), pt(470)}, ink);
+        if (cofrac) {
+            QCOMPARE(left, 0);
+            QVERIFY(middle > 100);
+            QCOMPARE(right, 0);
+        } else {
+            QVERIFY(left > 100);
+            QVERIFY(right > 100);
+        }
+    }
+    ConfigurationDlg().RepertoireBase = saved;
+}
+
+void TestReportPages::checkCircles()
+{
+    PdfReport r(path("circles.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecPenetrogrammes = false;
+    r.job.Cartouche.PointsTraces = true;
+    r.job.Cartouche.PasFiches = false;
+    r.addTest("T1");
+    QVERIFY(r.write());
+    const QList<Word> w = words(r.file, 1);
+    const Word* points = find(w, "Points");
+    const Word* fiches = find(w, "Fiches");
+    QVERIFY(points && fiches);
+    const QImage image = r.image(1);
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    auto dark = [](QColor c) { return c.lightness() < 100; };
+    const Word first{"", pt(0), points->yMin - 2, points->xMin - 1, points->yMax + 2};
+    const Word second{"", pt(0), fiches->yMin - 2, fiches->xMin - 1, fiches->yMax + 2};
+    QVERIFY(countPixels(image, first, red) > 3);
+    QCOMPARE(countPixels(image, second, red), 0);
+    QVERIFY(countPixels(image, second, dark) > 3);   // the empty circle
+}
+
+void TestReportPages::previewDrawsEveryPage()
+{
+    // The same drawers on a preview bitmap at half size: every page gets its footer.
+    PdfReport r(path("unused.pdf"));
+    r.addTest("T1");
+    TTestPenetro& g = r.addTest("G1");
+    g.FonctionB = 0;
+    g.FonctionG = 1;
+    g.Norme = true;
+    TSuperPrint& e = r.engine;
+    e.Mode = 0;
+    e.LogPixelsX = e.LogPixelsY = 96;
+    e.PhysicalOffsetX = e.PhysicalOffsetY = 0;
+    e.HorzRes = e.PhysicalWidth = 794;
+    e.VertRes = e.PhysicalHeight = 1123;
+    e.Zoom = 0.5;
+    e.LeftMargin = e.TopMargin = 10;
+    e.BuildPages();
+    QCOMPARE(int(e.PageCount), 6);
+    for (int p = 1; p <= e.PageCount; ++p) {
+        QImage image(397, 562, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        e.SetCanvas(&painter, image.width(), image.height());
+        bool last = false;
+        e.DrawPage(std::uint16_t(p), last);
+        painter.end();
+        QCOMPARE(last, p == 6);
+        // The page number, about x = 1800, y = 2720.
+        int ink = 0;
+        for (int y = e.ToDeviceY(2715); y < e.ToDeviceY(2770); ++y)
+            for (int x = e.ToDeviceX(1700); x < e.ToDeviceX(1900); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(ink > 5, qPrintable(QString("page %1").arg(p)));
     }
 }
 
@@ -451,6 +556,12 @@ void TestReportPages::penetrogramPage()
             depth = &x;
     QVERIFY(depth && depth->xMin > pt(710) && depth->xMax < pt(1900) && depth->yMin > pt(410) && depth->yMax < pt(2300));
 
+    // With the pipe diagram the chart stops at 2300; without it, it runs down to 2600.
+    const Word belowChart{"", pt(1250), pt(2330), pt(1390), pt(2480)};
+    auto notWhite = [](QColor c) { return c != QColor(Qt::white); };
+    QCOMPARE(countPixels(r.image(1), belowChart, notWhite), 0);
+    QVERIFY(countPixels(r.image(2), belowChart, notWhite) > 50);
+
     const QString second = r.text(2);
     QVERIFY(second.contains("Date : 02/05/2023\n") || second.contains("Date : 02/05/2023 "));
     QVERIFY(!second.contains("02/05/2023 à"));
@@ -517,6 +628,22 @@ void TestReportPages::measuresAddressKeptApart()
     QVERIFY(date->yMin >= vicinal->yMax - 0.5);
     QVERIFY(type->yMin >= date->yMax - 0.5);
     QVERIFY(index->yMin > type->yMax);
+}
+
+void TestReportPages::drawingErrorFailsTheRun()
+{
+    // Resistances need a drop height per blow: without them the chart cannot be drawn, and
+    // the run fails with the reason instead of writing a report without the penetrogram.
+    PdfReport r(path("error.pdf"));
+    TTestPenetro& t = r.addTest("G5");
+    t.FonctionB = 0;
+    t.FonctionG = 1;
+    t.Norme = false;
+    t.HauteursChute.clear();
+    r.engine.PdfFileName = r.file;
+    QCOMPARE(r.engine.Execute(), TRunResult::Failed);
+    QVERIFY(!r.engine.LastError.isEmpty());
+    QVERIFY(!QFile::exists(r.file));
 }
 
 void TestReportPages::reportTool()
