@@ -1,5 +1,6 @@
 #include "app/ExplorerBar.h"
 
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,13 +81,12 @@ TExplorerItem::TExplorerItem(const QString& text, QWidget* parent) : QWidget(par
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 2, 4, 2);
-    m_button = new QToolButton(this);
-    m_button->setText(text);
-    m_button->setAutoRaise(true);
+    m_button = new QPushButton(text, this);
+    m_button->setFlat(true);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { color: #1c3f94; text-align: left; }"
-                                           "QToolButton:hover { text-decoration: underline; }"));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1c3f94; text-align: left; padding: 2px 4px; }"
+                                           "QPushButton:hover { text-decoration: underline; }"));
     layout->addWidget(m_button);
-    connect(m_button, &QToolButton::clicked, this, &TExplorerItem::clicked);
+    connect(m_button, &QPushButton::clicked, this, &TExplorerItem::clicked);
 }

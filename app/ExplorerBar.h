@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -42,11 +43,11 @@ class TExplorerItem : public QWidget {
     Q_OBJECT
 public:
     TExplorerItem(const QString& text, QWidget* parent = nullptr);
-    QToolButton* button() const { return m_button; }
+    QPushButton* button() const { return m_button; }
 
 signals:
     void clicked();
 
 private:
-    QToolButton* m_button = nullptr;
+    QPushButton* m_button = nullptr;
 };

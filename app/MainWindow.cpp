@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -137,6 +138,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
 
 TMainWindow::~TMainWindow()
 {
+    // The forms borrow the links and the blow history: they go before those members do.
+    for (QDialog* form : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete form;
     m_selectionDelay.stop();
     TimerCommGPS.stop();
     m_links.CloseLinks();
@@ -370,6 +373,16 @@ void TMainWindow::wireLinks()
                                            : QStringLiteral("QProgressBar::chunk { background: lime; }"));
     });
     connect(&m_links, &TDeviceLinks::btnGereEtalonEnabledChanged, BtnGereEtalon, &QAction::setEnabled);
+    // GPS link: the frame decoder restarts at each opening, the watchdog starts with the link.
+    connect(&m_links, &TDeviceLinks::gpsReset, this, plat::guardedSlot(this, &TMainWindow::ResetGpsFrame));
+    connect(&m_links, &TDeviceLinks::gpsOpened, this, [this] { TimerCommGPS.start(); });
+    connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(this, &TMainWindow::TimerCommGPSTimer));
+    connect(&m_links.VaCaptureGPS, &plat::FrameCapture::message, this,
+            [this](const QByteArray& data) { plat::guarded([&] { VaCaptureGPSMessage(data); }); });
+    // The receiver's own frames (model 0) are read byte by byte; NMEA goes through the capture.
+    connect(&m_links.VaCommGPS, &plat::SerialLink::received, this, [this] {
+        if (ConfigurationDlg().ModeleGPS == 0) plat::guarded([this] { VaCommGPSRxChar(); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -161,6 +161,7 @@ public:
     // --- Acquisition (new test) ------------------------------------------------------
     void MenuAcquisitionQuiloClick();
     // --- GPS link and export ---------------------------------------------------------
+    void ResetGpsFrame();              // each opening of the GPS link
     void VaCommGPSRxChar();
     void VaCaptureGPSMessage(const QByteArray& data);
     void TimerCommGPSTimer();

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace apptest;
@@ -217,9 +218,13 @@ private slots:
                           w.TreeRapports->visualItemRect(first).center());
         QTRY_COMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 1);
-        // A direct call from the window skips the leave hook.
+        // A direct call from the window skips the leave hook, and runs no window messages
+        // inside itself (a posted event waits for the loop).
         hookLog().clear();
+        bool ranInside = false;
+        QTimer::singleShot(0, &w, [&] { ranInside = true; });
         w.TreeRapportsChange(&w, w.TreeRapports->topLevelItem(1));
+        QVERIFY(!ranInside);
         QCOMPARE(hookLog(), QStringList({"view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 2);
         // The cover-page item: the test view's leave hook, then the cover's show routine; the
@@ -349,14 +354,18 @@ private slots:
         QFETCH(bool, modified);
         QFETCH(bool, closes);
         AppEnv env;
-        sim::PtyDevice pen;
-        QVERIFY(pen.start());
+        sim::PtyDevice devices[4];
         plat::ScriptedDialogs dialogs;
         for (int a : answers) dialogs.answer(a);
         Window win;
         win.w->show();
-        win.w->Links().VaCommParams.setDevicePath(pen.path());
-        QVERIFY(win.w->Links().VaCommParams.open());
+        TDeviceLinks& l = win.w->Links();
+        plat::SerialLink* links[4] = {&l.VaCommParams, &l.VaCommOSD, &l.VaCommGPS, &l.VaCommBMS};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(devices[i].start());
+            links[i]->setDevicePath(devices[i].path());
+            QVERIFY(links[i]->open());
+        }
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = modified;
         win.w->ExitItemClick();
@@ -365,7 +374,7 @@ private slots:
         QCOMPARE(int(dialogs.shown().size()), asked ? 2 : 1);
         if (asked) QCOMPARE(dialogs.shown()[1].text, QString("Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"));
         QCOMPARE(win.w->isVisible(), !closes);
-        QCOMPARE(win.w->Links().VaCommParams.isOpen(), !closes);
+        for (plat::SerialLink* link : links) QCOMPARE(link->isOpen(), !closes);
         QCOMPARE(RapportPenetro->NbTests(), 1);   // the job is untouched either way
     }
 };

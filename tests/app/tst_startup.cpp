@@ -224,6 +224,21 @@ private slots:
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
     }
 
+    void noDisplay()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(v);
+        p.setProcessEnvironment(env);
+        p.start(selfPath, {"--main"});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(err.size(), 1);
+        QVERIFY(err[0].contains("DISPLAY"));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+    }
+
     void secondInstanceHandsOver()
     {
         QTemporaryDir data;
@@ -277,6 +292,7 @@ private slots:
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--instance") == 0) return runInstance(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--main") == 0) return RunMain(argc, argv);
     QApplication app(argc, argv);
     selfPath = QCoreApplication::applicationFilePath();
     TestStartup t;

@@ -37,7 +37,11 @@ int runProgram(int argc, char** argv)
     FirstPaint paint;
     StartupOptions o;
     o.instanceName = "strativore-bench";
+    static QElapsedTimer clock;
+    clock.start();
     o.trace = [&](const QString& step) {
+        if (qEnvironmentVariableIsSet("STRATIVORE_BENCH_STEPS"))
+            QTextStream(stderr) << step << " " << clock.nsecsElapsed() / 1000 << " us\n";
         if (step == "splash")
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* s = qobject_cast<TfrmSplash*>(w)) s->Image1Click();
