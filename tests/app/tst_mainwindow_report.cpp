@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "app/ReportCommands.h"
 #include "model/Common.h"
+#include "report/PdfTools.h"
 #include "report/SuperPrint.h"
 #include "support/ScriptedDialogs.h"
 
@@ -14,16 +15,6 @@
 #include <QtTest>
 
 using namespace apptest;
-
-namespace {
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-} // namespace
 
 class TestMainWindowReport : public QObject {
     Q_OBJECT
@@ -53,7 +44,7 @@ private slots:
         QCOMPARE(opened, QStringList{pdf});
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
         QCOMPARE(w.SelectedTest(), 2);
-        const QString text = pdfText(pdf);
+        const QString text = pdftools::run("pdftotext", {"-layout", pdf, "-"});
         const int pages = SuperPrint.PageCount;
         QVERIFY(pages >= 3);
         QVERIFY2(text.contains(QString("Page : 1/%1").arg(pages)), qPrintable(text.left(400)));

@@ -3,6 +3,7 @@
 #include "app/ReportCommands.h"
 #include "app/TransMailForm.h"
 #include "model/RapportPenetro.h"
+#include "report/PdfTools.h"
 #include "model/Settings.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
@@ -31,14 +32,6 @@
 #include <stdexcept>
 
 namespace {
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // A target that records what the run drew, for the print command.
 class RecordingTarget : public TReportTarget {
 public:
@@ -248,7 +241,7 @@ private slots:
         dialogs.answer(plat::mrNo);
         c.commands.PrintItemClick();
         QVERIFY(c.log.contains("draw 5"));
-        QCOMPARE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+5")), true);
+        QCOMPARE(pdftools::run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+5")), true);
     }
 
     void printFailureNamesThePrinter()
@@ -277,11 +270,11 @@ private slots:
         QVERIFY(c.engine.Watermark);
         QCOMPARE(c.log.first(), QString("cover"));
         QCOMPARE(c.log.mid(c.log.size() - 2), QStringList({"open " + file, "test"}));
-        const QString info = run("pdfinfo", {file});
+        const QString info = pdftools::run("pdfinfo", {file});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+5")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression("Encrypted:\\s+yes \\(print:yes copy:no change:no")),
                  qPrintable(info));
-        const QString outlines = run("qpdf", {"--json=2", "--json-key=outlines", file});
+        const QString outlines = pdftools::run("qpdf", {"--json=2", "--json-key=outlines", file});
         QCOMPARE(outlines.count("\"title\""), 5);
     }
 

@@ -3,6 +3,7 @@
 // filters), adds a queue, prints reports through the engine's printer path and reads what
 // reached the backend: pages, their order, collated copies. Skipped when cupsd cannot start
 // (it needs root to run its filters as lp).
+#include "PdfTools.h"
 #include "platform/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
@@ -25,17 +26,6 @@
 
 namespace {
 const char* const kQueue = "Capture";
-
-QString runTool(const QString& program, const QStringList& args, int* code = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
 
 // The page number a page's bar gives (see drawBar), from a rendering at 50 dpi.
 QString pageMark(const QImage& page)
@@ -83,15 +73,15 @@ class TestCups : public QObject {
         QString pdf = file;
         if (testsupport::readBytes(file).startsWith("%!PS")) {
             pdf = file + ".pdf";
-            runTool("ps2pdf", {file, pdf});
+            pdftools::run("ps2pdf", {file, pdf});
         }
-        const QString info = runTool("pdfinfo", {pdf});
+        const QString info = pdftools::run("pdfinfo", {pdf});
         const int pages = QRegularExpression(R"(Pages:\s+(\d+))").match(info).captured(1).toInt();
         // Each page carries a bar at a height that tells its number.
         QStringList marks;
         for (int p = 1; p <= pages; ++p) {
             const QString png = QStringLiteral("%1-%2").arg(pdf).arg(p);
-            runTool("pdftoppm", {"-f", QString::number(p), "-l", QString::number(p), "-r", "50", "-gray",
+            pdftools::run("pdftoppm", {"-f", QString::number(p), "-l", QString::number(p), "-r", "50", "-gray",
                                  "-singlefile", "-png", pdf, png});
             marks << pageMark(QImage(png + ".png"));
         }
@@ -166,7 +156,7 @@ private slots:
         // Every CUPS client of this process (Qt's printer support included) uses this scheduler.
         qputenv("CUPS_SERVER", QFile::encodeName(socket));
         int code = -1;
-        const QString added = runTool(lpadmin, {"-p", kQueue, "-v", "capture:/", "-P", ppd, "-E"}, &code);
+        const QString added = pdftools::run(lpadmin, {"-p", kQueue, "-v", "capture:/", "-P", ppd, "-E"}, &code);
         QVERIFY2(code == 0, qPrintable(added));
     }
 
