@@ -169,6 +169,7 @@ TPreviewProForm::TPreviewProForm(TSuperPrint& engine, QWidget* parent)
 
     TreePage->viewport()->installEventFilter(this);
     ScrollBox->viewport()->installEventFilter(this);
+    Sheet->installEventFilter(this);
 
     BuildPages = [this] { m_engine.BuildPages(); };
     DrawPage = [this](std::uint16_t page, bool& last) { m_engine.DrawPage(page, last); };
@@ -433,7 +434,7 @@ bool TPreviewProForm::WheelOver(QWidget* target, int d, Qt::KeyboardModifiers mo
             TreePage->setCurrentItem(ItemAt(i + 1));
         return true;
     }
-    if (target == ScrollBox->viewport() || target == ScrollBox) {
+    if (target == ScrollBox->viewport() || target == ScrollBox || target == Sheet) {
         QScrollBar* bar = (modifiers & Qt::ShiftModifier) ? ScrollBox->horizontalScrollBar()
                                                           : ScrollBox->verticalScrollBar();
         const int step = d > 0 ? -bar->singleStep() : bar->singleStep();

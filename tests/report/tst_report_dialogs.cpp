@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
@@ -173,6 +174,12 @@ private slots:
         QVERIFY(v->maximum() > 0);
         QVERIFY(p.form.WheelOver(p.form.ScrollBox->viewport(), -120, {}));
         QCOMPARE(v->value(), v->singleStep());
+        // A real wheel turn over the page, delivered to the sheet under the pointer
+        const QPoint at = p.form.Sheet->rect().center();
+        QWheelEvent wheel(at, p.form.Sheet->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(p.form.Sheet, &wheel);
+        QCOMPARE(v->value(), 2 * v->singleStep());
         QVERIFY(p.form.WheelOver(p.form.ScrollBox->viewport(), -120, Qt::ShiftModifier));
         QCOMPARE(h->value(), std::min(h->maximum(), h->singleStep()));
         p.form.BtnZoom->click();
