@@ -125,6 +125,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     // 6. Status bar with the battery gauge over panel 1.
     buildStatusBar();
     wireLinks();
+    CreateReportCommands();
 
     TimerCommGPS.setInterval(2000);
     m_selectionDelay.setSingleShot(true);

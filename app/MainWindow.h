@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 class TExplorerBar;
 class ImageBox;
 class TRapportPenetro;
+class TReportCommands;
 
 // The record of a test tree node, kept in the item's Qt::UserRole data.
 struct TNoeudEssai {
@@ -180,6 +181,8 @@ public:
     void ConfigImpItemClick();
     void BtnSendMailClick();
     void dxBarLargeButton1Click();   // "Update OSD"
+    // The engine and dialog glue of these commands (tests answer its dialogs).
+    TReportCommands& ReportCommands() { return *m_reportCommands; }
 
     // --- Widgets ---------------------------------------------------------------------
     QTreeWidget* TreeRapports = nullptr;
@@ -266,6 +269,8 @@ private:
     // --- Members of the test list commands ---------------------------------------------
 
     // --- Members of the report commands -------------------------------------------------
+    TReportCommands* m_reportCommands = nullptr;
+    void CreateReportCommands();
 };
 
 // The one main window; null when none exists.

@@ -1,10 +1,69 @@
-// The report commands: print, preview, PDF, page setup, e-mail, "Update OSD".
+// The report commands: print, preview, PDF, page set-up, e-mail, "Update OSD".
 #include "app/MainWindow.h"
+#include "app/ReportCommands.h"
+#include "devices/Propellent.h"
+#include "model/Common.h"
+#include "model/RapportPenetro.h"
+#include "platform/Mail.h"
+#include "report/SuperPrint.h"
 
-void TMainWindow::PrintItemClick() {}
-void TMainWindow::PreviewItemClick() {}
-void TMainWindow::ExportPDFBtnClick() {}
-void TMainWindow::ExportReportPDF(const QString&, bool) {}
-void TMainWindow::ConfigImpItemClick() {}
-void TMainWindow::BtnSendMailClick() {}
-void TMainWindow::dxBarLargeButton1Click() {}
+void TMainWindow::CreateReportCommands()
+{
+    // Temporary e-mail reports of earlier runs, once a day old.
+    plat::purgeMailFolders(GetDataFolder());
+    m_reportCommands = new TReportCommands(SuperPrint, this);
+    TReportCommands& c = *m_reportCommands;
+    c.Window = this;
+    c.TestNodeSelected = [this] { return SelectedTest() > 0; };
+    c.ShowCoverPage = [this] { LMDExplorerBar1Sections0Items0Click(); };
+    c.SelectCurrentTestNode = [] {
+        if (MainWindow && RapportPenetro && RapportPenetro->TestCourant)
+            MainWindow->SelectTest(RapportPenetro->TestCourant->IndexNoeud + 1);
+    };
+    // The report pages drew the test view's chart for each test.
+    c.RepaintChart = [this] {
+        if (m_afficheEssai && m_afficheEssai->isVisible())
+            m_afficheEssai->update();
+    };
+}
+
+void TMainWindow::PrintItemClick()
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->PrintItemClick();
+}
+
+void TMainWindow::PreviewItemClick()
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->PreviewItemClick();
+}
+
+void TMainWindow::ExportPDFBtnClick()
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->ExportPDFBtnClick();
+}
+
+void TMainWindow::ExportReportPDF(const QString& fileName, bool autoLaunch)
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->ExportReportPDF(fileName, autoLaunch);
+}
+
+void TMainWindow::ConfigImpItemClick()
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->ConfigImpItemClick();
+}
+
+void TMainWindow::BtnSendMailClick()
+{
+    m_reportCommands->Job = RapportPenetro;
+    m_reportCommands->BtnSendMailClick();
+}
+
+void TMainWindow::dxBarLargeButton1Click()
+{
+    FirmwareDownload(m_links, this);
+}

@@ -55,7 +55,7 @@ QString ProductName() { return QStringLiteral("Strativore"); }
 // ---------------------------------------------------------------------------------------------
 
 TfrmSplash::TfrmSplash(bool modeDebug, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose, false);

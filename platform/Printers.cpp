@@ -1,5 +1,9 @@
 #include "platform/Printers.h"
 
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -30,6 +34,28 @@ bool selectPrinter(QPrinter& printer, const QString& name)
         return false;
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(name);
+    return true;
+}
+
+bool askPrinterOutputFile(QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return true;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Save;
+    request.title = QStringLiteral("Imprimer dans un fichier");
+    const QFileInfo previous(printer.outputFileName());
+    if (!printer.outputFileName().isEmpty()) {
+        request.folder = previous.absolutePath();
+        request.fileName = previous.fileName();
+    }
+    request.filter = QStringLiteral("Fichiers Acrobat (*.PDF *.pdf)");
+    request.defaultExt = QStringLiteral("PDF");
+    request.overwritePrompt = true;
+    const FileDialogResult chosen = FileDialog(request);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return false;
+    printer.setOutputFileName(chosen.file());
     return true;
 }
 

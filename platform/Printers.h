@@ -17,4 +17,9 @@ QString printerDisplayName(const QPrinter& printer);
 // switches to PDF output (the output file is set by the caller).
 bool selectPrinter(QPrinter& printer, const QString& name);
 
+// The built-in "PDF file" printer writes to a file the user chooses at each print (a save
+// dialog through the dialog provider). True when the printer can start: another printer, or a
+// file chosen; false when the user cancelled.
+bool askPrinterOutputFile(QPrinter& printer);
+
 } // namespace plat

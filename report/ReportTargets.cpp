@@ -1,6 +1,7 @@
 #include "report/ReportTargets.h"
 
 #include "platform/Files.h"
+#include "platform/Printers.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -22,9 +23,11 @@ bool TPrinterTarget::begin()
     m_printer.setCopyCount(1);
     m_printer.setPrintRange(QPrinter::AllPages);
     if (!m_painter.begin(&m_printer)) {
-        m_error = QStringLiteral("Impossible de démarrer l'impression sur %1")
-                      .arg(m_printer.printerName().isEmpty() ? m_printer.outputFileName()
-                                                              : m_printer.printerName());
+        // Always a name: the queue, or the built-in PDF printer with its file.
+        QString name = plat::printerDisplayName(m_printer);
+        if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+            name += QStringLiteral(" (%1)").arg(m_printer.outputFileName());
+        m_error = QStringLiteral("Impossible de démarrer l'impression sur %1").arg(name);
         return false;
     }
     return true;

@@ -1,0 +1,145 @@
+#include "devices/Propellent.h"
+
+#include "devices/DeviceLinks.h"
+#include "devices/PropellentAbi.h"
+#include "model/Common.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+QString PropellentLibraryPath()
+{
+    return GetProgramFolder() + QStringLiteral(PROPELLENT_LIBRARY_NAME);
+}
+
+void TPropellent::clear()
+{
+    InitPropellent = nullptr;
+    SetResetSignal = nullptr;
+    SetSerialSearchMethod = nullptr;
+    DownloadToPropeller = nullptr;
+    FinalizePropellent = nullptr;
+    GetLibraryVersion = nullptr;
+    GetSerialSearchMethod = nullptr;
+    GetPropellerVersion = nullptr;
+}
+
+bool TPropellent::LoadPropellent(const QString& path)
+{
+    UnloadPropellent();
+    if (!QFileInfo::exists(path)) {
+        plat::MessageDlg(QStringLiteral("Fichier ") + path + QStringLiteral(" non trouvé !"),
+                         plat::MsgType::Error, plat::mbOK);
+        return false;
+    }
+    const auto refuse = [&] {
+        UnloadPropellent();
+        plat::MessageDlg(QStringLiteral("Impossible de charger la librairie ") + path,
+                         plat::MsgType::Error, plat::mbOK);
+        return false;
+    };
+    // An absolute path only: never the library search path or the working folder.
+    m_library.setFileName(QFileInfo(path).absoluteFilePath());
+    if (!m_library.load())
+        return refuse();
+    InitPropellent = reinterpret_cast<InitFn>(m_library.resolve("InitPropellent"));
+    SetResetSignal = reinterpret_cast<IntFn>(m_library.resolve("SetResetSignal"));
+    SetSerialSearchMethod = reinterpret_cast<IntFn>(m_library.resolve("SetSerialSearchMethod"));
+    DownloadToPropeller = reinterpret_cast<DownloadFn>(m_library.resolve("DownloadToPropeller"));
+    FinalizePropellent = reinterpret_cast<VoidFn>(m_library.resolve("FinalizePropellent"));
+    GetLibraryVersion = reinterpret_cast<QueryFn>(m_library.resolve("GetLibraryVersion"));
+    GetSerialSearchMethod = reinterpret_cast<QueryFn>(m_library.resolve("GetSerialSearchMethod"));
+    GetPropellerVersion = reinterpret_cast<QueryFn>(m_library.resolve("GetPropellerVersion"));
+    // A library without one of the entry points a download calls would crash it.
+    if (!InitPropellent || !SetResetSignal || !SetSerialSearchMethod || !DownloadToPropeller
+        || !FinalizePropellent)
+        return refuse();
+    return true;
+}
+
+void TPropellent::UnloadPropellent()
+{
+    clear();
+    if (m_library.isLoaded())
+        m_library.unload();
+}
+
+namespace {
+// The console link closed and the battery poll stopped for the download; both come back
+// however the download ends, and the library is finalized.
+struct DownloadScope {
+    TDeviceLinks& links;
+    TPropellent& library;
+    bool pollWasActive;
+    bool closed = false;
+
+    DownloadScope(TDeviceLinks& l, TPropellent& lib)
+        : links(l), library(lib), pollWasActive(l.TimerCommOSD.isActive())
+    {
+        // A poll writing to the closed port must not run if the library lets events run.
+        links.TimerCommOSD.stop();
+    }
+    void closeLink()
+    {
+        links.VaCommOSD.close();
+        closed = true;
+    }
+    ~DownloadScope()
+    {
+        try {
+            if (closed && !links.VaCommOSD.open())
+                plat::MessageDlg(QStringLiteral("Le port COM") + QString::number(links.VaCommOSD.portNumber())
+                                     + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système."),
+                                 plat::MsgType::Warning, plat::mbOK);
+        } catch (...) {
+        }
+        try {
+            library.FinalizePropellent();
+        } catch (...) {
+        }
+        library.UnloadPropellent();
+        if (pollWasActive && links.VaCommOSD.isOpen())
+            links.TimerCommOSD.start();
+    }
+};
+} // namespace
+
+void FirmwareDownload(TDeviceLinks& links, QWidget* window, const QString& libraryPath)
+{
+    if (!links.VaCommOSD.isOpen())
+        return;
+    TPropellent library;
+    if (!library.LoadPropellent(libraryPath.isEmpty() ? PropellentLibraryPath() : libraryPath))
+        return;
+
+    plat::FileDialogRequest request;
+    request.kind = plat::FileDialogRequest::Open;
+    request.filter = QStringLiteral("Fichiers EEPROM (*.EEPROM *.eeprom)");
+    const plat::FileDialogResult chosen = plat::FileDialog(request);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return;
+    const QString image = chosen.file();
+    if (!QFileInfo::exists(image)) {
+        plat::MessageDlg(QStringLiteral("Fichier ") + image + QStringLiteral(" non trouvé !"),
+                         plat::MsgType::Error, plat::mbOK);
+        return;
+    }
+
+    std::int32_t result = 0;
+    {
+        DownloadScope scope(links, library);
+        library.InitPropellent(window ? std::intptr_t(window->winId()) : 0, 0, 0);
+        scope.closeLink();
+        library.SetResetSignal(1);
+        library.SetSerialSearchMethod(links.VaCommOSD.portNumber());
+        const QByteArray path = QFile::encodeName(image);
+        result = library.DownloadToPropeller(path.constData(), 3);
+    }
+    if (result != 0)
+        plat::MessageDlg(QStringLiteral("Echec du téléchargement du fichier %1 (code %2).")
+                             .arg(QFileInfo(image).fileName())
+                             .arg(result),
+                         plat::MsgType::Error, plat::mbOK);
+}
