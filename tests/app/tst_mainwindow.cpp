@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "report/PageDeGardeForm.h"
+#include "view/AfficheEssai.h"
 #include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 
@@ -270,9 +271,9 @@ private slots:
         QCOMPARE(hookLog(), QStringList({"cover.BeforeSave", "cover.ShowCurrent"}));
     }
 
-    void emptySlotWithoutViews()
+    void realViewsDocked()
     {
-        // The real cover page docks for the root; no test view yet: a test shows an empty slot.
+        // The real cover page docks for the root, the real test view for a test node.
         AppEnv env;
         TMainWindow w;
         w.OpenLinksOverride = [] {};
@@ -287,8 +288,8 @@ private slots:
         w.SelectTest(1);
         QTRY_COMPARE(RapportPenetro->IndexCourant, 1);
         QTRY_VERIFY(!w.CoverPageShown());
-        QVERIFY(dynamic_cast<IDockedView*>(w.FormDisplay->currentWidget()) == nullptr);
-        w.DockedBeforeSave();   // nothing docked: nothing to call, no crash
+        QVERIFY(AfficheEssaiForm);
+        QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(AfficheEssaiForm));
     }
 
     void backupFolderNotCreatable()
