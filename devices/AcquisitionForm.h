@@ -75,6 +75,37 @@ private:
 
 class TDeviceLinks;
 
+// Where the acquisition form is. Only TAcquisitionForm::setState changes it, through
+// acquisitionTransition, so every change can be read from one table.
+enum class AcqState {
+    Idle,          // shown, not started (or a start that failed)
+    Starting,      // acquisition-mode command sent, waiting for the acknowledge
+    Acquiring,     // decoding the live stream
+    Replaying,     // decoding ".bin" files (debug)
+    RodEnd,        // rod-end dialog of a live rod
+    ReplayRodEnd,  // rod-end dialog between replayed files
+    LinkLost,      // the measures link went away; the form is ending the rod
+    Stopped,       // the test ended normally: the command makes a test of it
+    Closing,       // the form is closing without a finished test
+    Abandoned,     // closed without a finished test
+};
+enum class AcqEvent {
+    Show,
+    Start,
+    Acknowledged,
+    NotAcknowledged,
+    Replay,
+    RodEnded,
+    NextRod,       // new rod or the same rod goes on
+    Finish,        // the acquired rods make the test
+    Halt,          // back to idle with nothing to keep
+    LinkLost,
+    Close,
+    Closed,
+};
+// The state an event leads to; the same state when the event does not apply there.
+AcqState acquisitionTransition(AcqState state, AcqEvent event);
+
 class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
     Q_OBJECT
 public:
@@ -87,10 +118,13 @@ public:
     bool ArretAuto = false;
     double ProfMaxGraphique = 5.0;     // m
     // Results.
-    bool Termine = false;
     plat::StringList ListeMesures;
     TListeImpulsions ListeImpulsions;
-    bool EnCours() const { return m_decoder.running(); }
+    // The acquisition ended normally: a test is to be made of it.
+    bool Termine() const { return m_state == AcqState::Stopped; }
+    // Decoding is running.
+    bool EnCours() const { return m_state == AcqState::Acquiring || m_state == AcqState::Replaying; }
+    AcqState state() const { return m_state; }
 
     // The main window's links: the measures link, its waits, the configuration block copy and
     // the debug flag (read at every show), and the line errors for the log.
@@ -155,6 +189,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape would close the dialog and drop the test: only "Abandonner" and the close box end it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // ImpulseDecoder::Events
@@ -168,6 +204,11 @@ private:
     void afterBlow() override;
     void endOfRod() override;
 
+    void setState(AcqEvent event);
+    // The measures link went away.
+    void onLinkLost();
+    // Ends the rod as on silence and keeps what was acquired; the state is LinkLost.
+    void endOnLostLink();
     void FormShow();
     // Constants and options for a run; false (with a message) when N is unusable.
     bool prepareDecoder();
@@ -189,9 +230,7 @@ private:
     bool m_debugMode = false;
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
-    bool m_inReceive = false;      // the receive handler or the replay is feeding the decoder
-    bool m_recordStored = false;   // the current rod's bytes are already in ListeImpulsions
-    bool m_closing = false;
+    AcqState m_state = AcqState::Idle;
 
     QSplitter* m_split = nullptr;
     plat::chart::ChartModel m_penetro;

@@ -145,6 +145,8 @@ bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg)
         cfg.DateEtalon = plat::Now();
         return true;
     }
+    if (!TDeviceLinks::checkNotLost(links.VaCommParams))
+        return false;
     links.VaCommParams.purge(plat::SerialLink::PurgeBoth);
     QByteArray data;
     if (!readFrame(links, CmdLireConfig, 500, data)) {

@@ -33,6 +33,8 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
         if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port->isOpen()) {
             m_error = m_port->errorString();
             close();
+            m_lost = true;
+            emit lost(m_error);
         }
     });
 }
@@ -55,6 +57,7 @@ bool SerialLink::open()
 {
     if (m_port->isOpen()) close();
     m_error.clear();
+    m_lost = false;
     m_rx.clear();
     m_rxPos = 0;
     m_port->setPortName(m_path);

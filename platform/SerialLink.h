@@ -60,6 +60,11 @@ public:
     void close();
     bool isOpen() const;
     QString errorString() const { return m_error; }
+    // The system closed the link (adapter unplugged, device hung up) since the last open.
+    bool wasLost() const { return m_lost; }
+    // What the link is called in messages ("avec le pénétromètre").
+    void setName(const QString& name) { m_name = name; }
+    const QString& name() const { return m_name; }
 
     // Writes fail at once on a closed link.
     bool writeByte(std::uint8_t b);
@@ -111,6 +116,8 @@ signals:
     // Bytes are waiting; not re-emitted while a handler of this signal is still running.
     void received(int count);
     void lineError(unsigned bits);
+    // The system closed the link; emitted once, after the link is closed.
+    void lost(const QString& error);
 
 private:
     void onReadyRead();
@@ -125,6 +132,8 @@ private:
     QSerialPort* m_port = nullptr;
     QString m_path;
     QString m_error;
+    QString m_name;
+    bool m_lost = false;
     int m_portNumber = 0;
     int m_baud = 9600;
     bool m_rts = false;
