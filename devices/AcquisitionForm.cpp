@@ -384,13 +384,13 @@ void TAcquisitionForm::FormShow()
     LMDLight1->setOn(false);
 
     m_penetro.series[0].clear();
-    m_delays.series[0].clear();
-    m_pendingDelays.clear();
+    clearDelays();
     MemoMesures->clear();
     ListeMesures.clear();
     ListeImpulsions.clear();
     m_storeImpulsions = ConfigurationDlg().StoreImpulsions;
     m_decoder.reserveRaw();
+    restartRecord();
 
     m_penetro.yAxis.setMinMax(0.0, ProfMaxGraphique);
     m_penetro.xAxis.setMinMax(0.0, 10.0);
@@ -471,7 +471,24 @@ void TAcquisitionForm::storeRecord()
 {
     if (!m_storeImpulsions)
         return;
-    ListeImpulsions.append(rawrecords::compress(m_decoder.raw()));
+    feedRecord(true);
+    ListeImpulsions.append(m_record.finish());
+}
+
+void TAcquisitionForm::feedRecord(bool all)
+{
+    // A few milliseconds of level-9 work at a time while the stream comes in.
+    constexpr qsizetype Chunk = 4096;
+    const QByteArray& raw = m_decoder.raw();
+    const qsizetype fed = qsizetype(m_record.fed());
+    const qsizetype waiting = raw.size() - fed;
+    if (waiting > 0 && (all || waiting >= Chunk))
+        m_record.feed(raw.constData() + fed, waiting);
+}
+
+void TAcquisitionForm::restartRecord()
+{
+    m_record.reset();
 }
 
 void TAcquisitionForm::refreshGauge()
@@ -495,9 +512,8 @@ void TAcquisitionForm::flushDelays(bool force)
     if (!force && m_delaysDrawn.isValid() && m_delaysDrawn.elapsed() < 250)
         return;
     if (!m_pendingDelays.isEmpty()) {
-        auto& pts = m_delays.series[0].points;
         for (const auto& p : std::as_const(m_pendingDelays)) {
-            pts.append(p);
+            addDelay(p);
             m_delays.xAxis.maximum = std::max(m_delays.xAxis.maximum, p.x);
             m_delays.yAxis.maximum = std::max(m_delays.yAxis.maximum, p.y);
         }
@@ -505,6 +521,32 @@ void TAcquisitionForm::flushDelays(bool force)
     }
     ChartDelais->setModel(m_delays);
     m_delaysDrawn.restart();
+}
+
+void TAcquisitionForm::addDelay(const plat::chart::ChartPoint& p)
+{
+    if (m_delayInBucket == 0 || p.y > m_delayBucket.y)
+        m_delayBucket = p;
+    if (++m_delayInBucket < m_delayStride)
+        return;
+    m_delayInBucket = 0;
+    auto& pts = m_delays.series[0].points;
+    pts.append(m_delayBucket);
+    if (pts.size() < MaxDelayPoints)
+        return;
+    const qsizetype half = pts.size() / 2;
+    for (qsizetype i = 0; i < half; ++i)
+        pts[i] = pts[2 * i + 1].y > pts[2 * i].y ? pts[2 * i + 1] : pts[2 * i];
+    pts.resize(half);
+    m_delayStride *= 2;
+}
+
+void TAcquisitionForm::clearDelays()
+{
+    m_delays.series[0].clear();
+    m_pendingDelays.clear();
+    m_delayStride = 1;
+    m_delayInBucket = 0;
 }
 
 void TAcquisitionForm::ProcessImpulse(std::uint8_t b)
@@ -548,6 +590,7 @@ void TAcquisitionForm::EndOfRod()
             return;
         storeRecord();
         m_decoder.clearRaw();
+        restartRecord();
         info();
         if (stop)
             return;
@@ -631,6 +674,7 @@ void TAcquisitionForm::delayPoint(int position, int rise)
 
 void TAcquisitionForm::counterTick(int)
 {
+    feedRecord(false);
     showCounter();
     refreshGauge();
     if (m_debugMode)
@@ -707,6 +751,7 @@ void TAcquisitionForm::BtnDemarreTestClick()
     if (m_link && m_link->isOpen())
         m_link->readAll();
     m_decoder.startRun();
+    restartRecord();
     setState(AcqEvent::Start);
 
     bool acknowledged = false;
@@ -786,8 +831,7 @@ void TAcquisitionForm::BtnDemo2Click()
         PanelDelais->setVisible(true);
         arrangePanels();
     }
-    m_delays.series[0].clear();
-    m_pendingDelays.clear();
+    clearDelays();
     m_delays.xAxis.setMinMax(0.0, 1.0);
     m_delays.yAxis.setMinMax(0.0, 1.0);
     flushDelays(true);
@@ -795,6 +839,7 @@ void TAcquisitionForm::BtnDemo2Click()
     if (!prepareDecoder())
         return;
     m_decoder.startRun();
+    restartRecord();
     ResetAcquisition();
     setState(AcqEvent::Replay);
 

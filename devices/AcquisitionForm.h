@@ -3,6 +3,7 @@
 // decodes the impulse stream into blows (ImpulseDecoder), handles rod changes and the motor stop,
 // and keeps the raw bytes of every rod. Also the debug replay of ".bin" series.
 #include "devices/ImpulseDecoder.h"
+#include "devices/RawRecords.h"
 #include "model/RapportPenetro.h"
 #include "platform/ClassLib.h"
 #include "platform/chart/Chart.h"
@@ -215,8 +216,16 @@ private:
     void FormClose();
     void sendCommand(std::uint8_t command);
     void storeRecord();
+    // Hands the rod's new raw bytes to the record's compressor; all of them, or only once a
+    // few kilobytes are waiting.
+    void feedRecord(bool all);
+    // The raw buffer was emptied: the record starts again.
+    void restartRecord();
     void refreshGauge();
     void flushDelays(bool force);
+    // Into the delay chart through the merging below.
+    void addDelay(const plat::chart::ChartPoint& p);
+    void clearDelays();
     void redrawPenetrogram();
     void showCounter();
     void arrangePanels();
@@ -231,11 +240,19 @@ private:
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
     AcqState m_state = AcqState::Idle;
+    rawrecords::StreamCompressor m_record;
 
     QSplitter* m_split = nullptr;
     plat::chart::ChartModel m_penetro;
     plat::chart::ChartModel m_delays;
     QVector<plat::chart::ChartPoint> m_pendingDelays;
+    // The delay chart gets a point per impulse and is redrawn a few times a second: past this
+    // many points, neighbours merge two by two (the higher rise kept), so a long debug rod costs
+    // no more to copy and draw than a short one.
+    static constexpr int MaxDelayPoints = 80000;
+    int m_delayStride = 1;       // impulses merged into one drawn point
+    int m_delayInBucket = 0;
+    plat::chart::ChartPoint m_delayBucket;
     QElapsedTimer m_delaysDrawn;
 };
 

@@ -153,6 +153,7 @@ private slots:
     void lostLinkBetweenRods();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
+    void longDebugRodStaysCheap();
     void stateTable_data();
     void stateTable();
 };
@@ -603,6 +604,57 @@ void TestAcquisition::escapeKeepsTheForm()
     b.form.BtnQuitter->click();
     QVERIFY(!b.form.isVisible());
     QCOMPARE(b.form.state(), AcqState::Abandoned);
+}
+
+void TestAcquisition::longDebugRodStaysCheap()
+{
+    // 2,000,000 impulses with a sensor's jitter and a blow every 4,000, then a short rod.
+    testsupport::ImpulseStreamBuilder s;
+    for (int pos = 4300; pos < 2000000; pos += 4000)
+        s.jitterTo(pos).spike();
+    const QByteArray rod1 = s.bytes();
+    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
+    QTemporaryDir dir;
+    testsupport::writeBytes(dir.filePath("base1.bin"), rod1);
+    testsupport::writeBytes(dir.filePath("base2.bin"), rod2);
+
+    Bench b{QByteArray()};
+    b.links.ModeDebug = true;
+    b.form.setSilenceInterval(60000);
+    b.dialogs.answerFile(chosenFile(dir.filePath("base1.bin")));
+    QElapsedTimer sinceAnswer;
+    qint64 blocked = -1;
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& m) {
+        if (m.text.startsWith(QStringLiteral("Voulez-vous installer"))) {
+            sinceAnswer.start();
+            return int(plat::mrYes);
+        }
+        if (m.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
+            blocked = sinceAnswer.elapsed();
+            return int(plat::mrOk);
+        }
+        return int(plat::mrNone);
+    };
+    b.form.show();
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine());
+
+    // Between "new rod" and the next box the rod's record is stored: finished, not compressed.
+    QVERIFY2(blocked >= 0 && blocked < 100, qPrintable(QString::number(blocked)));
+    QCOMPARE(b.form.ListeImpulsions.size(), 2);
+    QVERIFY(b.form.ListeImpulsions[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
+
+    // The delay chart stays small enough to redraw, and keeps the rises of the blows.
+    const auto& pts = b.form.delays().series[0].points;
+    QVERIFY2(pts.size() >= 20000 && pts.size() <= 80000, qPrintable(QString::number(pts.size())));
+    double top = 0;
+    for (const auto& p : pts)
+        top = std::max(top, p.y);
+    QVERIFY(top >= 58);
+    QVERIFY(pts.last().x > 1900000);
+    b.form.reject();
 }
 
 void TestAcquisition::stateTable_data()
