@@ -654,6 +654,17 @@ LoadResult TRapportPenetro::LoadFileResult(const QString& path)
 bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
 {
     damaged = true;
+    // Whatever goes wrong in reading the file, the caller gets "damaged", never an exception.
+    try {
+        return loadFileUnguarded(path, damaged);
+    } catch (...) {
+        damaged = true;
+        return false;
+    }
+}
+
+bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -675,11 +686,7 @@ bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;   // fields the file lacks keep the job's values
-    try {
-        parseJob(data, version, *m_settings, *job);
-    } catch (const KldReadError&) {
-        return false;
-    }
+    parseJob(data, version, *m_settings, *job);
 
     Entete = job->header;
     Cartouche = std::move(job->cartouche);

@@ -315,6 +315,8 @@ public:
     static QString RecoveryPath(const QString& jobFile, int number);
 
 private:
+    bool loadFileUnguarded(const QString& path, bool& damaged);
+
     const Settings* m_settings;
 };
 

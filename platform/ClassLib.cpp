@@ -444,8 +444,9 @@ bool TryStrToInt(const QString& text, int& value)
     }
     if (base == 16) {
         // Hexadecimal fills the 32 bits, as the class library's Val does ("$FFFFFFFF" = -1).
-        qint32 v = qint32(quint32(acc));
-        value = negative ? -v : v;
+        // Negated in unsigned arithmetic: "-$80000000" wraps to the minimum instead of overflowing.
+        const quint32 bits = quint32(acc);
+        value = qint32(negative ? 0u - bits : bits);
         return true;
     }
     value = int(negative ? -acc : acc);
@@ -530,11 +531,17 @@ struct DecodedDateTime {
     int msOfDay = 0;
 };
 
+constexpr double kMinOleDate = -693593.0;          // 01/01/0001 00:00
+constexpr double kMaxOleDate = 2958465.99999999;   // 31/12/9999 23:59:59.999
+
 DecodedDateTime decode(TDateTime value)
 {
     DecodedDateTime r;
     if (!std::isfinite(value))
         return r;
+    // A date read from a file may be anything: outside 01/01/0001 .. 31/12/9999 it is clamped
+    // to that range before it becomes a day count.
+    value = std::clamp(value, kMinOleDate, kMaxOleDate);
     double whole = std::trunc(value);
     double ms = std::nearbyint(std::fabs(value - whole) * double(kMsPerDay));
     if (ms >= double(kMsPerDay)) {
