@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -142,6 +144,7 @@ private slots:
     void noFileUnlessComplete();
     void unwritableFolderFails();
     void ownerSecretKept();
+    void ownerSecretTwoProcessesAtOnce();
     void printerMatchesPdf();
     void previewMatchesPdf();
 
@@ -327,6 +330,59 @@ void TestPdf::ownerSecretKept()
     plat::PdfPostOptions o;
     o.encrypt = true;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdf(QByteArray("%PDF-1.4"), o));
+}
+
+void TestPdf::ownerSecretTwoProcessesAtOnce()
+{
+    // Two first runs at the same moment: each must end with the key that is on disk, or one of
+    // the two PDFs would carry an owner password kept nowhere.
+    for (int trial = 0; trial < 40; ++trial) {
+        const QString folder = m_dir.filePath(QStringLiteral("race%1").arg(trial));
+        QVERIFY(QDir().mkpath(folder));
+        int go[2];
+        QCOMPARE(::pipe(go), 0);
+        int out[2][2];
+        pid_t pids[2];
+        for (int c = 0; c < 2; ++c) {
+            QCOMPARE(::pipe(out[c]), 0);
+            pids[c] = ::fork();
+            QVERIFY(pids[c] >= 0);
+            if (pids[c] == 0) {
+                ::close(go[1]);
+                char b;
+                [[maybe_unused]] auto r = ::read(go[0], &b, 1);   // released together
+                QByteArray key;
+                try {
+                    key = plat::pdfOwnerSecret(folder).toLatin1();
+                } catch (...) {
+                    key = "!";
+                }
+                [[maybe_unused]] auto w = ::write(out[c][1], key.constData(), size_t(key.size()));
+                ::_exit(0);
+            }
+            ::close(out[c][1]);
+        }
+        ::close(go[0]);
+        ::close(go[1]);   // both children wake
+        QByteArray keys[2];
+        for (int c = 0; c < 2; ++c) {
+            char buf[256];
+            ssize_t n;
+            while ((n = ::read(out[c][0], buf, sizeof buf)) > 0)
+                keys[c].append(buf, n);
+            ::close(out[c][0]);
+            int status = 0;
+            ::waitpid(pids[c], &status, 0);
+        }
+        QFile f(folder + "/" + plat::PdfOwnerSecretFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = f.readAll().trimmed();
+        QVERIFY(onDisk.size() >= 20);
+        QCOMPARE(keys[0], onDisk);
+        QCOMPARE(keys[1], onDisk);
+        // No temporary file is left beside the key.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
 }
 
 void TestPdf::printerMatchesPdf()
