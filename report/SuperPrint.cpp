@@ -1,5 +1,7 @@
 #include "report/SuperPrint.h"
 
+#include "model/ImageBox.h"
+
 #include "model/Common.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
@@ -488,7 +490,26 @@ void TSuperPrint::DrawBitmapFile(const QByteArray& picture, QPainter* target, co
                                  bool centre, bool)
 {
     if (Mode <= 2 && target && target->isActive())
-        ::DrawBitmapFile(picture, *target, rect, centre);
+        if (const QImage* image = cachedPicture(picture))
+            ::DrawBitmapFile(*image, *target, rect, centre);
+}
+
+const QImage* TSuperPrint::cachedPicture(const QByteArray& bytes)
+{
+    auto it = m_pictures.constFind(bytes);
+    if (it != m_pictures.constEnd())
+        return it->isNull() ? nullptr : &*it;
+    QImage image;
+    ImageBox::decode(bytes, image);
+    // A small cache: a run that draws many different pictures starts it again.
+    const qint64 size = image.sizeInBytes() + bytes.size();
+    if (m_pictures.size() >= 32 || m_pictureCacheBytes + size > 256ll * 1024 * 1024) {
+        m_pictures.clear();
+        m_pictureCacheBytes = 0;
+    }
+    m_pictureCacheBytes += size;
+    it = m_pictures.insert(bytes, image);
+    return it->isNull() ? nullptr : &*it;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -540,6 +561,17 @@ TRunResult TSuperPrint::Execute()
     LastError.clear();
     if (Mode != 1 && Mode != 2)
         return TRunResult::Completed;
+    // Pictures are decoded again for each run: the job may have changed in between.
+    struct PictureRun {
+        TSuperPrint& e;
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { clear(); }
+        ~PictureRun() { clear(); }
+        void clear()
+        {
+            e.m_pictures.clear();
+            e.m_pictureCacheBytes = 0;
+        }
+    } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();
     } catch (const std::exception& e) {

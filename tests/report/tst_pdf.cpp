@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QSet>
 #include <QtTest>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +147,7 @@ private slots:
     void unwritableFolderFails();
     void ownerSecretKept();
     void ownerSecretTwoProcessesAtOnce();
+    void pictureEmbeddedOnce();
     void printerMatchesPdf();
     void previewMatchesPdf();
 
@@ -383,6 +386,39 @@ void TestPdf::ownerSecretTwoProcessesAtOnce()
         // No temporary file is left beside the key.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
+}
+
+void TestPdf::pictureEmbeddedOnce()
+{
+    // The same logo on every page of a run: decoded and embedded once, drawn on each page.
+    QImage logo(64, 48, QImage::Format_RGB32);
+    logo.fill(QColor(20, 60, 200));
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    QVERIFY(logo.save(&buf, "JPEG"));
+    Report r(2, m_dir.path());
+    r.engine.EncryptPdf = false;
+    const QString file = m_dir.filePath("logos.pdf");
+    r.engine.PdfFileName = file;
+    r.engine.SetOnDrawPage([&](std::uint16_t, bool&) {
+        r.engine.DrawBitmapFile(jpeg, r.engine.Canvas, QRect(100, 100, 400, 300), true, false);
+        // A copy of the bytes is the same picture.
+        r.engine.DrawBitmapFile(QByteArray(jpeg.constData(), jpeg.size()), r.engine.Canvas,
+                                QRect(600, 100, 400, 300), true, false);
+    });
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    const QStringList lines = run("pdfimages", {"-list", file}).split(u'\n', Qt::SkipEmptyParts);
+    QSet<QString> objects;
+    int drawn = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(u' ');
+        QVERIFY(cols.size() > 11);
+        objects.insert(cols[10]);   // the object number ("object ID" spans two columns)
+        ++drawn;
+    }
+    QCOMPARE(drawn, 10);
+    QCOMPARE(objects.size(), 1);
 }
 
 void TestPdf::printerMatchesPdf()
