@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,15 +36,9 @@ const QString kNewRodInfo = QStringLiteral(
     "Veuillez repositionner doucement le mouton sur l'enclume et placer\r"
     "un ergot d'accrochage au dessus du mouton avant de continuer...");
 
-QChar userDecimal()
-{
-    const QString d = QLocale().decimalPoint();
-    return d.isEmpty() ? QChar(u'.') : d.at(0);
-}
-
 QString fmt(const char* pattern, double v)
 {
-    return plat::FormatFloat(QLatin1String(pattern), v, userDecimal());
+    return plat::FormatFloat(QLatin1String(pattern), v, plat::DecimalSeparator());
 }
 
 } // namespace
@@ -689,7 +682,7 @@ void TAcquisitionForm::lampOn()
 
 void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
 {
-    MemoMesures->appendPlainText(blow.memoLine(userDecimal()));
+    MemoMesures->appendPlainText(blow.memoLine(plat::DecimalSeparator()));
     ListeMesures.add(blow.measureLine());
     LabNbCoups->setText(QString::number(memoLineCount()));
     LabProfCoup->setText(fmt("0.0", blow.p));

@@ -22,7 +22,7 @@ QString ComDevicePath(int comNumber, const QString& iniPath)
 TDeviceLinks::TDeviceLinks(QObject* parent)
     : QObject(parent), VaCaptureGPS('$', '\r'), VaCaptureBMS('\x16', '\x04')
 {
-    DecimalSeparator = dev::userDecimalSeparator();
+    DecimalSeparator = plat::DecimalSeparator();
     VaCommParams.setBaudRate(57600);
     VaCommOSD.setBaudRate(9600);
     VaCommGPS.setBaudRate(9600);

@@ -3,18 +3,11 @@
 #include "platform/ClassLib.h"
 #include "platform/Cp1252.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace dev {
-
-QChar userDecimalSeparator()
-{
-    const QString p = QLocale::system().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p.at(0);
-}
 
 QString fmtFixed(double v, int width, int decimals, QChar dec)
 {

@@ -1,6 +1,7 @@
 #include "platform/ClassLib.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QTime>
 
 #include <array>
@@ -470,6 +471,18 @@ int StrToIntDef(const QString& text, int defaultValue)
 {
     int v = 0;
     return TryStrToInt(text, v) ? v : defaultValue;
+}
+
+QChar DecimalSeparator()
+{
+    const QString d = QLocale().decimalPoint();
+    return d.isEmpty() ? QChar(u'.') : d.at(0);
+}
+
+QChar ThousandSeparator()
+{
+    const QString g = QLocale().groupSeparator();
+    return g.isEmpty() ? QChar(u' ') : g.at(0);
 }
 
 QString IntToStr(qint64 value)

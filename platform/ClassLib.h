@@ -29,6 +29,11 @@ QString FloatConvertMessage(const QString& text);
 
 QString IntToStr(qint64 value);
 
+// The user's decimal and thousand separators (regional settings: the application's default
+// locale, which is the system's unless set otherwise). Every user-facing number asks these.
+QChar DecimalSeparator();
+QChar ThousandSeparator();
+
 // Trim, TrimLeft, TrimRight: remove the characters <= space (not Unicode white space).
 QString Trim(const QString& s);
 QString TrimLeft(const QString& s);

@@ -3,6 +3,9 @@
 #include "devices/DeviceProtocol.h"
 #include "support/sim/PtyDevice.h"
 
+#include "platform/ClassLib.h"
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -58,6 +61,21 @@ private slots:
         QCOMPARE(r.current, current);
         QCOMPARE(r.position, position);
         QCOMPARE(r.panel2, panel2);
+    }
+
+    // The battery texts, the acquisition log and the charts take the user's separator from one
+    // place: the application's locale.
+    void oneDecimalSeparator()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QCOMPARE(plat::DecimalSeparator(), QChar(u','));
+        TDeviceLinks links;
+        QCOMPARE(links.DecimalSeparator, QChar(u','));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QCOMPARE(plat::DecimalSeparator(), QChar(u'.'));
+        QCOMPARE(plat::ThousandSeparator(), QChar(u','));
     }
 
     void bmsPanel0()
