@@ -72,23 +72,11 @@ QByteArray configWriteFrame(const QByteArray& data)
     return f;
 }
 
-// The class library's StrToFloat: blanks around, sign, digits with the user's separator, exponent.
-static bool strToFloatUser(const QString& text, QChar dec, double& value)
-{
-    QString t = text.trimmed();
-    const QString sep = QRegularExpression::escape(QString(dec));
-    static const QString pattern = QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$");
-    if (!QRegularExpression(pattern.arg(sep)).match(t).hasMatch()) return false;
-    t.replace(dec, u'.');
-    bool ok = false;
-    value = t.toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
 bool ramMassTenths(const QString& text, QChar dec, int& tenths, QString& message)
 {
     double kg = 0;
-    if (!strToFloatUser(text, dec, kg)) {
+    // The class library's StrToFloat, with the user's separator.
+    if (!plat::TextToFloat(text, dec, kg)) {
         message = plat::FloatConvertMessage(text);
         return false;
     }

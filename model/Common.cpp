@@ -1,5 +1,6 @@
 #include "model/Common.h"
 
+#include "model/ImageBox.h"
 #include "platform/ClassLib.h"
 #include "platform/Cp1252.h"
 #include "platform/Metafile.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,90 +74,6 @@ QByteArray unscramble(const QByteArray& stored)
 // =============================================================================================
 // Numbers
 // =============================================================================================
-namespace {
-
-// The class library's TextToFloat grammar with "." as separator: blanks (spaces) before an
-// optional sign, digits with an optional "." and fraction (at least one digit in all), an
-// optional exponent "E"/"e" with optional sign and at least one digit, then blanks only.
-// Locale-free: validated here, converted by std::from_chars.
-bool textToFloat(const QString& text, double& value)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && text[i] == u' ')
-        ++i;
-    std::string buf;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-')
-            buf.push_back('-');
-        ++i;
-    }
-    int mantissaDigits = 0;
-    std::string mant;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        mant.push_back(char(text[i].unicode()));
-        ++i;
-        ++mantissaDigits;
-    }
-    if (mant.empty())
-        mant.push_back('0');   // not assign(): GCC 12 -O2 warns falsely (-Wrestrict)
-    std::string frac;
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-            frac.push_back(char(text[i].unicode()));
-            ++i;
-            ++mantissaDigits;
-        }
-    }
-    if (mantissaDigits == 0)
-        return false;
-    std::string expo;
-    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
-        ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-            if (text[i] == u'-')
-                expo.push_back('-');
-            ++i;
-        }
-        int expDigits = 0;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-            expo.push_back(char(text[i].unicode()));
-            ++i;
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return false;
-    }
-    while (i < n && text[i] == u' ')
-        ++i;
-    if (i != n)
-        return false;
-    buf += mant;
-    if (!frac.empty())
-        buf += '.' + frac;
-    if (!expo.empty())
-        buf += 'e' + expo;
-    double v = 0;
-    const auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
-    if (res.ptr != buf.data() + buf.size())
-        return false;
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too small gives zero; too large is refused (it does not fit a double).
-        const bool negativeExponent = !expo.empty() && expo[0] == '-';
-        const bool allZero = (mant + frac).find_first_not_of('0') == std::string::npos;
-        if (!negativeExponent && !allZero)
-            return false;
-        v = buf[0] == '-' ? -0.0 : 0.0;
-    } else if (res.ec != std::errc()) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-} // namespace
-
 double StrToFloatDot(const QString& text)
 {
     QString s = text;
@@ -165,7 +81,7 @@ double StrToFloatDot(const QString& text)
     if (!s.contains(u'-'))
         s.prepend(u'0');
     double v = 0;
-    if (!textToFloat(s, v))
+    if (!plat::TextToFloat(s, u'.', v))
         throw plat::ConvertError(plat::FloatConvertMessage(s).toStdString());
     return v;
 }
@@ -175,7 +91,7 @@ bool TryStrToFloatDot(const QString& text, float& value)
     QString s = text;
     s.replace(u',', u'.');
     double v = 0;
-    if (!textToFloat(s, v))
+    if (!plat::TextToFloat(s, u'.', v))
         return false;
     if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
         return false;
@@ -233,6 +149,13 @@ void SplitZoneLine(const QString& line, QString& objective, QString& depth, QStr
         }
     }
     curveKey = rest;
+}
+
+double ZoneDepth(const QString& line)
+{
+    QString objective, depth, material, soilClass, curveKey;
+    SplitZoneLine(line, objective, depth, material, soilClass, curveKey);
+    return StrToFloatDot(depth);
 }
 
 // =============================================================================================
@@ -416,14 +339,12 @@ void DrawBitmapFile(const QImage& picture, QPainter& canvas, const QRect& rect, 
 }
 
 namespace {
-// Decodes with the format found from the bytes, at full size, without the EXIF rotation
-// (so pixel sizes are those of the file).
+// Every picture from a file or a job goes through the one decoder with its allocation limit,
+// format found from the bytes, at full size, without the EXIF rotation.
 QImage readImage(QIODevice* device)
 {
-    QImageReader reader(device);
-    reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
+    QImage image;
+    ImageBox::decode(*device, image);
     return image;
 }
 

@@ -58,6 +58,8 @@ double ValueAsFloat(const QString& line);
 // "a", "", "", "", "b".
 void SplitZoneLine(const QString& line, QString& objective, QString& depth, QString& material,
                    QString& soilClass, QString& curveKey);
+// The depth field of a zone line (metres below the pre-hole), StrToFloatDot. Throws.
+double ZoneDepth(const QString& line);
 
 // ---------------------------------------------------------------------------------------------
 // FilterNumericKey: true when the character may reach a numeric edit box: backspace (8),

@@ -1,5 +1,6 @@
 #include "model/ConfigurationDlg.h"
 
+#include "model/Common.h"
 #include "model/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -9,7 +10,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFocusEvent>
@@ -555,7 +555,7 @@ void TConfigurationDlg::SaveSettings()
     // Built in a copy and taken only once Configuration.ini is written: a failed write leaves
     // the settings in force as they were before the dialog.
     Settings s = m_settings;
-    s.RepertoireBase = QCoreApplication::applicationDirPath() + u'/';
+    s.RepertoireBase = GetProgramFolder();
     s.RepertoireRapports = Settings::NormaliseRepertoireRapports(LMDBrowseEdit->text());
     takeIndex(CBPortParams, s.PortParams);
     takeIndex(CBPortOSD, s.PortOSD);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <bit>
 #include <cmath>
@@ -630,15 +629,12 @@ void TRapportPenetro::SaveToFile()
             CopyFileStream(NomFichier, backup);
     }
 
-    const QByteArray bytes = SaveToBytes();
-    QSaveFile file(NomFichier);
-    // Unbuffered: a buffered QSaveFile lets a short write (disk full) through to commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(
-            QStringLiteral("Impossible de créer le fichier %1").arg(NomFichier).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Erreur d'écriture dans le fichier %1").arg(NomFichier).toStdString());
+    plat::SaveError error;
+    if (!plat::saveWholeFile(NomFichier, SaveToBytes(), error))
+        throw std::runtime_error((error.opening ? QStringLiteral("Impossible de créer le fichier %1")
+                                                : QStringLiteral("Erreur d'écriture dans le fichier %1"))
+                                     .arg(NomFichier)
+                                     .toStdString());
     Modifie = false;
     PremiereSauvegarde = false;
 }

@@ -6,7 +6,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,11 +29,6 @@ const QString kLogoSection = QStringLiteral("Adresses\\Logos\\");
 
 const char* const kMiseEnPageKeys[6] = {"Cartouche", "PageCriteres", "Synthese",
                                         "Penetrogramme", "TableauMesures", "SchemaReseau"};
-
-QString programFolder()
-{
-    return QCoreApplication::applicationDirPath() + u'/';
-}
 
 // A value outside what the options dialog can set takes the default instead of wrapping when
 // it is narrowed (a font percentage of 300 read as 44, a port index of 256 as COM1).
@@ -69,7 +63,7 @@ QString CheminLogoCofrac()
 }
 
 Settings::Settings()
-    : RepertoireBase(programFolder()),
+    : RepertoireBase(GetProgramFolder()),
       RepertoireRapports(DefaultRepertoireRapports()),
       Cartouche1(QStringLiteral("<Nom de la Société>")),
       Cartouche2(QStringLiteral("<Adresse de la société>")),
@@ -175,7 +169,7 @@ void Settings::FormCreate()
     ini.load();
 
     MentionsCofrac.clear();
-    RepertoireBase = programFolder();
+    RepertoireBase = GetProgramFolder();
     RepertoireRapports = NormaliseRepertoireRapports(
         ini.readString(kRepertoires, QStringLiteral("Rapports"), DefaultRepertoireRapports()));
 

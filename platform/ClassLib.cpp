@@ -473,6 +473,82 @@ int StrToIntDef(const QString& text, int defaultValue)
     return TryStrToInt(text, v) ? v : defaultValue;
 }
 
+bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i] == u' ')
+        ++i;
+    std::string buf;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            buf.push_back('-');
+        ++i;
+    }
+    int mantissaDigits = 0;
+    std::string mant;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        mant.push_back(char(text[i].unicode()));
+        ++i;
+        ++mantissaDigits;
+    }
+    if (mant.empty())
+        mant.push_back('0');   // not assign(): GCC 12 -O2 warns falsely (-Wrestrict)
+    std::string frac;
+    if (i < n && text[i] == decimalSeparator) {
+        ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            frac.push_back(char(text[i].unicode()));
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    std::string expo;
+    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+            if (text[i] == u'-')
+                expo.push_back('-');
+            ++i;
+        }
+        int expDigits = 0;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            expo.push_back(char(text[i].unicode()));
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i != n)
+        return false;
+    buf += mant;
+    if (!frac.empty())
+        buf += '.' + frac;
+    if (!expo.empty())
+        buf += 'e' + expo;
+    double v = 0;
+    const auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
+    if (res.ptr != buf.data() + buf.size())
+        return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small gives zero; too large is refused (it does not fit a double).
+        const bool negativeExponent = !expo.empty() && expo[0] == '-';
+        const bool allZero = (mant + frac).find_first_not_of('0') == std::string::npos;
+        if (!negativeExponent && !allZero)
+            return false;
+        v = buf[0] == '-' ? -0.0 : 0.0;
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 QChar DecimalSeparator()
 {
     const QString d = QLocale().decimalPoint();

@@ -24,6 +24,11 @@ QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator
 int StrToInt(const QString& text);
 bool TryStrToInt(const QString& text, int& value);
 int StrToIntDef(const QString& text, int defaultValue);
+// TextToFloat: blanks (spaces) before an optional sign, digits with an optional separator and
+// fraction (at least one digit in all), an optional exponent "E"/"e" with optional sign and at
+// least one digit, then blanks only. A value too large for a double is refused, too small
+// gives 0. Locale-free: the separator is given.
+bool TextToFloat(const QString& text, QChar decimalSeparator, double& value);
 // The class library's message for a text that is not a float (StrToFloat's ConvertError).
 QString FloatConvertMessage(const QString& text);
 
