@@ -551,14 +551,12 @@ bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
 
 QChar DecimalSeparator()
 {
-    const QString d = QLocale().decimalPoint();
-    return d.isEmpty() ? QChar(u'.') : d.at(0);
+    return QLocale().decimalPoint().append(u'.').at(0);
 }
 
 QChar ThousandSeparator()
 {
-    const QString g = QLocale().groupSeparator();
-    return g.isEmpty() ? QChar(u' ') : g.at(0);
+    return QLocale().groupSeparator().append(u' ').at(0);
 }
 
 QString IntToStr(qint64 value)
