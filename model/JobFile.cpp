@@ -534,7 +534,8 @@ void TTestPenetro::LoadFromStream(KldReader& r)
     if (!r.from(48260)) {
         if (isTimeOfDay(DateEssai, 16, 7, 3))
             DateEssai = std::trunc(DateEssai);
-        // Wraps as the old program's arithmetic did; a crafted maximum must not overflow.
+        // Files before 48260 number the results from 3 one lower: shifted in 32-bit unsigned
+        // arithmetic, so a crafted maximum wraps instead of overflowing.
         if (ResultatRemblai >= 3)
             ResultatRemblai = std::int32_t(std::uint32_t(ResultatRemblai) + 1u);
     }

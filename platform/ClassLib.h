@@ -1,5 +1,6 @@
 #pragma once
-// Routines the original took from its class library, with that library's exact behaviour.
+// Number, date and string-list routines with the exact rules job files, settings and reports
+// written on Windows expect (separators, rounding, hexadecimal, day numbers).
 // Never use printf, QString::number or the C locale for a text a user or a file sees.
 #include <QDateTime>
 #include <QString>

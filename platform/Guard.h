@@ -1,6 +1,6 @@
 #pragma once
-// Every event handler runs inside guarded(): an escaped exception becomes the error box,
-// as the original's application object did; no exception crosses Qt's event loop.
+// Every event handler runs inside guarded(): an escaped exception becomes the error box with
+// its message, and no exception crosses Qt's event loop.
 #include <functional>
 
 class QWidget;

@@ -102,7 +102,7 @@ bool SerialLink::write(const QByteArray& bytes)
 {
     if (!isOpen()) return false;
     if (m_port->write(bytes) != bytes.size()) return false;
-    // The original component wrote synchronously; a wait right after expects the bytes gone.
+    // Written through before returning: a wait right after expects the bytes gone.
     m_port->flush();
     return true;
 }
@@ -123,7 +123,7 @@ void SerialLink::drainPort()
     for (const auto& c : captures)
         if (c && c->link() == this && c->isActive()) c->feed(chunk);
     // A link read only through its captures would otherwise grow without end: keep what the
-    // original receive buffer held and report the loss as its input overflow.
+    // receive buffer holds and report the loss as an input overflow.
     const qint64 over = buffered() - RxBufferSize;
     if (over > 0) {
         m_rx.remove(0, m_rxPos + over);

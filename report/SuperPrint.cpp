@@ -187,7 +187,7 @@ void TSuperPrint::applyFont()
     f.setItalic(m_fontStyle & fsItalic);
     f.setUnderline(m_fontStyle & fsUnderline);
     f.setStrikeOut(m_fontStyle & fsStrikeOut);
-    // Widths as the original's device measured them: no kerning.
+    // No kerning: the page layouts were measured with unkerned widths.
     f.setKerning(false);
     m_font = f;
 }
@@ -312,7 +312,7 @@ int TSuperPrint::TextWidth(const QString& text)
 }
 
 namespace {
-// The lines of a text block as the original device split them: CR, LF, CR LF and LF CR each
+// The lines of a text block: CR, LF, CR LF and LF CR each
 // end a line (CR CR ends two); a break at the very end opens no further line, and an empty
 // text is one empty line.
 QStringList textBlockLines(const QString& text)
@@ -439,7 +439,7 @@ void TSuperPrint::Line(int x1, int y1, int x2, int y2)
 }
 
 namespace {
-// The outline covers left..right-1 and top..bottom-1, as on the original device.
+// The outline covers left..right-1 and top..bottom-1, as the page layouts expect.
 QRect shapeRect(int x1, int y1, int x2, int y2)
 {
     const QRect r = RectLTRB(x1, y1, x2, y2).normalized();

@@ -20,7 +20,7 @@ void RaiseInvalidOp()
 
 namespace {
 
-// a / b with the faults of the original's floating-point unit raised, never inf or NaN.
+// a / b with floating-point faults raised as errors, never inf or NaN.
 double divide(double a, double b)
 {
     if (b == 0) {

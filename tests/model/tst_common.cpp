@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(edit.selectedText(), QStringLiteral("2,5-7."));
         QTest::keyClicks(&edit, QStringLiteral("3"));
         QCOMPARE(edit.text(), QStringLiteral("3"));
-        // Paste is not filtered (the original filtered typed characters only).
+        // Paste is not filtered: only typed characters are.
         edit.clear();
         edit.insert(QStringLiteral("abc"));
         QCOMPARE(edit.text(), QStringLiteral("abc"));
