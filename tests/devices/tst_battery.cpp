@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(dev::batteryText(low.penetroV, low.penetroA, u'.'), QString("0.000V - 0.000A"));
     }
 
+    // The console unplugged: the poll stops, the status bar says so, the main window is told.
+    void lostConsoleStopsThePoll()
+    {
+        sim::AcquisitionUnit osd;
+        QVERIFY(osd.start());
+        TDeviceLinks links;
+        links.DecimalSeparator = u'.';
+        links.VaCommOSD.setDevicePath(osd.path());
+        links.VaCommOSD.setPortNumber(2);
+        QVERIFY(links.VaCommOSD.open());
+        links.TimerCommOSD.start();
+        QSignalSpy lost(&links, &TDeviceLinks::linkLost);
+        osd.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QVERIFY(lost.at(0).at(0).toString().startsWith(QStringLiteral("La liaison avec la console Quilo (COM2) a été perdue")));
+        QVERIFY(!links.TimerCommOSD.isActive());
+        QCOMPARE(links.Panels[4], QStringLiteral("Liaison COM2 perdue"));
+        QCOMPARE(links.Panels[3], QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A"));
+    }
+
     void poll_data()
     {
         QTest::addColumn<QByteArray>("answer");   // empty: the unit's own answer
