@@ -2,7 +2,7 @@
 
 #include "devices/DeviceLinks.h"
 #include "devices/RawRecords.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"

@@ -5,7 +5,7 @@
 #include "devices/ImpulseDecoder.h"
 #include "devices/RawRecords.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 
 #include <QDialog>

@@ -2,7 +2,8 @@
 
 #include "devices/DeviceLinks.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
+#include "platform/Numbers.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 

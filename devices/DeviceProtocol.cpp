@@ -1,6 +1,7 @@
 #include "devices/DeviceProtocol.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/Strings.h"
 #include "platform/Cp1252.h"
 
 #include <algorithm>

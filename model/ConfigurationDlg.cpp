@@ -1,6 +1,6 @@
 #include "model/ConfigurationDlg.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "model/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "model/IniFile.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 

@@ -1,6 +1,7 @@
 #include "model/JobFile.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
+#include "model/Scramble.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"

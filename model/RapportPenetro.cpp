@@ -1,6 +1,6 @@
 #include "model/RapportPenetro.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/Settings.h"
 
 #include <stdexcept>

@@ -1,6 +1,7 @@
 #include "model/Settings.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
+#include "model/TextNumbers.h"
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"

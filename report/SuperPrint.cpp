@@ -2,7 +2,9 @@
 
 #include "model/ImageBox.h"
 
-#include "model/Common.h"
+#include "model/AppInfo.h"
+#include "model/Folders.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Printers.h"

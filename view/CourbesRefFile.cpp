@@ -1,6 +1,6 @@
 #include "view/CourbesRefFile.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 

@@ -1,8 +1,8 @@
 #include "view/PenetroCalc.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "view/PenetroChart.h"
 
 #include "model/CourbeRef.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "view/CourbesRef.h"
 #include "view/PenetroCalc.h"

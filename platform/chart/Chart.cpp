@@ -1,6 +1,6 @@
 #include "platform/chart/Chart.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <QFont>
 #include <QFontMetricsF>

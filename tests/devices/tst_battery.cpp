@@ -3,7 +3,7 @@
 #include "devices/DeviceProtocol.h"
 #include "support/sim/PtyDevice.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>

@@ -1,6 +1,11 @@
 // Shared text, number, folder and picture routines.
-#include "model/Common.h"
-#include "platform/ClassLib.h"
+#include "model/AppInfo.h"
+#include "model/Folders.h"
+#include "model/NumericKeyFilter.h"
+#include "model/Pictures.h"
+#include "model/Scramble.h"
+#include "model/TextNumbers.h"
+#include "platform/Numbers.h"
 #include "platform/Metafile.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,7 @@
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
+#include "platform/Strings.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Drawing primitives on the preview canvas: faces, text alignment, rotated text, the text
 // block, label and value, the drawing state.
 #include "ReportFixture.h"
-#include "model/Common.h"
+#include "model/Pictures.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 // The PDF run end to end (metadata, outline, open action, protection, no file unless complete)
 // and the printer run on a PDF-format printer with margins, checked with poppler and qpdf.
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/PdfPost.h"
