@@ -76,7 +76,7 @@ QByteArray configWriteFrame(const QByteArray& data)
 bool ramMassTenths(const QString& text, QChar dec, int& tenths, QString& message)
 {
     double kg = 0;
-    // The class library's StrToFloat, with the user's separator.
+    // Typed with the user's separator.
     if (!plat::TextToFloat(text, dec, kg)) {
         message = plat::FloatConvertMessage(text);
         return false;

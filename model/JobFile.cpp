@@ -166,7 +166,7 @@ void readImpulsions(KldReader& r, TListeImpulsions& list)
         list.append(r.bytes(false));
 }
 
-// Time of day as the class library prints it, rounded to the millisecond, then cut to seconds.
+// Time of day as TimeToStr prints it, rounded to the millisecond, then cut to seconds.
 bool isTimeOfDay(double dateTime, int h, int m, int s)
 {
     const double ms = std::nearbyint(std::fabs(dateTime) * 86400000.0);

@@ -16,7 +16,7 @@ QRect FitPictureRect(int pictureWidth, int pictureHeight, const QRect& rect, boo
         return QRect();   // a broken picture: nothing is drawn (no division by zero)
     const int L = rect.left(), T = rect.top();
     const int R = rect.left() + rect.width(), B = rect.top() + rect.height();
-    // Extended precision, halves rounded to even, as the class library's Round.
+    // Extended precision, halves rounded to even, so existing layouts keep their pixel sizes.
     const long double W = pictureWidth, H = pictureHeight;
     long long w = std::llrint(std::nearbyint(W / H * (long double)(B - T)));
     long long h = B - T;

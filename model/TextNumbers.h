@@ -15,7 +15,7 @@ double StrToFloatDot(const QString& text);
 bool TryStrToFloatDot(const QString& text, float& value);
 // 15 significant digits, no trailing zeros, scientific ("1E-6", "1E15") below 1E-5 / from 1E15.
 QString FloatToStrDot(double value);
-// Patterns "0", "0.0", "0.00", "0.000" (any class-library pattern); halves away from zero.
+// Patterns "0", "0.0", "0.00", "0.000" (any FormatFloat pattern); halves away from zero.
 QString FormatFloatDot(const QString& pattern, double value);
 // FormatFloatDot("0.000", StrToFloatDot(text) / 1000): "1250" -> "1.250". Throws on a bad text.
 QString FormatThousandths(const QString& text);

@@ -12,7 +12,7 @@ namespace plat {
 
 namespace {
 // The application object's exception box: the message, with a full stop added when its last
-// character comes after "." in the character order (as the class library does), error icon,
+// character comes after "." in the character order, error icon,
 // one OK button, the application's title as caption.
 void showException(const QString& message)
 {

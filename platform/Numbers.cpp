@@ -17,7 +17,7 @@ namespace plat {
 // ============================================================================================
 namespace {
 
-// value = 0.d1d2d3... x 10^exp (the class library's TFloatRec convention). digits holds only
+// value = 0.d1d2d3... x 10^exp. digits holds only
 // '0'..'9' without trailing zeros; "" means zero.
 struct DecimalDigits {
     bool negative = false;
@@ -444,7 +444,7 @@ bool TryStrToInt(const QString& text, int& value)
             return false;
     }
     if (base == 16) {
-        // Hexadecimal fills the 32 bits, as the class library's Val does ("$FFFFFFFF" = -1).
+        // Hexadecimal fills the 32 bits, as settings files written on Windows hold them ("$FFFFFFFF" = -1).
         // Negated in unsigned arithmetic: "-$80000000" wraps to the minimum instead of overflowing.
         const quint32 bits = quint32(acc);
         value = qint32(negative ? 0u - bits : bits);

@@ -116,7 +116,7 @@ QString StringList::commaText() const
         bool quote = false;
         for (QChar c : s) {
             if (c.unicode() == 0)
-                break;   // the class library stops at a NUL character
+                break;   // a NUL character ends the text
             if (c.unicode() <= u' ' || c == u'"' || c == u',') {
                 quote = true;
                 break;
