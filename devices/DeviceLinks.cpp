@@ -79,11 +79,10 @@ bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
 
 QString TDeviceLinks::lostLinkText(const plat::SerialLink& link)
 {
-    QString text = QStringLiteral("La liaison ") + link.name() + QStringLiteral(" (COM")
-                   + QString::number(link.portNumber()) + QStringLiteral(") a été perdue");
-    if (!link.errorString().isEmpty())
-        text += QStringLiteral(" : ") + link.errorString();
-    return text + u'.';
+    // The system's reason (an English ioctl or read error) would only puzzle the user: the
+    // link's name and port say what to check.
+    return QStringLiteral("La liaison ") + link.name() + QStringLiteral(" (COM") + QString::number(link.portNumber())
+           + QStringLiteral(") a été perdue.");
 }
 
 bool TDeviceLinks::checkNotLost(const plat::SerialLink& link)

@@ -65,7 +65,7 @@ public:
     // Closes measures, console, GPS and battery-management links, in that order.
     void CloseLinks();
 
-    // "La liaison avec le pénétromètre (COM3) a été perdue : <error>."
+    // "La liaison avec le pénétromètre (COM3) a été perdue."
     static QString lostLinkText(const plat::SerialLink& link);
     // False, with the lost-link message shown, when the system closed the link: an exchange on
     // it must not start and then fail as if the device had answered badly.

@@ -124,7 +124,7 @@ private slots:
         QSignalSpy lost(&links, &TDeviceLinks::linkLost);
         osd.stop();
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
-        QVERIFY(lost.at(0).at(0).toString().startsWith(QStringLiteral("La liaison avec la console Quilo (COM2) a été perdue")));
+        QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("La liaison avec la console Quilo (COM2) a été perdue."));
         QVERIFY(!links.TimerCommOSD.isActive());
         QCOMPARE(links.Panels[4], QStringLiteral("Liaison COM2 perdue"));
         QCOMPARE(links.Panels[3], QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A"));
