@@ -2,7 +2,7 @@
 
 #include "devices/DeviceLinks.h"
 #include "devices/RawRecords.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -16,9 +16,9 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,15 +36,9 @@ const QString kNewRodInfo = QStringLiteral(
     "Veuillez repositionner doucement le mouton sur l'enclume et placer\r"
     "un ergot d'accrochage au dessus du mouton avant de continuer...");
 
-QChar userDecimal()
-{
-    const QString d = QLocale().decimalPoint();
-    return d.isEmpty() ? QChar(u'.') : d.at(0);
-}
-
 QString fmt(const char* pattern, double v)
 {
-    return plat::FormatFloat(QLatin1String(pattern), v, userDecimal());
+    return plat::FormatFloat(QLatin1String(pattern), v, plat::DecimalSeparator());
 }
 
 // The penetration axis grows a tenth past the widest blow, to a whole millimetre.
@@ -53,14 +47,42 @@ double PenetrationAxisMaximum(double widest)
     return std::ceil(widest * 1.1);
 }
 
-// Sets the flag for the lifetime of the scope, even when a handler throws.
-struct FlagScope {
-    bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
-};
-
 } // namespace
+
+AcqState acquisitionTransition(AcqState s, AcqEvent e)
+{
+    using S = AcqState;
+    using E = AcqEvent;
+    switch (e) {
+    case E::Show:
+        return S::Idle;
+    case E::Start:
+        return s == S::Idle ? S::Starting : s;
+    case E::Acknowledged:
+        return s == S::Starting ? S::Acquiring : s;
+    case E::NotAcknowledged:
+        return s == S::Starting ? S::Idle : s;
+    case E::Replay:
+        // A finished replay or debug run may be replayed again, as the form stays open then.
+        return s == S::Idle || s == S::Stopped ? S::Replaying : s;
+    case E::RodEnded:
+        return s == S::Acquiring ? S::RodEnd : s == S::Replaying ? S::ReplayRodEnd : s;
+    case E::NextRod:
+        return s == S::RodEnd ? S::Acquiring : s == S::ReplayRodEnd ? S::Replaying : s;
+    case E::Finish:
+        return s == S::RodEnd || s == S::ReplayRodEnd || s == S::Replaying || s == S::LinkLost ? S::Stopped : s;
+    case E::Halt:
+        return s == S::Replaying || s == S::ReplayRodEnd || s == S::LinkLost ? S::Idle : s;
+    case E::LinkLost:
+        return s == S::Starting || s == S::Acquiring || s == S::RodEnd ? S::LinkLost : s;
+    case E::Close:
+        // A finished test stays finished however the form closes.
+        return s == S::Stopped || s == S::Closing || s == S::Abandoned ? s : S::Closing;
+    case E::Closed:
+        return s == S::Closing ? S::Abandoned : s;
+    }
+    return s;
+}
 
 // ---------------------------------------------------------------------------------------------
 AcquisitionLamp::AcquisitionLamp(QWidget* parent) : QWidget(parent)
@@ -280,8 +302,13 @@ void TAcquisitionForm::setMeasuresLink(plat::SerialLink* link)
         disconnect(m_link, nullptr, this, nullptr);
     m_link = link;
     if (m_link)
+    {
         connect(m_link, &plat::SerialLink::received, this,
                 plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
+        // Queued: the link closes inside its own error handler, where no box may open.
+        connect(m_link, &plat::SerialLink::lost, this, plat::guardedSlot(this, &TAcquisitionForm::onLinkLost),
+                Qt::QueuedConnection);
+    }
 }
 
 void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)
@@ -347,8 +374,7 @@ void TAcquisitionForm::FormShow()
     }
     LabArretAuto->setPalette(pal);
 
-    m_decoder.stop();
-    Termine = false;
+    setState(AcqEvent::Show);
     TimerDelai->stop();
     BtnDemarreTest->setEnabled(true);
     // The same separator as the values that follow.
@@ -359,14 +385,13 @@ void TAcquisitionForm::FormShow()
     LMDLight1->setOn(false);
 
     m_penetro.series[0].clear();
-    m_delays.series[0].clear();
-    m_pendingDelays.clear();
+    clearDelays();
     MemoMesures->clear();
     ListeMesures.clear();
     ListeImpulsions.clear();
-    m_recordStored = false;
     m_storeImpulsions = ConfigurationDlg().StoreImpulsions;
     m_decoder.reserveRaw();
+    restartRecord();
 
     m_penetro.yAxis.setMinMax(0.0, ProfMaxGraphique);
     m_penetro.xAxis.setMinMax(0.0, 10.0);
@@ -403,17 +428,32 @@ void TAcquisitionForm::arrangePanels()
 
 void TAcquisitionForm::done(int result)
 {
-    if (!m_closing) {
-        m_closing = true;
+    const AcqState before = m_state;
+    setState(AcqEvent::Close);
+    // A close from inside the close (a box shown while closing) does not close twice.
+    if (before != AcqState::Closing)
         plat::guarded([this] { FormClose(); });
-        m_closing = false;
-    }
+    setState(AcqEvent::Closed);
     QDialog::done(result);
+}
+
+void TAcquisitionForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAcquisitionForm::setState(AcqEvent event)
+{
+    m_state = acquisitionTransition(m_state, event);
+    m_decoder.setRunning(EnCours());
 }
 
 void TAcquisitionForm::FormClose()
 {
-    m_decoder.stop();
     sendCommand(CmdRepos);
     TimerDelai->stop();
     TimerProgessBuffer->stop();
@@ -432,8 +472,24 @@ void TAcquisitionForm::storeRecord()
 {
     if (!m_storeImpulsions)
         return;
-    ListeImpulsions.append(rawrecords::compress(m_decoder.raw()));
-    m_recordStored = true;
+    feedRecord(true);
+    ListeImpulsions.append(m_record.finish());
+}
+
+void TAcquisitionForm::feedRecord(bool all)
+{
+    // A few milliseconds of level-9 work at a time while the stream comes in.
+    constexpr qsizetype Chunk = 4096;
+    const QByteArray& raw = m_decoder.raw();
+    const qsizetype fed = qsizetype(m_record.fed());
+    const qsizetype waiting = raw.size() - fed;
+    if (waiting > 0 && (all || waiting >= Chunk))
+        m_record.feed(raw.constData() + fed, waiting);
+}
+
+void TAcquisitionForm::restartRecord()
+{
+    m_record.reset();
 }
 
 void TAcquisitionForm::refreshGauge()
@@ -457,9 +513,8 @@ void TAcquisitionForm::flushDelays(bool force)
     if (!force && m_delaysDrawn.isValid() && m_delaysDrawn.elapsed() < 250)
         return;
     if (!m_pendingDelays.isEmpty()) {
-        auto& pts = m_delays.series[0].points;
         for (const auto& p : std::as_const(m_pendingDelays)) {
-            pts.append(p);
+            addDelay(p);
             m_delays.xAxis.maximum = std::max(m_delays.xAxis.maximum, p.x);
             m_delays.yAxis.maximum = std::max(m_delays.yAxis.maximum, p.y);
         }
@@ -467,6 +522,32 @@ void TAcquisitionForm::flushDelays(bool force)
     }
     ChartDelais->setModel(m_delays);
     m_delaysDrawn.restart();
+}
+
+void TAcquisitionForm::addDelay(const plat::chart::ChartPoint& p)
+{
+    if (m_delayInBucket == 0 || p.y > m_delayBucket.y)
+        m_delayBucket = p;
+    if (++m_delayInBucket < m_delayStride)
+        return;
+    m_delayInBucket = 0;
+    auto& pts = m_delays.series[0].points;
+    pts.append(m_delayBucket);
+    if (pts.size() < MaxDelayPoints)
+        return;
+    const qsizetype half = pts.size() / 2;
+    for (qsizetype i = 0; i < half; ++i)
+        pts[i] = pts[2 * i + 1].y > pts[2 * i].y ? pts[2 * i + 1] : pts[2 * i];
+    pts.resize(half);
+    m_delayStride *= 2;
+}
+
+void TAcquisitionForm::clearDelays()
+{
+    m_delays.series[0].clear();
+    m_pendingDelays.clear();
+    m_delayStride = 1;
+    m_delayInBucket = 0;
 }
 
 void TAcquisitionForm::ProcessImpulse(std::uint8_t b)
@@ -478,39 +559,99 @@ void TAcquisitionForm::ResetAcquisition()
 {
     m_decoder.setDebug(m_debugMode);
     m_decoder.resetForRod();
+    // Running or not is the form's state, set by the caller's event.
+    m_decoder.setRunning(EnCours());
     showCounter();
     LMDLight1->setOn(false);
     if (m_link && m_link->isOpen())
         m_link->purge(plat::SerialLink::PurgeBoth);
-    m_recordStored = false;
 }
 
 void TAcquisitionForm::EndOfRod()
 {
     TimerDelai->stop();
     QApplication::beep();
-    m_decoder.stop();
+    setState(AcqEvent::RodEnded);
     showCounter();
     flushDelays(true);
 
-    if (plat::MessageDlg(QStringLiteral("Voulez-vous installer une nouvelle tige ?"), plat::MsgType::Confirmation,
-                         plat::mbYesNo) == plat::mrYes) {
+    // The link may go away while a box is open: the rod then ends on what was acquired.
+    const auto ask = [this](const QString& text, plat::MsgType type, plat::MsgButtons buttons, bool& stop) {
+        const int answer = plat::MessageDlg(text, type, buttons);
+        stop = m_state != AcqState::RodEnd && m_state != AcqState::ReplayRodEnd;
+        if (m_state == AcqState::LinkLost)
+            endOnLostLink();
+        return answer;
+    };
+    bool stop = false;
+    const auto info = [&] { ask(kNewRodInfo, plat::MsgType::Information, plat::mbOK, stop); };
+    if (ask(QStringLiteral("Voulez-vous installer une nouvelle tige ?"), plat::MsgType::Confirmation, plat::mbYesNo,
+            stop) == plat::mrYes) {
+        if (stop)
+            return;
         storeRecord();
         m_decoder.clearRaw();
-        plat::MessageDlg(kNewRodInfo, plat::MsgType::Information, plat::mbOK);
+        restartRecord();
+        info();
+        if (stop)
+            return;
         m_decoder.nextRod();
         ResetAcquisition();
-    } else if (plat::MessageDlg(QStringLiteral("Voulez-vous continuer l'acquisition ?"), plat::MsgType::Confirmation,
-                                plat::mbYesNo) == plat::mrYes) {
-        plat::MessageDlg(kNewRodInfo, plat::MsgType::Information, plat::mbOK);
+        setState(AcqEvent::NextRod);
+    } else if (stop) {
+        return;
+    } else if (ask(QStringLiteral("Voulez-vous continuer l'acquisition ?"), plat::MsgType::Confirmation,
+                   plat::mbYesNo, stop) == plat::mrYes) {
+        if (stop)
+            return;
+        info();
+        if (stop)
+            return;
         ResetAcquisition();
-    } else {
+        setState(AcqEvent::NextRod);
+    } else if (!stop) {
         QApplication::beep();
         storeRecord();
         sendCommand(CmdRepos);
-        Termine = true;
+        setState(AcqEvent::Finish);
         if (!m_debugMode)
             accept();
+    }
+}
+
+void TAcquisitionForm::onLinkLost()
+{
+    if (!isVisible())
+        return;
+    const AcqState before = m_state;
+    setState(AcqEvent::LinkLost);
+    // Starting and a rod-end box see the state when their wait or box returns; idle, the
+    // status bar says it and the next start names the link.
+    if (before == AcqState::Acquiring)
+        endOnLostLink();
+}
+
+void TAcquisitionForm::endOnLostLink()
+{
+    TimerDelai->stop();
+    QApplication::beep();
+    showCounter();
+    flushDelays(true);
+    // The bytes of the rod in progress; after a rod change nothing of the new rod came yet.
+    if (!m_decoder.raw().isEmpty())
+        storeRecord();
+    const QString lost = TDeviceLinks::lostLinkText(*m_link);
+    if (ListeMesures.count() > 0) {
+        plat::MessageDlg(lost + QStringLiteral("\r\nL'acquisition est arrêtée : le test est terminé avec les "
+                                               "mesures acquises."),
+                         plat::MsgType::Warning, plat::mbOK);
+        setState(AcqEvent::Finish);
+        if (!m_debugMode && m_state == AcqState::Stopped)
+            accept();
+    } else {
+        plat::MessageDlg(lost + QStringLiteral("\r\nAucune mesure n'a été acquise."), plat::MsgType::Warning,
+                         plat::mbOK);
+        setState(AcqEvent::Halt);
     }
 }
 
@@ -534,6 +675,7 @@ void TAcquisitionForm::delayPoint(int position, int rise)
 
 void TAcquisitionForm::counterTick(int)
 {
+    feedRecord(false);
     showCounter();
     refreshGauge();
     if (m_debugMode)
@@ -548,7 +690,7 @@ void TAcquisitionForm::lampOn()
 
 void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
 {
-    MemoMesures->appendPlainText(blow.memoLine(userDecimal()));
+    MemoMesures->appendPlainText(blow.memoLine(plat::DecimalSeparator()));
     ListeMesures.add(blow.measureLine());
     LabNbCoups->setText(QString::number(memoLineCount()));
     LabProfCoup->setText(fmt("0.0", blow.p));
@@ -601,7 +743,9 @@ bool TAcquisitionForm::prepareDecoder()
 
 void TAcquisitionForm::BtnDemarreTestClick()
 {
-    if (EnCours())
+    if (m_state != AcqState::Idle)
+        return;
+    if (m_link && !TDeviceLinks::checkNotLost(*m_link))
         return;
     if (!prepareDecoder())
         return;
@@ -609,19 +753,29 @@ void TAcquisitionForm::BtnDemarreTestClick()
     if (m_link && m_link->isOpen())
         m_link->readAll();
     m_decoder.startRun();
+    restartRecord();
+    setState(AcqEvent::Start);
 
     bool acknowledged = false;
     // Closed while waiting: no further start command once the rest command went out.
-    for (int i = 0; i < 6 && !acknowledged && isVisible(); ++i) {
+    for (int i = 0; i < 6 && !acknowledged && m_state == AcqState::Starting; ++i) {
         sendCommand(CmdModeAcquisition);
         acknowledged = waitAck(200);
     }
-    if (!isVisible())
+    if (m_state == AcqState::Starting && m_link && m_link->wasLost())
+        setState(AcqEvent::LinkLost);
+    if (m_state == AcqState::LinkLost) {
+        endOnLostLink();
+        return;
+    }
+    if (m_state != AcqState::Starting)
         return;
     if (acknowledged) {
         ResetAcquisition();
+        setState(AcqEvent::Acknowledged);
         BtnDemarreTest->setEnabled(false);
     } else {
+        setState(AcqEvent::NotAcknowledged);
         plat::MessageDlg(QStringLiteral("Le pénétromètre n'a pas validé le passage en mode acquisition..."),
                          plat::MsgType::Warning, plat::mbOK);
     }
@@ -651,12 +805,12 @@ void TAcquisitionForm::TimerProgessBufferTimer()
 
 void TAcquisitionForm::VaCommParamsRxChar()
 {
-    if (m_inReceive || !m_link)
+    if (!m_link)
         return;
-    FlagScope busy(m_inReceive);
     std::uint8_t b = 0;
     // Checked before every byte: a rod end inside the loop may have closed the form or purged.
-    while (isVisible() && EnCours() && m_link->readByte(b))
+    // A replay feeds the decoder itself: live bytes stay in the link meanwhile.
+    while (isVisible() && m_state == AcqState::Acquiring && m_link->readByte(b))
         ProcessImpulse(b);
 }
 
@@ -679,8 +833,7 @@ void TAcquisitionForm::BtnDemo2Click()
         PanelDelais->setVisible(true);
         arrangePanels();
     }
-    m_delays.series[0].clear();
-    m_pendingDelays.clear();
+    clearDelays();
     m_delays.xAxis.setMinMax(0.0, 1.0);
     m_delays.yAxis.setMinMax(0.0, 1.0);
     flushDelays(true);
@@ -688,12 +841,12 @@ void TAcquisitionForm::BtnDemo2Click()
     if (!prepareDecoder())
         return;
     m_decoder.startRun();
+    restartRecord();
     ResetAcquisition();
+    setState(AcqEvent::Replay);
 
     bool failed = false;
     {
-        // The live receive handler stays out while the replay feeds the decoder.
-        FlagScope busy(m_inReceive);
         const int n = int(files.size());
         for (int i = 1; i <= n && EnCours(); ++i) {
             if (m_decoder.rod() < i)
@@ -715,15 +868,18 @@ void TAcquisitionForm::BtnDemo2Click()
                 EndOfRod();
         }
     }
-    m_decoder.stop();
     TimerDelai->stop();
     flushDelays(true);
-    // Abandoned or closed during the replay, or a file missing: no result.
-    if (failed || !isVisible())
+    // A file missing: no result. Closed during the replay: abandoned. Ended by the rod-end
+    // dialog: the record is stored already.
+    if (failed) {
+        setState(AcqEvent::Halt);
         return;
-    if (!m_recordStored)
+    }
+    if (m_state == AcqState::Replaying) {
         storeRecord();
-    Termine = true;
+        setState(AcqEvent::Finish);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

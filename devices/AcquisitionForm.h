@@ -3,8 +3,9 @@
 // decodes the impulse stream into blows (ImpulseDecoder), handles rod changes and the motor stop,
 // and keeps the raw bytes of every rod. Also the debug replay of ".bin" series.
 #include "devices/ImpulseDecoder.h"
+#include "devices/RawRecords.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 
 #include <QDialog>
@@ -75,6 +76,37 @@ private:
 
 class TDeviceLinks;
 
+// Where the acquisition form is. Only TAcquisitionForm::setState changes it, through
+// acquisitionTransition, so every change can be read from one table.
+enum class AcqState {
+    Idle,          // shown, not started (or a start that failed)
+    Starting,      // acquisition-mode command sent, waiting for the acknowledge
+    Acquiring,     // decoding the live stream
+    Replaying,     // decoding ".bin" files (debug)
+    RodEnd,        // rod-end dialog of a live rod
+    ReplayRodEnd,  // rod-end dialog between replayed files
+    LinkLost,      // the measures link went away; the form is ending the rod
+    Stopped,       // the test ended normally: the command makes a test of it
+    Closing,       // the form is closing without a finished test
+    Abandoned,     // closed without a finished test
+};
+enum class AcqEvent {
+    Show,
+    Start,
+    Acknowledged,
+    NotAcknowledged,
+    Replay,
+    RodEnded,
+    NextRod,       // new rod or the same rod goes on
+    Finish,        // the acquired rods make the test
+    Halt,          // back to idle with nothing to keep
+    LinkLost,
+    Close,
+    Closed,
+};
+// The state an event leads to; the same state when the event does not apply there.
+AcqState acquisitionTransition(AcqState state, AcqEvent event);
+
 class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
     Q_OBJECT
 public:
@@ -87,10 +119,13 @@ public:
     bool ArretAuto = false;
     double ProfMaxGraphique = 5.0;     // m
     // Results.
-    bool Termine = false;
     plat::StringList ListeMesures;
     TListeImpulsions ListeImpulsions;
-    bool EnCours() const { return m_decoder.running(); }
+    // The acquisition ended normally: a test is to be made of it.
+    bool Termine() const { return m_state == AcqState::Stopped; }
+    // Decoding is running.
+    bool EnCours() const { return m_state == AcqState::Acquiring || m_state == AcqState::Replaying; }
+    AcqState state() const { return m_state; }
 
     // The main window's links: the measures link, its waits, the configuration block copy and
     // the debug flag (read at every show), and the line errors for the log.
@@ -155,6 +190,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape would close the dialog and drop the test: only "Abandonner" and the close box end it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // ImpulseDecoder::Events
@@ -168,14 +205,27 @@ private:
     void afterBlow() override;
     void endOfRod() override;
 
+    void setState(AcqEvent event);
+    // The measures link went away.
+    void onLinkLost();
+    // Ends the rod as on silence and keeps what was acquired; the state is LinkLost.
+    void endOnLostLink();
     void FormShow();
     // Constants and options for a run; false (with a message) when N is unusable.
     bool prepareDecoder();
     void FormClose();
     void sendCommand(std::uint8_t command);
     void storeRecord();
+    // Hands the rod's new raw bytes to the record's compressor; all of them, or only once a
+    // few kilobytes are waiting.
+    void feedRecord(bool all);
+    // The raw buffer was emptied: the record starts again.
+    void restartRecord();
     void refreshGauge();
     void flushDelays(bool force);
+    // Into the delay chart through the merging below.
+    void addDelay(const plat::chart::ChartPoint& p);
+    void clearDelays();
     void redrawPenetrogram();
     void showCounter();
     void arrangePanels();
@@ -189,14 +239,20 @@ private:
     bool m_debugMode = false;
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
-    bool m_inReceive = false;      // the receive handler or the replay is feeding the decoder
-    bool m_recordStored = false;   // the current rod's bytes are already in ListeImpulsions
-    bool m_closing = false;
+    AcqState m_state = AcqState::Idle;
+    rawrecords::StreamCompressor m_record;
 
     QSplitter* m_split = nullptr;
     plat::chart::ChartModel m_penetro;
     plat::chart::ChartModel m_delays;
     QVector<plat::chart::ChartPoint> m_pendingDelays;
+    // The delay chart gets a point per impulse and is redrawn a few times a second: past this
+    // many points, neighbours merge two by two (the higher rise kept), so a long debug rod costs
+    // no more to copy and draw than a short one.
+    static constexpr int MaxDelayPoints = 80000;
+    int m_delayStride = 1;       // impulses merged into one drawn point
+    int m_delayInBucket = 0;
+    plat::chart::ChartPoint m_delayBucket;
     QElapsedTimer m_delaysDrawn;
 };
 

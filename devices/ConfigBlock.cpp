@@ -2,7 +2,8 @@
 
 #include "devices/DeviceLinks.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
+#include "platform/Numbers.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 
@@ -72,23 +73,11 @@ QByteArray configWriteFrame(const QByteArray& data)
     return f;
 }
 
-// The class library's StrToFloat: blanks around, sign, digits with the user's separator, exponent.
-static bool strToFloatUser(const QString& text, QChar dec, double& value)
-{
-    QString t = text.trimmed();
-    const QString sep = QRegularExpression::escape(QString(dec));
-    static const QString pattern = QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$");
-    if (!QRegularExpression(pattern.arg(sep)).match(t).hasMatch()) return false;
-    t.replace(dec, u'.');
-    bool ok = false;
-    value = t.toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
 bool ramMassTenths(const QString& text, QChar dec, int& tenths, QString& message)
 {
     double kg = 0;
-    if (!strToFloatUser(text, dec, kg)) {
+    // Typed with the user's separator.
+    if (!plat::TextToFloat(text, dec, kg)) {
         message = plat::FloatConvertMessage(text);
         return false;
     }
@@ -145,6 +134,8 @@ bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg)
         cfg.DateEtalon = plat::Now();
         return true;
     }
+    if (!TDeviceLinks::checkNotLost(links.VaCommParams))
+        return false;
     links.VaCommParams.purge(plat::SerialLink::PurgeBoth);
     QByteArray data;
     if (!readFrame(links, CmdLireConfig, 500, data)) {

@@ -22,7 +22,7 @@ QString ComDevicePath(int comNumber, const QString& iniPath)
 TDeviceLinks::TDeviceLinks(QObject* parent)
     : QObject(parent), VaCaptureGPS('$', '\r'), VaCaptureBMS('\x16', '\x04')
 {
-    DecimalSeparator = dev::userDecimalSeparator();
+    DecimalSeparator = plat::DecimalSeparator();
     VaCommParams.setBaudRate(57600);
     VaCommOSD.setBaudRate(9600);
     VaCommGPS.setBaudRate(9600);
@@ -31,6 +31,12 @@ TDeviceLinks::TDeviceLinks(QObject* parent)
     VaCaptureGPS.attach(&VaCommGPS);
     VaCaptureBMS.attach(&VaCommBMS);
     TimerCommOSD.setInterval(2000);
+    VaCommParams.setName(QStringLiteral("avec le pénétromètre"));
+    VaCommOSD.setName(QStringLiteral("avec la console Quilo"));
+    VaCommGPS.setName(QStringLiteral("avec le récepteur GPS"));
+    VaCommBMS.setName(QStringLiteral("avec la gestion de batterie"));
+    for (plat::SerialLink* l : {&VaCommParams, &VaCommOSD, &VaCommGPS, &VaCommBMS})
+        connect(l, &plat::SerialLink::lost, this, [this, l] { plat::guarded([&] { onLinkLost(*l); }); });
 
     Panels[0] = QStringLiteral("Batterie interne : ??.???V / ?.???A / ??°C");
     Panels[3] = QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A");
@@ -69,6 +75,41 @@ bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
                      plat::MsgType::Warning, plat::mbOK);
     link.close();
     return false;
+}
+
+QString TDeviceLinks::lostLinkText(const plat::SerialLink& link)
+{
+    // The system's reason (an English ioctl or read error) would only puzzle the user: the
+    // link's name and port say what to check.
+    return QStringLiteral("La liaison ") + link.name() + QStringLiteral(" (COM") + QString::number(link.portNumber())
+           + QStringLiteral(") a été perdue.");
+}
+
+bool TDeviceLinks::checkNotLost(const plat::SerialLink& link)
+{
+    if (!link.wasLost())
+        return true;
+    plat::MessageDlg(lostLinkText(link), plat::MsgType::Error, plat::mbOK);
+    return false;
+}
+
+void TDeviceLinks::onLinkLost(plat::SerialLink& link)
+{
+    const QString lostPanel = QStringLiteral("Liaison COM%1 perdue").arg(link.portNumber());
+    if (&link == &VaCommParams) {
+        BtnGereEtalonEnabled = false;
+        emit btnGereEtalonEnabledChanged(false);
+        setPanel(5, lostPanel);
+    } else if (&link == &VaCommOSD) {
+        // Polling a closed link would only repeat the failed-poll texts every 2 s.
+        TimerCommOSD.stop();
+        BattIntV = BattIntA = BattPenV = BattPenA = -1.0;
+        setPanel(4, lostPanel);
+        setPanel(3, QStringLiteral("Batterie pénétromètre : ") + dev::batteryText(-1.0, -1.0, DecimalSeparator));
+    } else if (&link == &VaCommBMS) {
+        setPanel(2, lostPanel);
+    }
+    emit linkLost(lostLinkText(link));
 }
 
 void TDeviceLinks::OpenLinks(const Settings& s)

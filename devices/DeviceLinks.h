@@ -65,6 +65,12 @@ public:
     // Closes measures, console, GPS and battery-management links, in that order.
     void CloseLinks();
 
+    // "La liaison avec le pénétromètre (COM3) a été perdue."
+    static QString lostLinkText(const plat::SerialLink& link);
+    // False, with the lost-link message shown, when the system closed the link: an exchange on
+    // it must not start and then fail as if the device had answered badly.
+    static bool checkNotLost(const plat::SerialLink& link);
+
     // Waits on the measures link (events run, user input waits).
     bool WaitAck(int timeoutMs);
     bool WaitByte(std::uint8_t& b, int timeoutMs);
@@ -90,9 +96,12 @@ signals:
     // GPS link: the frame synchroniser must restart; the link opened (start the watchdog).
     void gpsReset();
     void gpsOpened();
+    // The system closed one of the links; the text names it (lostLinkText).
+    void linkLost(const QString& text);
 
 private:
     void setPanel(int index, const QString& text);
     void readFirmware(plat::SerialLink& link, int timeoutMs, std::array<int, 3>& fw);
     bool openLink(plat::SerialLink& link, int portIndex);
+    void onLinkLost(plat::SerialLink& link);
 };

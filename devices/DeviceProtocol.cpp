@@ -1,20 +1,14 @@
 #include "devices/DeviceProtocol.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/Strings.h"
 #include "platform/Cp1252.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace dev {
-
-QChar userDecimalSeparator()
-{
-    const QString p = QLocale::system().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p.at(0);
-}
 
 QString fmtFixed(double v, int width, int decimals, QChar dec)
 {

@@ -8,8 +8,6 @@
 
 namespace dev {
 
-// The user's decimal separator (regional settings).
-QChar userDecimalSeparator();
 // Format's "%w.df": fixed decimals, padded with blanks to width, the given separator.
 QString fmtFixed(double v, int width, int decimals, QChar dec);
 // Format's "%2.2d": at least two digits.

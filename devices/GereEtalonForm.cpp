@@ -122,6 +122,8 @@ void TGereEtalonForm::FormShow()
 
 void TGereEtalonForm::LireBtnClick()
 {
+    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams))
+        return;
     TConfigAppareil c;
     c.NumSerie = EditNumSerie->text();
     if (!ReadConfiguration(c)) {
@@ -142,6 +144,7 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
 {
     const auto both = Qt::ControlModifier | Qt::AltModifier;
     if (button != Qt::RightButton || (modifiers & both) != both) return;
+    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams)) return;
     dev::ConfigWrite w;
     QString message;
     if (!dev::ramMassTenths(EditPdsMouton->text(), m_links.DecimalSeparator, w.massTenths, message)) {

@@ -1,7 +1,7 @@
 #include "devices/ImpulseDecoder.h"
 
-#include "model/Common.h"
-#include "platform/ClassLib.h"
+#include "model/TextNumbers.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 

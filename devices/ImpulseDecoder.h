@@ -84,6 +84,7 @@ public:
     // Prepares the decoder for a rod and sets it running. The owner purges its link around it.
     void resetForRod();
     void stop() { m_running = false; }
+    void setRunning(bool on) { m_running = on; }
     void nextRod() { ++m_rod; }
     void setRod(int rod) { m_rod = rod; }
 

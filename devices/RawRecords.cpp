@@ -20,6 +20,65 @@ QByteArray compress(const QByteArray& raw)
     return out;
 }
 
+struct StreamCompressor::State {
+    z_stream zs{};
+};
+
+StreamCompressor::StreamCompressor() : m_z(new State)
+{
+    if (deflateInit(&m_z->zs, 9) != Z_OK) {
+        delete m_z;
+        throw std::runtime_error("zlib deflateInit failed");
+    }
+}
+
+StreamCompressor::~StreamCompressor()
+{
+    deflateEnd(&m_z->zs);
+    delete m_z;
+}
+
+void StreamCompressor::run(const char* data, qsizetype size, int flush)
+{
+    z_stream& zs = m_z->zs;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = uInt(size);
+    char chunk[16384];
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        const int rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR)
+            throw std::runtime_error("zlib deflate failed");
+        m_out.append(chunk, qsizetype(sizeof chunk - zs.avail_out));
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_out != 0 && zs.avail_in == 0))
+            break;
+    }
+}
+
+void StreamCompressor::feed(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    run(data, size, Z_NO_FLUSH);
+    m_fed += size;
+}
+
+QByteArray StreamCompressor::finish()
+{
+    run(nullptr, 0, Z_FINISH);
+    QByteArray out = m_out;
+    reset();
+    return out;
+}
+
+void StreamCompressor::reset()
+{
+    deflateReset(&m_z->zs);
+    m_out = QByteArray();
+    m_fed = 0;
+}
+
 namespace {
 // Inflates record, handing each chunk to sink; stops at the cap.
 template <typename Sink>

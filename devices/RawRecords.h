@@ -14,6 +14,31 @@ constexpr qint64 InflateCap = MaxRawBytes + 65536;
 // One RFC 1950 stream at level 9 (never qCompress, which adds a length prefix).
 QByteArray compress(const QByteArray& raw);
 
+// Builds one record as the rod's bytes arrive, so that the rod end only finishes the stream:
+// compressing a whole rod at level 9 in one call takes seconds on the window's thread.
+// The result is the same kind of stream as compress() gives.
+class StreamCompressor {
+public:
+    StreamCompressor();
+    ~StreamCompressor();
+    StreamCompressor(const StreamCompressor&) = delete;
+    StreamCompressor& operator=(const StreamCompressor&) = delete;
+
+    void feed(const char* data, qsizetype size);
+    // Bytes fed since the last finish or reset.
+    qint64 fed() const { return m_fed; }
+    // The complete stream of everything fed; the compressor then starts a new record.
+    QByteArray finish();
+    void reset();
+
+private:
+    void run(const char* data, qsizetype size, int flush);
+    struct State;
+    State* m_z;
+    QByteArray m_out;
+    qint64 m_fed = 0;
+};
+
 enum class InflateStatus { Ok, Corrupt, TooLarge };
 // Inflates a whole stream, refusing anything beyond cap bytes.
 InflateStatus inflate(const QByteArray& record, QByteArray& out, qint64 cap = InflateCap);

@@ -1,5 +1,6 @@
 #include "model/ConfigurationDlg.h"
 
+#include "model/Folders.h"
 #include "model/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -9,7 +10,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFocusEvent>
@@ -337,6 +337,10 @@ void TConfigurationDlg::FormShow()
 {
     m_pendingCheck = nullptr;
     const Settings& s = m_settings;
+    m_conditionsAtShow[0] = s.SurfacePointe;
+    m_conditionsAtShow[1] = s.MasseTige;
+    m_conditionsAtShow[2] = s.PoidsEnclume;
+    m_conditionsAtShow[3] = s.MassePointe;
     LMDCBParams->setChecked(s.LiaisonParams);
     LMDCBOSD->setChecked(s.LiaisonOSD);
     LMDCBGPS->setChecked(s.LiaisonGPS);
@@ -548,8 +552,10 @@ void TConfigurationDlg::reject()
 
 void TConfigurationDlg::SaveSettings()
 {
-    Settings& s = m_settings;
-    s.RepertoireBase = QCoreApplication::applicationDirPath() + u'/';
+    // Built in a copy and taken only once Configuration.ini is written: a failed write leaves
+    // the settings in force as they were before the dialog.
+    Settings s = m_settings;
+    s.RepertoireBase = GetProgramFolder();
     s.RepertoireRapports = Settings::NormaliseRepertoireRapports(LMDBrowseEdit->text());
     takeIndex(CBPortParams, s.PortParams);
     takeIndex(CBPortOSD, s.PortOSD);
@@ -589,7 +595,16 @@ void TConfigurationDlg::SaveSettings()
         lines.removeLast();
     s.MentionsCofrac = lines;
     s.LogoCofrac = m_logo;
-    s.SaveSettings();
+    try {
+        s.SaveSettings();
+    } catch (...) {
+        m_settings.SurfacePointe = m_conditionsAtShow[0];
+        m_settings.MasseTige = m_conditionsAtShow[1];
+        m_settings.PoidsEnclume = m_conditionsAtShow[2];
+        m_settings.MassePointe = m_conditionsAtShow[3];
+        throw;
+    }
+    m_settings = s;
 }
 
 void TConfigurationDlg::OKBtnClick()

@@ -111,6 +111,9 @@ private:
 
     Settings& m_settings;
     QByteArray m_logo;
+    // The four test conditions as they were at show: their exit checks store into the
+    // settings, and a failed OK puts them back.
+    QString m_conditionsAtShow[4];
     QLineEdit* m_pendingCheck = nullptr;   // edit left, checked once the focus change is done
     bool m_checking = false;               // a check's message box is up
 };

@@ -1,5 +1,6 @@
 #include "model/IniFile.h"
 
+#include "platform/Numbers.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 
@@ -178,49 +179,8 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 
 bool IniFile::parseInteger(const QString& text, int& value)
 {
-    const QString t = trimBlanks(text);
-    int pos = 0;
-    bool negative = false;
-    if (pos < t.size() && (t.at(pos) == u'-' || t.at(pos) == u'+')) {
-        negative = t.at(pos) == u'-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos < t.size() && t.at(pos) == u'$') {
-        base = 16;
-        ++pos;
-    } else if (pos + 1 < t.size() && t.at(pos) == u'0' && (t.at(pos + 1) == u'x' || t.at(pos + 1) == u'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= t.size())
-        return false;
-    quint64 n = 0;
-    for (; pos < t.size(); ++pos) {
-        const QChar c = t.at(pos);
-        int d = -1;
-        if (c >= u'0' && c <= u'9')
-            d = c.unicode() - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            d = c.unicode() - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            d = c.unicode() - u'A' + 10;
-        if (d < 0)
-            return false;
-        n = n * quint64(base) + quint64(d);
-        // Hexadecimal takes the 32 bits as they stand ("0xFFFFFFFF" is -1); decimal must fit.
-        if ((base == 16 && n > 0xFFFFFFFFull) || (base == 10 && n > 0x80000000ull))
-            return false;
-    }
-    if (base == 10) {
-        if (!negative && n > 0x7FFFFFFFull)
-            return false;
-        value = negative ? int(-qint64(n)) : int(n);
-    } else {
-        const int v = int(quint32(n));
-        value = negative ? int(0u - quint32(v)) : v;
-    }
-    return true;
+    // Values are read trimmed: trailing blanks are no error here.
+    return plat::TryStrToInt(trimBlanks(text), value);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const

@@ -1,6 +1,7 @@
 #include "model/JobFile.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
+#include "model/Scramble.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <bit>
 #include <cmath>
@@ -166,7 +166,7 @@ void readImpulsions(KldReader& r, TListeImpulsions& list)
         list.append(r.bytes(false));
 }
 
-// Time of day as the class library prints it, rounded to the millisecond, then cut to seconds.
+// Time of day as TimeToStr prints it, rounded to the millisecond, then cut to seconds.
 bool isTimeOfDay(double dateTime, int h, int m, int s)
 {
     const double ms = std::nearbyint(std::fabs(dateTime) * 86400000.0);
@@ -535,7 +535,8 @@ void TTestPenetro::LoadFromStream(KldReader& r)
     if (!r.from(48260)) {
         if (isTimeOfDay(DateEssai, 16, 7, 3))
             DateEssai = std::trunc(DateEssai);
-        // Wraps as the old program's arithmetic did; a crafted maximum must not overflow.
+        // Files before 48260 number the results from 3 one lower: shifted in 32-bit unsigned
+        // arithmetic, so a crafted maximum wraps instead of overflowing.
         if (ResultatRemblai >= 3)
             ResultatRemblai = std::int32_t(std::uint32_t(ResultatRemblai) + 1u);
     }
@@ -630,15 +631,12 @@ void TRapportPenetro::SaveToFile()
             CopyFileStream(NomFichier, backup);
     }
 
-    const QByteArray bytes = SaveToBytes();
-    QSaveFile file(NomFichier);
-    // Unbuffered: a buffered QSaveFile lets a short write (disk full) through to commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(
-            QStringLiteral("Impossible de créer le fichier %1").arg(NomFichier).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Erreur d'écriture dans le fichier %1").arg(NomFichier).toStdString());
+    plat::SaveError error;
+    if (!plat::saveWholeFile(NomFichier, SaveToBytes(), error))
+        throw std::runtime_error((error.opening ? QStringLiteral("Impossible de créer le fichier %1")
+                                                : QStringLiteral("Erreur d'écriture dans le fichier %1"))
+                                     .arg(NomFichier)
+                                     .toStdString());
     Modifie = false;
     PremiereSauvegarde = false;
 }
@@ -654,6 +652,17 @@ LoadResult TRapportPenetro::LoadFileResult(const QString& path)
 bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
 {
     damaged = true;
+    // Whatever goes wrong in reading the file, the caller gets "damaged", never an exception.
+    try {
+        return loadFileUnguarded(path, damaged);
+    } catch (...) {
+        damaged = true;
+        return false;
+    }
+}
+
+bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -675,11 +684,7 @@ bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;   // fields the file lacks keep the job's values
-    try {
-        parseJob(data, version, *m_settings, *job);
-    } catch (const KldReadError&) {
-        return false;
-    }
+    parseJob(data, version, *m_settings, *job);
 
     Entete = job->header;
     Cartouche = std::move(job->cartouche);

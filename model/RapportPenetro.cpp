@@ -1,6 +1,6 @@
 #include "model/RapportPenetro.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/Settings.h"
 
 #include <stdexcept>
@@ -8,13 +8,6 @@
 TRapportPenetro* RapportPenetro = nullptr;
 
 namespace {
-
-double zoneDepth(const QString& line)
-{
-    QString objective, depth, material, soilClass, curveKey;
-    SplitZoneLine(line, objective, depth, material, soilClass, curveKey);
-    return StrToFloatDot(depth);
-}
 
 // The sort key of a torque band: its first two characters ("2 à 3m" gives "2 ").
 double bandKey(const QString& band)
@@ -48,7 +41,7 @@ void TTestPenetro::AddZone(const QString& objective, const QString& depth, const
     const double newDepth = StrToFloatDot(depth);
     int position = Zones.count();
     for (int i = 0; i < Zones.count(); ++i) {
-        if (zoneDepth(Zones[i]) > newDepth) {
+        if (ZoneDepth(Zones[i]) > newDepth) {
             position = i;
             break;
         }

@@ -4,7 +4,9 @@
 // Date-times are doubles counting days since 1899-12-30 so a loaded file saves back unchanged.
 #include "model/CourbeRef.h"   // CourbesRef and NbCourbesRef are declared with the data model
 #include "model/Settings.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -321,6 +323,8 @@ public:
     static QString RecoveryPath(const QString& jobFile, int number);
 
 private:
+    bool loadFileUnguarded(const QString& path, bool& damaged);
+
     const Settings* m_settings;
 };
 

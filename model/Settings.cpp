@@ -1,12 +1,12 @@
 #include "model/Settings.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
+#include "model/TextNumbers.h"
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,9 +31,12 @@ const QString kLogoSection = QStringLiteral("Adresses\\Logos\\");
 const char* const kMiseEnPageKeys[6] = {"Cartouche", "PageCriteres", "Synthese",
                                         "Penetrogramme", "TableauMesures", "SchemaReseau"};
 
-QString programFolder()
+// A value outside what the options dialog can set takes the default instead of wrapping when
+// it is narrowed (a font percentage of 300 read as 44, a port index of 256 as COM1).
+int readInRange(const IniFile& ini, const QString& section, const QString& key, int def, int lo, int hi)
 {
-    return QCoreApplication::applicationDirPath() + u'/';
+    const int v = ini.readInteger(section, key, def);
+    return v >= lo && v <= hi ? v : def;
 }
 
 [[noreturn]] void throwWriteError(const QString& path)
@@ -61,7 +64,7 @@ QString CheminLogoCofrac()
 }
 
 Settings::Settings()
-    : RepertoireBase(programFolder()),
+    : RepertoireBase(GetProgramFolder()),
       RepertoireRapports(DefaultRepertoireRapports()),
       Cartouche1(QStringLiteral("<Nom de la Société>")),
       Cartouche2(QStringLiteral("<Adresse de la société>")),
@@ -167,21 +170,22 @@ void Settings::FormCreate()
     ini.load();
 
     MentionsCofrac.clear();
-    RepertoireBase = programFolder();
+    RepertoireBase = GetProgramFolder();
     RepertoireRapports = NormaliseRepertoireRapports(
         ini.readString(kRepertoires, QStringLiteral("Rapports"), DefaultRepertoireRapports()));
 
-    Marge = std::uint16_t(ini.readInteger(kImpression, QStringLiteral("Marge"), 10));
-    MargeH = std::uint16_t(ini.readInteger(kImpression, QStringLiteral("MargeH"), 10));
-    PortParams = std::uint8_t(ini.readInteger(kCommunication, QStringLiteral("Port-Params"), 0));
-    PortOSD = std::uint8_t(ini.readInteger(kCommunication, QStringLiteral("Port-OSD"), 0));
-    PortGPS = std::uint8_t(ini.readInteger(kCommunication, QStringLiteral("Port-GPS"), 0));
-    PortBMS = std::uint8_t(ini.readInteger(kCommunication, QStringLiteral("Port-BMS"), 0));
+    Marge = std::uint16_t(readInRange(ini, kImpression, QStringLiteral("Marge"), 10, 0, 50));
+    MargeH = std::uint16_t(readInRange(ini, kImpression, QStringLiteral("MargeH"), 10, 0, 50));
+    // Port indexes of the list COM1..COM16.
+    PortParams = std::uint8_t(readInRange(ini, kCommunication, QStringLiteral("Port-Params"), 0, 0, 15));
+    PortOSD = std::uint8_t(readInRange(ini, kCommunication, QStringLiteral("Port-OSD"), 0, 0, 15));
+    PortGPS = std::uint8_t(readInRange(ini, kCommunication, QStringLiteral("Port-GPS"), 0, 0, 15));
+    PortBMS = std::uint8_t(readInRange(ini, kCommunication, QStringLiteral("Port-BMS"), 0, 0, 15));
     LiaisonParams = ini.readBool(kCommunication, QStringLiteral("Liaison-Params"), false);
     LiaisonOSD = ini.readBool(kCommunication, QStringLiteral("Liaison-OSD"), false);
     LiaisonGPS = ini.readBool(kCommunication, QStringLiteral("Liaison-GPS"), false);
     LiaisonBMS = ini.readBool(kCommunication, QStringLiteral("Liaison-BMS"), false);
-    ModeleGPS = std::uint8_t(ini.readInteger(kCommunication, QStringLiteral("Modele-GPS"), 1));
+    ModeleGPS = std::uint8_t(readInRange(ini, kCommunication, QStringLiteral("Modele-GPS"), 1, 0, 1));
     StoreImpulsions = ini.readBool(kCommunication, QStringLiteral("Store-Impulsions"), true);
     NomEtabli = ini.readString(kSignataires, QStringLiteral("NomEtabli"), QString());
     NomVerifie = ini.readString(kSignataires, QStringLiteral("NomVerifie"), QString());
@@ -192,11 +196,11 @@ void Settings::FormCreate()
     Cartouche3 = ini.readString(kImpression, QStringLiteral("Cartouche3"), defaults.Cartouche3);
     Pages1 = ini.readString(kImpression, QStringLiteral("Pages1"), defaults.Pages1);
     Pages2 = ini.readString(kImpression, QStringLiteral("Pages2"), defaults.Pages2);
-    TaillePolices = std::uint8_t(ini.readInteger(kImpression, QStringLiteral("TaillePolices"), 100));
-    PremierePage = ini.readInteger(kImpression, QStringLiteral("PremierePage"), 1);
+    TaillePolices = std::uint8_t(readInRange(ini, kImpression, QStringLiteral("TaillePolices"), 100, 10, 100));
+    PremierePage = readInRange(ini, kImpression, QStringLiteral("PremierePage"), 1, 1, 10000);
     for (int i = 0; i < 6; ++i)
         MiseEnPage[i] = ini.readBool(kMiseEnPage, QLatin1String(kMiseEnPageKeys[i]), true);
-    NombreSignatures = ini.readInteger(kMiseEnPage, QStringLiteral("Nombre signatures"), 1);
+    NombreSignatures = readInRange(ini, kMiseEnPage, QStringLiteral("Nombre signatures"), 1, 1, 3);
     PoidsEnclume = ini.readString(kConditions, QStringLiteral("PoidsEnclume"), defaults.PoidsEnclume);
     SurfacePointe = ini.readString(kConditions, QStringLiteral("SurfacePointe"), defaults.SurfacePointe);
     MasseTige = ini.readString(kConditions, QStringLiteral("MasseTige"), defaults.MasseTige);
@@ -211,7 +215,9 @@ void Settings::FormCreate()
         DecodeEtalon(DefaultEtalonLine(), EtalonOrboNumSerie, EtalonOrboDate,
                      EtalonOrboPoidsMouton, EtalonOrboHauteurChute);
 
-    const int n = ini.readInteger(kCofrac, QStringLiteral("NbLignesMentions"), -1);
+    // The count is the file's word: it never asks for more lines than the file has.
+    const int n = int(std::min<qsizetype>(ini.readInteger(kCofrac, QStringLiteral("NbLignesMentions"), -1),
+                                          ini.lines().size()));
     if (n > 0) {
         for (int i = 1; i <= n; ++i)
             MentionsCofrac.append(

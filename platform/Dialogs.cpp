@@ -10,7 +10,7 @@
 namespace plat {
 
 namespace {
-// Buttons in the order the class library lays them out.
+// Buttons in the order they are laid out.
 constexpr MsgButton kButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
                                       mbAll, mbNoToAll, mbYesToAll};
 
@@ -76,7 +76,7 @@ public:
             QPushButton* pb = box.addButton(buttonText(b), roleFor(b));
             map.emplace_back(pb, buttonResult(b));
         }
-        // The class library's default button: OK, else Yes; its cancel button: Cancel, else No, else OK.
+        // Default button: OK, else Yes; cancel button: Cancel, else No, else OK.
         auto find = [&](MsgButton b) -> QAbstractButton* {
             for (auto& [w, r] : map)
                 if (r == buttonResult(b))

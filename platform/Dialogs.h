@@ -20,7 +20,7 @@ constexpr MsgButtons mbYesNo = mbYes | mbNo;
 constexpr MsgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr MsgButtons mbOKCancel = mbOK | mbCancel;
 
-// Modal results, numbered as the class library numbers them.
+// Modal results; the numbers are those the callers compare with.
 enum ModalResult : int {
     mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
     mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
@@ -33,7 +33,7 @@ struct FileDialogRequest {
     QString fileName;      // initial file name
     QString filter;        // Qt filter string, e.g. "Rapports (*.KLD *.kld)"
     QString defaultExt;    // without the dot
-    bool overwritePrompt = false;   // Save: ask before replacing (the class library's ofOverwritePrompt)
+    bool overwritePrompt = false;   // Save: ask before replacing (overwrite prompt)
 };
 
 struct FileDialogResult {
@@ -61,12 +61,12 @@ DialogProvider& dialogProvider();
 // Normalises "\r\n", "\n\r" and "\r" to "\n".
 QString normaliseLineBreaks(const QString& text);
 
-// MessageDlg: the class library's box; returns a ModalResult.
+// MessageDlg: a modal box with a text, an icon and buttons; returns a ModalResult.
 int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption = {});
 // The French text of a button ("&Oui", "&Non", "OK", "Annuler", ...) and the ModalResult it gives.
 QString buttonText(MsgButton button);
 int buttonResult(MsgButton button);
-// The answer a box gives when its first button (in the class library's order) is pressed.
+// The answer a box gives when its first button (in the order they are laid out) is pressed.
 int firstButtonResult(MsgButtons buttons);
 
 // ShowMessage: information text with one OK button.

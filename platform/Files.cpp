@@ -14,16 +14,31 @@ QByteArray readWholeFile(const QString& path)
     return f.readAll();
 }
 
-bool saveWholeFile(const QString& path, const QByteArray& bytes)
+bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error)
 {
     QSaveFile f(path);
     // Unbuffered: a buffered QSaveFile reports a write cut short (disk full) as complete
     // and commits the truncated file.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = {true, f.errorString()};
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        error = {false, f.errorString()};
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    if (!f.commit()) {
+        error = {false, f.errorString()};
+        return false;
+    }
+    return true;
+}
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes)
+{
+    SaveError ignored;
+    return saveWholeFile(path, bytes, ignored);
 }
 
 } // namespace plat

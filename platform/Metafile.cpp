@@ -14,6 +14,9 @@ extern "C" {
 }
 #endif
 
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
 namespace plat {
 
 namespace {
@@ -48,10 +51,9 @@ MetafileFormat detectMetafile(QByteArrayView bytes)
 bool canDrawMetafile(MetafileFormat format)
 {
 #if defined(STRATIVORE_HAVE_EMF2SVG)
-    return format == MetafileFormat::Emf;
+    return format == MetafileFormat::Emf || format == MetafileFormat::Wmf;
 #else
-    Q_UNUSED(format);
-    return false;
+    return format == MetafileFormat::Wmf;
 #endif
 }
 
@@ -87,27 +89,70 @@ QByteArray emfToSvg(const QByteArray& emf)
 #endif
 }
 
+QByteArray wmfToSvg(const QByteArray& wmf)
+{
+    if (detectMetafile(wmf) != MetafileFormat::Wmf)
+        fail(QStringLiteral("Métafichier WMF incorrect"));
+    const auto incorrect = [] { fail(QStringLiteral("Métafichier WMF incorrect")); };
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    // Silent: problems come back as the error code, not as text on the terminal.
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    wmfAPI* api = nullptr;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        incorrect();
+    }
+    QByteArray input = wmf;   // the player takes a non-const buffer
+    QByteArray svg;
+    bool ok = wmf_mem_open(api, reinterpret_cast<unsigned char*>(input.data()), long(input.size())) == wmf_E_None;
+    wmfD_Rect bbox{};
+    // The picture is the extent of what it draws, stretched over the target like an EMF.
+    ok = ok && wmf_scan(api, 0, &bbox) == wmf_E_None;
+    unsigned int width = 0, height = 0;
+    ok = ok && wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None && width > 0 && height > 0;
+    if (ok) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        device->out = wmf_stream_create(api, nullptr);
+        device->bbox = bbox;
+        device->width = width;
+        device->height = height;
+        device->flags |= WMF_SVG_INLINE_IMAGES;
+        ok = device->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+        if (device->out) {
+            char* out = nullptr;
+            unsigned long length = 0;
+            wmf_stream_destroy(api, device->out, &out, &length);
+            device->out = nullptr;
+            if (out) {
+                svg = QByteArray(out, qsizetype(length));
+                wmf_free(api, out);
+            }
+        }
+    }
+    wmf_mem_close(api);
+    wmf_api_destroy(api);
+    if (!ok || svg.isEmpty())
+        incorrect();
+    return svg;
+}
+
 void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& target, const QString& name)
 {
-    switch (detectMetafile(bytes)) {
-    case MetafileFormat::Wmf:
-        fail(QStringLiteral("Le logo « %1 » est un métafichier WMF, format que ce programme ne sait "
-                            "pas dessiner. Enregistrez-le au format EMF, JPEG ou BMP.")
-                 .arg(shown(name)));
-    case MetafileFormat::Unknown:
+    const MetafileFormat format = detectMetafile(bytes);
+    if (format == MetafileFormat::Unknown)
         fail(QStringLiteral("Le fichier « %1 » n'est pas un métafichier correct").arg(shown(name)));
-    case MetafileFormat::Emf:
-        break;
-    }
+    const bool emf = format == MetafileFormat::Emf;
     QByteArray svg;
     try {
-        svg = emfToSvg(bytes);
+        svg = emf ? emfToSvg(bytes) : wmfToSvg(bytes);
     } catch (const std::runtime_error& e) {
         fail(QString::fromUtf8(e.what()) + QStringLiteral(" : ") + shown(name));
     }
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
-        fail(QStringLiteral("Métafichier EMF incorrect : %1").arg(shown(name)));
+        fail(QStringLiteral("Métafichier %1 incorrect : %2").arg(emf ? QStringLiteral("EMF") : QStringLiteral("WMF"), shown(name)));
     painter.save();
     renderer.render(&painter, target);
     painter.restore();

@@ -127,46 +127,70 @@ QString pdfOwnerSecret(const QString& folder)
     const QString path = QDir(folder).filePath(QString::fromLatin1(PdfOwnerSecretFile));
     const QByteArray native = QFile::encodeName(path);
 
-    int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        QByteArray bytes;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            if ((st.st_mode & 077) != 0)
-                ::fchmod(fd, S_IRUSR | S_IWUSR);
-            char buf[256];
-            ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0 && bytes.size() < 4096)
-                bytes.append(buf, n);
-        }
-        ::close(fd);
-        const QString secret = QString::fromLatin1(bytes).trimmed();
-        if (secret.size() >= 20)
-            return secret;
-        // Too short or empty: never fall back to no protection, replace it.
-        if (::unlink(native.constData()) != 0)
+    // Another instance may create the key at the same moment: the key appears under its name
+    // only whole (written to a temporary file, synced, then linked into place), and whoever
+    // finds the name taken reads the key that is there. A few rounds cover a damaged key
+    // replaced meanwhile.
+    for (int round = 0; round < 5; ++round) {
+        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            QByteArray bytes;
+            const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            if (regular) {
+                if ((st.st_mode & 077) != 0)
+                    ::fchmod(fd, S_IRUSR | S_IWUSR);
+                char buf[256];
+                ssize_t n;
+                while ((n = ::read(fd, buf, sizeof buf)) > 0 && bytes.size() < 4096)
+                    bytes.append(buf, n);
+            }
+            ::close(fd);
+            const QString secret = QString::fromLatin1(bytes).trimmed();
+            if (secret.size() >= 20)
+                return secret;
+            // Too short or empty: never fall back to no protection, replace it, unless another
+            // instance replaced it already.
+            struct stat now {};
+            if (::lstat(native.constData(), &now) == 0 && regular && now.st_ino == st.st_ino
+                && now.st_dev == st.st_dev && ::unlink(native.constData()) != 0 && errno != ENOENT)
+                cannotKeep(path);
+            if (!regular)
+                cannotKeep(path);
+        } else if (errno != ENOENT) {
             cannotKeep(path);
-    } else if (errno != ENOENT) {
-        cannotKeep(path);
-    }
+        }
 
-    const QString secret = randomSecret();
-    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        if (errno == EEXIST)   // made meanwhile by another instance
-            return pdfOwnerSecret(folder);
-        cannotKeep(path);
+        const QString secret = randomSecret();
+        const QByteArray temp = native + ".tmp-" + randomSecret().left(12).toLatin1();
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            cannotKeep(path);
+        const QByteArray bytes = secret.toLatin1();
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                             && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!written) {
+            ::unlink(temp.constData());
+            cannotKeep(path);
+        }
+        // link() fails when the name exists: unlike rename(), it never replaces a key that
+        // another instance has just put there and already used.
+        const int linked = ::link(temp.constData(), native.constData());
+        const int linkError = errno;
+        ::unlink(temp.constData());
+        if (linked == 0) {
+            const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+            return secret;
+        }
+        if (linkError != EEXIST)
+            cannotKeep(path);
     }
-    const QByteArray bytes = secret.toLatin1();
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
-                    && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(native.constData());
-        cannotKeep(path);
-    }
-    return secret;
+    cannotKeep(path);
 }
 
 } // namespace plat

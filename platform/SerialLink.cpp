@@ -33,6 +33,8 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
         if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port->isOpen()) {
             m_error = m_port->errorString();
             close();
+            m_lost = true;
+            emit lost(m_error);
         }
     });
 }
@@ -55,6 +57,7 @@ bool SerialLink::open()
 {
     if (m_port->isOpen()) close();
     m_error.clear();
+    m_lost = false;
     m_rx.clear();
     m_rxPos = 0;
     m_port->setPortName(m_path);
@@ -99,7 +102,7 @@ bool SerialLink::write(const QByteArray& bytes)
 {
     if (!isOpen()) return false;
     if (m_port->write(bytes) != bytes.size()) return false;
-    // The original component wrote synchronously; a wait right after expects the bytes gone.
+    // Written through before returning: a wait right after expects the bytes gone.
     m_port->flush();
     return true;
 }
@@ -120,7 +123,7 @@ void SerialLink::drainPort()
     for (const auto& c : captures)
         if (c && c->link() == this && c->isActive()) c->feed(chunk);
     // A link read only through its captures would otherwise grow without end: keep what the
-    // original receive buffer held and report the loss as its input overflow.
+    // receive buffer holds and report the loss as an input overflow.
     const qint64 over = buffered() - RxBufferSize;
     if (over > 0) {
         m_rx.remove(0, m_rxPos + over);

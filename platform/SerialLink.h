@@ -21,7 +21,7 @@ struct LineCounters {
     int brk = 0, frame = 0, parity = 0, overrun = 0, bufOverrun = 0;
 };
 
-// Line-error bits as the original component numbered them.
+// Line-error bits, numbered as the acquisition log's texts expect them.
 enum LineErrorBit : unsigned {
     ceRxOver = 1,     // input buffer overflow
     ceOverrun = 2,    // hardware overrun
@@ -37,7 +37,7 @@ class SerialLink : public QObject {
     Q_OBJECT
 public:
     enum Purge { PurgeRx = 1, PurgeTx = 2, PurgeBoth = 3 };
-    // The receive buffer the original declared; the free-space gauge is measured against it.
+    // The measures link's receive buffer (256 KiB); the free-space gauge is measured against it.
     // Unread bytes beyond it are dropped, oldest first, with an input-overflow line error.
     static constexpr int RxBufferSize = 262144;
 
@@ -60,6 +60,11 @@ public:
     void close();
     bool isOpen() const;
     QString errorString() const { return m_error; }
+    // The system closed the link (adapter unplugged, device hung up) since the last open.
+    bool wasLost() const { return m_lost; }
+    // What the link is called in messages ("avec le pénétromètre").
+    void setName(const QString& name) { m_name = name; }
+    const QString& name() const { return m_name; }
 
     // Writes fail at once on a closed link.
     bool writeByte(std::uint8_t b);
@@ -69,7 +74,7 @@ public:
     QByteArray readAll();
     // Bytes received and not yet read, including what the kernel still holds.
     qint64 bytesWaiting();
-    // Free space of the receive buffer as the original counted it.
+    // Free space of the receive buffer: RxBufferSize less the bytes waiting.
     int freeSpace();
     bool purge(Purge what = PurgeBoth);
 
@@ -111,6 +116,8 @@ signals:
     // Bytes are waiting; not re-emitted while a handler of this signal is still running.
     void received(int count);
     void lineError(unsigned bits);
+    // The system closed the link; emitted once, after the link is closed.
+    void lost(const QString& error);
 
 private:
     void onReadyRead();
@@ -125,6 +132,8 @@ private:
     QSerialPort* m_port = nullptr;
     QString m_path;
     QString m_error;
+    QString m_name;
+    bool m_lost = false;
     int m_portNumber = 0;
     int m_baud = 9600;
     bool m_rts = false;
@@ -143,9 +152,9 @@ private:
 };
 
 // Delivers the bytes found between a start marker and an end marker as one message, markers
-// left out. 0x00 is delivered as a space as the original component did; a start marker restarts
-// the message; a message longer than maxLength is dropped and the capture waits for the next
-// start marker.
+// left out. 0x00 is delivered as a space (the battery frames' decoder reads 0x20 as absent);
+// a start marker restarts the message; a message longer than maxLength is dropped and the
+// capture waits for the next start marker.
 class FrameCapture : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,10 @@
 #include "report/SuperPrint.h"
 
-#include "model/Common.h"
+#include "model/ImageBox.h"
+
+#include "model/AppInfo.h"
+#include "model/Folders.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Printers.h"
@@ -185,7 +189,7 @@ void TSuperPrint::applyFont()
     f.setItalic(m_fontStyle & fsItalic);
     f.setUnderline(m_fontStyle & fsUnderline);
     f.setStrikeOut(m_fontStyle & fsStrikeOut);
-    // Widths as the original's device measured them: no kerning.
+    // No kerning: the page layouts were measured with unkerned widths.
     f.setKerning(false);
     m_font = f;
 }
@@ -310,7 +314,7 @@ int TSuperPrint::TextWidth(const QString& text)
 }
 
 namespace {
-// The lines of a text block as the original device split them: CR, LF, CR LF and LF CR each
+// The lines of a text block: CR, LF, CR LF and LF CR each
 // end a line (CR CR ends two); a break at the very end opens no further line, and an empty
 // text is one empty line.
 QStringList textBlockLines(const QString& text)
@@ -437,7 +441,7 @@ void TSuperPrint::Line(int x1, int y1, int x2, int y2)
 }
 
 namespace {
-// The outline covers left..right-1 and top..bottom-1, as on the original device.
+// The outline covers left..right-1 and top..bottom-1, as the page layouts expect.
 QRect shapeRect(int x1, int y1, int x2, int y2)
 {
     const QRect r = RectLTRB(x1, y1, x2, y2).normalized();
@@ -488,7 +492,26 @@ void TSuperPrint::DrawBitmapFile(const QByteArray& picture, QPainter* target, co
                                  bool centre, bool)
 {
     if (Mode <= 2 && target && target->isActive())
-        ::DrawBitmapFile(picture, *target, rect, centre);
+        if (const QImage* image = cachedPicture(picture))
+            ::DrawBitmapFile(*image, *target, rect, centre);
+}
+
+const QImage* TSuperPrint::cachedPicture(const QByteArray& bytes)
+{
+    auto it = m_pictures.constFind(bytes);
+    if (it != m_pictures.constEnd())
+        return it->isNull() ? nullptr : &*it;
+    QImage image;
+    ImageBox::decode(bytes, image);
+    // A small cache: a run that draws many different pictures starts it again.
+    const qint64 size = image.sizeInBytes() + bytes.size();
+    if (m_pictures.size() >= 32 || m_pictureCacheBytes + size > 256ll * 1024 * 1024) {
+        m_pictures.clear();
+        m_pictureCacheBytes = 0;
+    }
+    m_pictureCacheBytes += size;
+    it = m_pictures.insert(bytes, image);
+    return it->isNull() ? nullptr : &*it;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -540,6 +563,17 @@ TRunResult TSuperPrint::Execute()
     LastError.clear();
     if (Mode != 1 && Mode != 2)
         return TRunResult::Completed;
+    // Pictures are decoded again for each run: the job may have changed in between.
+    struct PictureRun {
+        TSuperPrint& e;
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { clear(); }
+        ~PictureRun() { clear(); }
+        void clear()
+        {
+            e.m_pictures.clear();
+            e.m_pictureCacheBytes = 0;
+        }
+    } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();
     } catch (const std::exception& e) {

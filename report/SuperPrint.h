@@ -13,6 +13,8 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
+#include <QHash>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -233,6 +235,12 @@ private:
     TRunResult runPdf();
     TRunResult drawPages(TReportTarget& target, bool pdf, TRunScope& scope);
     std::unique_ptr<TReportTarget> makeTarget(int mode);
+
+    // Pictures drawn from bytes, decoded once per run: a logo on every page is then decoded
+    // and embedded once (the PDF writer shares an image drawn again).
+    const QImage* cachedPicture(const QByteArray& bytes);
+    QHash<QByteArray, QImage> m_pictures;
+    qint64 m_pictureCacheBytes = 0;
 
     QColor m_penColor{Qt::black};
     int m_penStyle = 0;

@@ -1,6 +1,6 @@
 #include "view/AjouterCourbe.h"
 
-#include "model/Common.h"
+#include "model/NumericKeyFilter.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbeEtal.h"

@@ -1,6 +1,6 @@
 #include "view/CourbeEtal.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/AjouterCourbe.h"

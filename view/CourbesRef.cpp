@@ -1,7 +1,6 @@
 #include "view/CourbesRef.h"
 
-#include "model/Common.h"
-#include "platform/ClassLib.h"
+#include "model/TextNumbers.h"
 
 #include <QFile>
 #include <stdexcept>

@@ -1,12 +1,12 @@
 #include "view/CourbesRefFile.h"
 
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "platform/Cp1252.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -175,14 +175,11 @@ QList<CurveRow> Read(const QString& path)
 void Write(const QString& path, const QList<CurveRow>& rows)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const QByteArray bytes = Encode(rows);
-    // Unbuffered, as plat::saveWholeFile: otherwise a write cut short is committed truncated.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || !file.commit())
+    plat::SaveError error;
+    if (!plat::saveWholeFile(path, Encode(rows), error))
         throw std::runtime_error(
             QStringLiteral("Impossible d'enregistrer les courbes dans le fichier %1 !\n%2")
-                .arg(path, file.errorString())
+                .arg(path, error.text)
                 .toStdString());
 }
 

@@ -1,6 +1,6 @@
 #include "view/CourbesRefList.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "platform/Cp1252.h"
 
 namespace CurveTable {

@@ -1,8 +1,8 @@
 #include "view/PenetroCalc.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ void RaiseInvalidOp()
 
 namespace {
 
-// a / b with the faults of the original's floating-point unit raised, never inf or NaN.
+// a / b with floating-point faults raised as errors, never inf or NaN.
 double divide(double a, double b)
 {
     if (b == 0) {

@@ -1,7 +1,7 @@
 #include "view/PenetroChart.h"
 
 #include "model/CourbeRef.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "view/CourbesRef.h"
 #include "view/PenetroCalc.h"
@@ -86,13 +86,6 @@ void plotCourbes(Series& series, const TTestPenetro& test, double& maximum, Curv
         }
         top = bottom;
     }
-}
-
-double zoneDepth(const QString& line)
-{
-    QString objective, depth, material, soilClass, key;
-    SplitZoneLine(line, objective, depth, material, soilClass, key);
-    return StrToFloatDot(depth);
 }
 
 } // namespace
@@ -295,10 +288,10 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
             else if (L <= 0 || z == 0)
                 limit = 0;
             else
-                limit = zoneDepth(test.Zones[L - 1]) + StrToFloatDot(test.ProfPreTrou) / 1000;
+                limit = ZoneDepth(test.Zones[L - 1]) + StrToFloatDot(test.ProfPreTrou) / 1000;
             chart.Series9().addXY(limit, 0);
             for (int i = 1; i <= std::min(z, 10); ++i) {
-                const double y = zoneDepth(test.Zones[i - 1]) + StrToFloatDot(test.ProfPreTrou) / 1000;
+                const double y = ZoneDepth(test.Zones[i - 1]) + StrToFloatDot(test.ProfPreTrou) / 1000;
                 chart.ZoneLine(i).addXY(0.01, y);
                 chart.ZoneLine(i).addXY(100000, y);
             }

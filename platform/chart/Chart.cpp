@@ -1,10 +1,9 @@
 #include "platform/chart/Chart.h"
 
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -81,13 +80,8 @@ ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<doub
 
 QString formatLabel(const Axis& a, double v)
 {
-    const QLocale loc = QLocale::system();
-    QChar dec = a.decimalSeparator;
-    if (dec.isNull())
-        dec = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
-    QChar thou = a.thousandSeparator;
-    if (thou.isNull())
-        thou = loc.groupSeparator().isEmpty() ? QChar(u' ') : loc.groupSeparator().at(0);
+    const QChar dec = a.decimalSeparator.isNull() ? plat::DecimalSeparator() : a.decimalSeparator;
+    const QChar thou = a.thousandSeparator.isNull() ? plat::ThousandSeparator() : a.thousandSeparator;
     if (std::abs(v) < 1e-12)
         v = 0;   // no "-0"
     return plat::FormatFloat(a.labelFormat, v, dec, thou);

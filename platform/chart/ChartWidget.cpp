@@ -61,7 +61,7 @@ ChartGeometry ChartWidget::geometryNow() const
 
 void ChartWidget::paintEvent(QPaintEvent*)
 {
-    plat::guarded([&] {
+    plat::paintGuarded(this, [&] {
         QPainter p(this);
         paint(p, QRectF(rect()), m_model, renderOptions());
     });

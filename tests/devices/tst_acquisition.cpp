@@ -1,5 +1,6 @@
 // The acquisition form and the real link code against a simulated penetrometer on a pty.
 #include "devices/AcquisitionForm.h"
+#include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/RawRecords.h"
 #include "model/Settings.h"
@@ -19,11 +20,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
 
 using sim::Step;
+
+Q_DECLARE_METATYPE(AcqState)
+Q_DECLARE_METATYPE(AcqEvent)
 
 namespace {
 
@@ -145,6 +150,13 @@ private slots:
     void extractionCommand();
     void gaugeColours_data();
     void gaugeColours();
+    void lostLinkMidRod();
+    void lostLinkBetweenRods();
+    void lostLinkBeforeStart();
+    void escapeKeepsTheForm();
+    void longDebugRodStaysCheap();
+    void stateTable_data();
+    void stateTable();
 };
 
 void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
@@ -162,7 +174,7 @@ void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
     QVERIFY(!b.form.BtnDemarreTest->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
 
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
     QCOMPARE(b.form.memoLineCount(), 3);
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("3"));
@@ -196,7 +208,7 @@ void TestAcquisition::twoRods()
     };
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QCOMPARE(b.form.ListeMesures.items(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
@@ -244,7 +256,7 @@ void TestAcquisition::abandonSendsRest()
     b.form.BtnArretMoteur->click();
     b.form.BtnQuitter->click();
     QVERIFY(!b.form.isVisible());
-    QVERIFY(!b.form.Termine);
+    QVERIFY(!b.form.Termine());
     QVERIFY(!b.form.EnCours());
     QVERIFY(b.device.waitReceived(3, 10000));
     QCOMPARE(b.device.received(), QByteArray("\xD8\xE1\xDA"));
@@ -318,7 +330,7 @@ void TestAcquisition::rodEndInsideReceiveStopsReading()
     QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= after, 10000);
     QCOMPARE(b.form.ListeMesures.items(), QStringList{"0.0=1"});
     QCOMPARE(b.form.decoder().counter(), 14117);
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
 }
 
 void TestAcquisition::replayOfSeries()
@@ -338,7 +350,7 @@ void TestAcquisition::replayOfSeries()
     QVERIFY(b.form.PanelDelais->isVisible());
     b.form.BtnDemo->click();
 
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QVERIFY(b.form.isVisible());   // debug mode keeps the form open
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
@@ -371,7 +383,7 @@ void TestAcquisition::secondDemoClickIgnoredDuringReplay()
     };
     b.form.show();
     b.form.BtnDemo->click();
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QCOMPARE(int(b.dialogs.fileRequests().size()), 1);
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
@@ -390,7 +402,7 @@ void TestAcquisition::rawBytesNotKept()
     b.dialogs.answer(plat::mrYes);
     b.form.show();
     b.form.BtnDemo->click();
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QCOMPARE(b.form.ListeMesures.count(), 5);
     QVERIFY(b.form.ListeImpulsions.isEmpty());
     QVERIFY(b.form.decoder().raw().isEmpty());
@@ -415,7 +427,7 @@ void TestAcquisition::showStartsClean()
     b.dialogs.answer(plat::mrYes);
     b.form.show();
     b.form.BtnDemo->click();
-    QVERIFY(b.form.Termine);
+    QVERIFY(b.form.Termine());
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,512"));
     QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("141,4"));
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("5"));
@@ -423,7 +435,7 @@ void TestAcquisition::showStartsClean()
     b.form.reject();
 
     b.form.show();
-    QVERIFY(!b.form.Termine);
+    QVERIFY(!b.form.Termine());
     QVERIFY(!b.form.EnCours());
     QVERIFY(b.form.BtnDemarreTest->isEnabled());
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,000"));
@@ -497,6 +509,211 @@ void TestAcquisition::gaugeColours()
     QCOMPARE(g.litBars(), 22);
     g.setValue(262144 / 22 * 3);
     QCOMPARE(g.litBars(), 3);
+}
+
+
+namespace {
+// Blows every 4,000 impulses at the line rate: a long rod still streaming when the link goes.
+QByteArray longRod()
+{
+    testsupport::ImpulseStreamBuilder s;
+    for (int pos = 4300; pos < 60000; pos += 4000)
+        s.spikeAt(pos);
+    s.steady(1000);
+    return s.bytes();
+}
+
+const QString kLost = QStringLiteral("La liaison avec le pénétromètre (COM");
+}
+
+void TestAcquisition::lostLinkMidRod()
+{
+    const QByteArray rod = longRod();
+    Bench b(rod);
+    b.device.rate = 5760;
+    b.form.setSilenceInterval(20000);   // only the lost link may end this rod
+    QVERIFY(b.open());
+    QSignalSpy gereEtalon(&b.links, &TDeviceLinks::btnGereEtalonEnabledChanged);
+    b.start();
+    QTRY_VERIFY_WITH_TIMEOUT(b.form.ListeMesures.count() >= 2, 20000);
+    b.device.stop();   // the adapter is pulled out
+
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
+    QVERIFY(b.form.Termine());
+    QVERIFY(b.shownText(kLost));
+    QVERIFY(!b.shownText(QStringLiteral("Voulez-vous")));
+    const int blows = b.form.ListeMesures.count();
+    QVERIFY(blows >= 2);
+    QCOMPARE(b.form.ListeMesures.items(), QStringList(blows, QStringLiteral("76.4=1")));
+    // Every byte decoded before the loss is in the rod's record.
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod.left(b.form.decoder().counter()));
+
+    // The links mark it closed, and a later exchange names the lost link at once.
+    QVERIFY(!b.links.BtnGereEtalonEnabled);
+    QVERIFY(!gereEtalon.isEmpty() && !gereEtalon.last().at(0).toBool());
+    QCOMPARE(b.links.Panels[5], QStringLiteral("Liaison COM0 perdue"));
+    b.dialogs.clear();
+    TConfigAppareil cfg;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!dev::readConfiguration(b.links, cfg));
+    QVERIFY(t.elapsed() < 300);
+    QCOMPARE(int(b.dialogs.shown().size()), 1);
+    QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
+}
+
+void TestAcquisition::lostLinkBetweenRods()
+{
+    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    Bench b(rod1);
+    QVERIFY(b.open());
+    // The link goes while the rod-end question is open; the operator still answers "new rod".
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (s.text.startsWith(QStringLiteral("Voulez-vous installer"))) {
+            b.device.stop();
+            if (!QTest::qWaitFor([&] { return b.form.state() == AcqState::LinkLost; }, 10000))
+                return int(plat::mrNo);
+            return int(plat::mrYes);
+        }
+        return int(plat::mrNone);
+    };
+    b.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
+    QVERIFY(b.form.Termine());
+    QVERIFY(b.shownText(kLost));
+    QVERIFY(!b.shownText(QStringLiteral("Veuillez repositionner")));
+    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+}
+
+void TestAcquisition::lostLinkBeforeStart()
+{
+    // Gone before the start: one message naming the link, not the acknowledge warning.
+    Bench b{QByteArray()};
+    QVERIFY(b.open());
+    b.form.show();
+    b.device.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.wasLost(), 10000);
+    b.form.BtnDemarreTest->click();
+    QCOMPARE(int(b.dialogs.shown().size()), 1);
+    QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
+    QVERIFY(b.form.isVisible());
+    QCOMPARE(b.form.state(), AcqState::Idle);
+    b.form.reject();
+}
+
+void TestAcquisition::escapeKeepsTheForm()
+{
+    Bench b{QByteArray()};
+    b.form.show();
+    QTest::keyClick(&b.form, Qt::Key_Escape);
+    QVERIFY(b.form.isVisible());
+    b.form.BtnQuitter->click();
+    QVERIFY(!b.form.isVisible());
+    QCOMPARE(b.form.state(), AcqState::Abandoned);
+}
+
+void TestAcquisition::longDebugRodStaysCheap()
+{
+    // 2,000,000 impulses with a sensor's jitter and a blow every 4,000, then a short rod.
+    testsupport::ImpulseStreamBuilder s;
+    for (int pos = 4300; pos < 2000000; pos += 4000)
+        s.jitterTo(pos).spike();
+    const QByteArray rod1 = s.bytes();
+    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
+    QTemporaryDir dir;
+    testsupport::writeBytes(dir.filePath("base1.bin"), rod1);
+    testsupport::writeBytes(dir.filePath("base2.bin"), rod2);
+
+    Bench b{QByteArray()};
+    b.links.ModeDebug = true;
+    b.form.setSilenceInterval(60000);
+    b.dialogs.answerFile(chosenFile(dir.filePath("base1.bin")));
+    QElapsedTimer sinceAnswer;
+    qint64 blocked = -1;
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& m) {
+        if (m.text.startsWith(QStringLiteral("Voulez-vous installer"))) {
+            sinceAnswer.start();
+            return int(plat::mrYes);
+        }
+        if (m.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
+            blocked = sinceAnswer.elapsed();
+            return int(plat::mrOk);
+        }
+        return int(plat::mrNone);
+    };
+    b.form.show();
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine());
+
+    // Between "new rod" and the next box the rod's record is stored: finished, not compressed.
+    QVERIFY2(blocked >= 0 && blocked < 100, qPrintable(QString::number(blocked)));
+    QCOMPARE(b.form.ListeImpulsions.size(), 2);
+    QVERIFY(b.form.ListeImpulsions[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
+
+    // The delay chart stays small enough to redraw, and keeps the rises of the blows.
+    const auto& pts = b.form.delays().series[0].points;
+    QVERIFY2(pts.size() >= 20000 && pts.size() <= 80000, qPrintable(QString::number(pts.size())));
+    double top = 0;
+    for (const auto& p : pts)
+        top = std::max(top, p.y);
+    QVERIFY(top >= 58);
+    QVERIFY(pts.last().x > 1900000);
+    b.form.reject();
+}
+
+void TestAcquisition::stateTable_data()
+{
+    using S = AcqState;
+    using E = AcqEvent;
+    QTest::addColumn<S>("from");
+    QTest::addColumn<E>("event");
+    QTest::addColumn<S>("to");
+    struct Row { const char* name; S from; E event; S to; };
+    const Row rows[] = {
+        {"show resets", S::Stopped, E::Show, S::Idle},
+        {"start", S::Idle, E::Start, S::Starting},
+        {"start ignored while running", S::Acquiring, E::Start, S::Acquiring},
+        {"acknowledged", S::Starting, E::Acknowledged, S::Acquiring},
+        {"not acknowledged", S::Starting, E::NotAcknowledged, S::Idle},
+        {"late acknowledge after close", S::Abandoned, E::Acknowledged, S::Abandoned},
+        {"rod end", S::Acquiring, E::RodEnded, S::RodEnd},
+        {"replay rod end", S::Replaying, E::RodEnded, S::ReplayRodEnd},
+        {"next rod", S::RodEnd, E::NextRod, S::Acquiring},
+        {"next replayed rod", S::ReplayRodEnd, E::NextRod, S::Replaying},
+        {"finish", S::RodEnd, E::Finish, S::Stopped},
+        {"replay done", S::Replaying, E::Finish, S::Stopped},
+        {"finish not from idle", S::Idle, E::Finish, S::Idle},
+        {"replay again", S::Stopped, E::Replay, S::Replaying},
+        {"no replay while acquiring", S::Acquiring, E::Replay, S::Acquiring},
+        {"replay file missing", S::Replaying, E::Halt, S::Idle},
+        {"link lost acquiring", S::Acquiring, E::LinkLost, S::LinkLost},
+        {"link lost in rod-end box", S::RodEnd, E::LinkLost, S::LinkLost},
+        {"link lost starting", S::Starting, E::LinkLost, S::LinkLost},
+        {"link lost idle", S::Idle, E::LinkLost, S::Idle},
+        {"link lost in replay", S::Replaying, E::LinkLost, S::Replaying},
+        {"lost with measures", S::LinkLost, E::Finish, S::Stopped},
+        {"lost without measures", S::LinkLost, E::Halt, S::Idle},
+        {"close acquiring", S::Acquiring, E::Close, S::Closing},
+        {"close finished", S::Stopped, E::Close, S::Stopped},
+        {"closed", S::Closing, E::Closed, S::Abandoned},
+        {"closed finished", S::Stopped, E::Closed, S::Stopped},
+        {"no finish after abandon", S::Abandoned, E::Finish, S::Abandoned},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.from << r.event << r.to;
+}
+
+void TestAcquisition::stateTable()
+{
+    QFETCH(AcqState, from);
+    QFETCH(AcqEvent, event);
+    QFETCH(AcqState, to);
+    QCOMPARE(acquisitionTransition(from, event), to);
 }
 
 QTEST_MAIN(TestAcquisition)

@@ -3,6 +3,9 @@
 #include "devices/DeviceProtocol.h"
 #include "support/sim/PtyDevice.h"
 
+#include "platform/Numbers.h"
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -60,6 +63,21 @@ private slots:
         QCOMPARE(r.panel2, panel2);
     }
 
+    // The battery texts, the acquisition log and the charts take the user's separator from one
+    // place: the application's locale.
+    void oneDecimalSeparator()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QCOMPARE(plat::DecimalSeparator(), QChar(u','));
+        TDeviceLinks links;
+        QCOMPARE(links.DecimalSeparator, QChar(u','));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QCOMPARE(plat::DecimalSeparator(), QChar(u'.'));
+        QCOMPARE(plat::ThousandSeparator(), QChar(u','));
+    }
+
     void bmsPanel0()
     {
         const QByteArray m = bms(0xC0, 0xFF, 12, 135, 2, 3, 7);
@@ -90,6 +108,26 @@ private slots:
         QCOMPARE(dev::batteryText(r.penetroV, r.penetroA, u','), QString("4,000V - 0,100A"));
         const auto low = dev::decodeBatteryWords(sim::bytes({0x30, 0x39, 0x01, 0xF4, 0x0F, 0x9F, 0x00, 0x64}));
         QCOMPARE(dev::batteryText(low.penetroV, low.penetroA, u'.'), QString("0.000V - 0.000A"));
+    }
+
+    // The console unplugged: the poll stops, the status bar says so, the main window is told.
+    void lostConsoleStopsThePoll()
+    {
+        sim::AcquisitionUnit osd;
+        QVERIFY(osd.start());
+        TDeviceLinks links;
+        links.DecimalSeparator = u'.';
+        links.VaCommOSD.setDevicePath(osd.path());
+        links.VaCommOSD.setPortNumber(2);
+        QVERIFY(links.VaCommOSD.open());
+        links.TimerCommOSD.start();
+        QSignalSpy lost(&links, &TDeviceLinks::linkLost);
+        osd.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("La liaison avec la console Quilo (COM2) a été perdue."));
+        QVERIFY(!links.TimerCommOSD.isActive());
+        QCOMPARE(links.Panels[4], QStringLiteral("Liaison COM2 perdue"));
+        QCOMPARE(links.Panels[3], QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A"));
     }
 
     void poll_data()

@@ -1,6 +1,11 @@
 // Shared text, number, folder and picture routines.
-#include "model/Common.h"
-#include "platform/ClassLib.h"
+#include "model/AppInfo.h"
+#include "model/Folders.h"
+#include "model/NumericKeyFilter.h"
+#include "model/Pictures.h"
+#include "model/Scramble.h"
+#include "model/TextNumbers.h"
+#include "platform/Numbers.h"
 #include "platform/Metafile.h"
 #include "support/TestSupport.h"
 
@@ -250,6 +255,29 @@ QByteArray someWmf()
     return b;
 }
 
+// A placeable WMF of 100 x 100 units: a red rectangle with a red pen from 10 to 90 (the extent
+// of the drawing, which covers the target).
+QByteArray redWmf()
+{
+    QByteArray recs;
+    u32(recs, 5); u16(recs, 0x020B); u16(recs, 0); u16(recs, 0);       // SETWINDOWORG 0, 0
+    u32(recs, 5); u16(recs, 0x020C); u16(recs, 100); u16(recs, 100);   // SETWINDOWEXT 100 x 100
+    u32(recs, 7); u16(recs, 0x02FC); u16(recs, 0); u32(recs, 0x000000FF); u16(recs, 0);   // solid red brush
+    u32(recs, 4); u16(recs, 0x012D); u16(recs, 0);                      // SELECTOBJECT 0
+    u32(recs, 8); u16(recs, 0x02FA); u16(recs, 0); u16(recs, 1); u16(recs, 0); u32(recs, 0x000000FF);  // red pen
+    u32(recs, 4); u16(recs, 0x012D); u16(recs, 1);                      // SELECTOBJECT 1
+    u32(recs, 7); u16(recs, 0x041B); u16(recs, 90); u16(recs, 90); u16(recs, 10); u16(recs, 10);   // RECTANGLE
+    u32(recs, 3); u16(recs, 0);                                         // EOF
+    QByteArray b;
+    u32(b, 0x9AC6CDD7u); u16(b, 0); u16(b, 0); u16(b, 0); u16(b, 100); u16(b, 100); u16(b, 1440); u32(b, 0);
+    quint16 sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= quint16(quint8(b[i]) | (quint8(b[i + 1]) << 8));
+    u16(b, sum);
+    u16(b, 1); u16(b, 9); u16(b, 0x0300); u32(b, quint32(9 + recs.size() / 2)); u16(b, 2); u32(b, 8); u16(b, 0);
+    return b + recs;
+}
+
 bool isReddish(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
 bool isBluish(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
 bool isGreenish(QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; }
@@ -420,7 +448,7 @@ private slots:
         QCOMPARE(edit.selectedText(), QStringLiteral("2,5-7."));
         QTest::keyClicks(&edit, QStringLiteral("3"));
         QCOMPARE(edit.text(), QStringLiteral("3"));
-        // Paste is not filtered (the original filtered typed characters only).
+        // Paste is not filtered: only typed characters are.
         edit.clear();
         edit.insert(QStringLiteral("abc"));
         QCOMPARE(edit.text(), QStringLiteral("abc"));
@@ -701,7 +729,8 @@ private slots:
         QTest::newRow("logo.bmp") << "logo.bmp" << bmp << "blue";
         QTest::newRow("damaged bmp throws") << "bad.bmp" << QByteArray("BMnot really") << "throws";
         QTest::newRow("empty bmp throws") << "empty.BMP" << QByteArray() << "throws";
-        QTest::newRow("wmf throws") << "logo.wmf" << someWmf() << "throws";
+        QTest::newRow("wmf stretched") << "logo.wmf" << redWmf() << "red-stretched";
+        QTest::newRow("damaged wmf throws") << "bad.WMF" << redWmf().left(40) << "throws";
         QTest::newRow("damaged emf throws") << "bad.EMF" << QByteArray(100, 'x') << "throws";
         if (plat::canDrawMetafile(plat::MetafileFormat::Emf)) {
             QTest::newRow("emf stretched") << "LOGO.EMF" << redEmf() << "red-stretched";
@@ -813,7 +842,9 @@ private slots:
         QVERIFY(plat::detectMetafile(someWmf()) == plat::MetafileFormat::Wmf);
         QVERIFY(plat::detectMetafile(QByteArray(100, 'x')) == plat::MetafileFormat::Unknown);
         QVERIFY(plat::detectMetafile(QByteArray()) == plat::MetafileFormat::Unknown);
-        QVERIFY(!plat::canDrawMetafile(plat::MetafileFormat::Wmf));
+        QVERIFY(plat::canDrawMetafile(plat::MetafileFormat::Wmf));
+        QVERIFY(plat::wmfToSvg(redWmf()).contains("<svg"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::wmfToSvg(redEmf()));
 #if defined(STRATIVORE_HAVE_EMF2SVG)
         QVERIFY(plat::canDrawMetafile(plat::MetafileFormat::Emf));
         const QByteArray svg = plat::emfToSvg(redEmf());

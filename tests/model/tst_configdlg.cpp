@@ -492,11 +492,14 @@ void TestConfigDlg::writeFailureKeepsDialogOpen()
     TConfigurationDlg dlg(s);
     dlg.show();
     dlg.SpinMargeG->setValue(20);
+    dlg.edtSurfacePointe->setText(QStringLiteral("15"));
     dlg.OKBtn->click();
     QVERIFY(dlg.isVisible());
     QCOMPARE(int(dialogs.shown().size()), 1);
     QCOMPARE(dialogs.shown().front().text, "Impossible d'écrire dans " + CheminConfigIni + ".");
-    QCOMPARE(int(s.Marge), 20);   // the fields keep the new values
+    // The settings in force are those from before the dialog, the test conditions included.
+    QCOMPARE(int(s.Marge), 10);
+    QCOMPARE(s.SurfacePointe, Settings().SurfacePointe);
     dlg.reject();
 }
 

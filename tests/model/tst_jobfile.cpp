@@ -1,6 +1,6 @@
 // The job file's bytes: golden files from the test-side encoder, round trip, every version's
 // gates and defaults, the conversions of old files, rejections and truncation.
-#include "model/Common.h"
+#include "model/Scramble.h"
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"

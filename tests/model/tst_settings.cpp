@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
+#include <map>
 #include <stdexcept>
 
 using testsupport::encodeEtalon;
@@ -35,6 +37,9 @@ private slots:
     void reportsFolder_data();
     void reportsFolder();
     void widthsAndNumbers();
+    void rangesTakeTheDefault_data();
+    void rangesTakeTheDefault();
+    void hugeMentionCountIsBounded();
     void mentions_data();
     void mentions();
     void mentionsShrink();
@@ -188,18 +193,73 @@ void TestSettings::widthsAndNumbers()
              "[mise en page]\r\nsynthese=0\r\nNombre signatures=3\r\n");
     Settings s;
     s.FormCreate();
-    QCOMPARE(int(s.TaillePolices), 44);
-    QCOMPARE(int(s.Marge), 4464);
+    // Off their range, values take the default instead of wrapping when narrowed.
+    QCOMPARE(int(s.TaillePolices), 100);
+    QCOMPARE(int(s.Marge), 10);
     QCOMPARE(int(s.MargeH), 32);
     QCOMPARE(int(s.PortGPS), 3);
     QCOMPARE(int(s.PortOSD), 0);
-    QCOMPARE(int(s.PortBMS), 4);
+    QCOMPARE(int(s.PortBMS), 0);
     QVERIFY(s.LiaisonGPS);
     QVERIFY(!s.LiaisonOSD);
     QVERIFY(!s.StoreImpulsions);
     QVERIFY(!s.MiseEnPage[mpSynthese]);
     QVERIFY(s.MiseEnPage[mpSchemaReseau]);
     QCOMPARE(s.NombreSignatures, 3);
+}
+
+void TestSettings::rangesTakeTheDefault_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("font 300") << QByteArray("[Impression]\r\nTaillePolices=300") << "TaillePolices" << 100;
+    QTest::newRow("font 9") << QByteArray("[Impression]\r\nTaillePolices=9") << "TaillePolices" << 100;
+    QTest::newRow("font 10") << QByteArray("[Impression]\r\nTaillePolices=10") << "TaillePolices" << 10;
+    QTest::newRow("port 256") << QByteArray("[Communication]\r\nPort-Params=256") << "PortParams" << 0;
+    QTest::newRow("port 16") << QByteArray("[Communication]\r\nPort-Params=16") << "PortParams" << 0;
+    QTest::newRow("port 15") << QByteArray("[Communication]\r\nPort-Params=15") << "PortParams" << 15;
+    QTest::newRow("port -1") << QByteArray("[Communication]\r\nPort-OSD=-1") << "PortOSD" << 0;
+    QTest::newRow("gps model 2") << QByteArray("[Communication]\r\nModele-GPS=2") << "ModeleGPS" << 1;
+    QTest::newRow("gps model 0") << QByteArray("[Communication]\r\nModele-GPS=0") << "ModeleGPS" << 0;
+    QTest::newRow("margin 51") << QByteArray("[Impression]\r\nMarge=51") << "Marge" << 10;
+    QTest::newRow("margin 65546") << QByteArray("[Impression]\r\nMargeH=65546") << "MargeH" << 10;
+    QTest::newRow("margin 0") << QByteArray("[Impression]\r\nMargeH=0") << "MargeH" << 0;
+    QTest::newRow("signatures 4") << QByteArray("[Mise en page]\r\nNombre signatures=4") << "NombreSignatures" << 1;
+    QTest::newRow("signatures 0") << QByteArray("[Mise en page]\r\nNombre signatures=0") << "NombreSignatures" << 1;
+    QTest::newRow("first page 0") << QByteArray("[Impression]\r\nPremierePage=0") << "PremierePage" << 1;
+    QTest::newRow("first page 10000") << QByteArray("[Impression]\r\nPremierePage=10000") << "PremierePage" << 10000;
+}
+
+void TestSettings::rangesTakeTheDefault()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, field);
+    QFETCH(int, expected);
+    QDir().mkpath(m_data->filePath("Strativore"));
+    writeIni(file + "\r\n");
+    Settings s;
+    s.FormCreate();
+    const std::map<QString, int> got = {
+        {"TaillePolices", s.TaillePolices}, {"PortParams", s.PortParams},   {"PortOSD", s.PortOSD},
+        {"ModeleGPS", s.ModeleGPS},         {"Marge", s.Marge},             {"MargeH", s.MargeH},
+        {"NombreSignatures", s.NombreSignatures}, {"PremierePage", s.PremierePage}};
+    QCOMPARE(got.at(field), expected);
+}
+
+void TestSettings::hugeMentionCountIsBounded()
+{
+    // 33 bytes that used to hang the start-up while ten million lines were appended.
+    QDir().mkpath(m_data->filePath("Strativore"));
+    writeIni("[Cofrac]\nNbLignesMentions=10000000\n");
+    QElapsedTimer t;
+    t.start();
+    Settings s;
+    s.FormCreate();
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(s.MentionsCofrac.size() <= 3);
+    for (const QString& line : s.MentionsCofrac)
+        QVERIFY(line.isEmpty());
 }
 
 void TestSettings::mentions_data()

@@ -1,4 +1,7 @@
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
+#include "platform/Strings.h"
 
 #include <QTest>
 #include <cmath>
@@ -116,6 +119,11 @@ private slots:
         QTest::newRow("letters") << "12a" << false << 0;
         QTest::newRow("decimal") << "1.5" << false << 0;
         QTest::newRow("dollar only") << "$" << false << 0;
+        // Crafted values from files: the minimum negated wraps instead of overflowing.
+        QTest::newRow("minus hex minimum") << "-$80000000" << true << int(-2147483647 - 1);
+        QTest::newRow("hex minimum") << "$80000000" << true << int(-2147483647 - 1);
+        QTest::newRow("minus hex full") << "-$FFFFFFFF" << true << 1;
+        QTest::newRow("minus 0x minimum") << "-0x80000000" << true << int(-2147483647 - 1);
     }
     void strToInt()
     {
@@ -410,6 +418,30 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(FormatDateTime(format, value), text);
+    }
+
+    // Dates read from a damaged job file: clamped to the calendar, never undefined behaviour.
+    void craftedDates_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("huge") << 1e300 << "31/12/9999 23:59:59";
+        QTest::newRow("beyond int64") << 1e19 << "31/12/9999 23:59:59";
+        QTest::newRow("just past 9999") << 2958466.5 << "31/12/9999 23:59:59";
+        QTest::newRow("minus huge") << -1e300 << "01/01/0001";
+        QTest::newRow("before year 1") << -700000.25 << "01/01/0001";
+        QTest::newRow("last day") << 2958465.0 << "31/12/9999";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "00/00/0000";
+        QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity() << "00/00/0000";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "00/00/0000";
+    }
+    void craftedDates()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(DateTimeToStr(value), text);
+        QCOMPARE(DateToStr(value), text.left(10));
+        QVERIFY(!FormatDateTime(QStringLiteral("dddd d mmmm yyyy hh:nn:ss.zzz"), value).isEmpty());
     }
 
     void dateStrings()

@@ -304,6 +304,39 @@ private slots:
         QVERIFY(!script.shown()[0].text.isEmpty());
     }
 
+    // A paint handler that throws: no box inside the paint, one box after it, the message drawn.
+    void paintErrorReportedAfterThePaint()
+    {
+        ScriptedDialogs script;
+        struct Failing : QWidget {
+            ScriptedDialogs* script = nullptr;
+            bool boxInsidePaint = false;
+            void paintEvent(QPaintEvent*) override
+            {
+                paintGuarded(this, [] { throw std::runtime_error("Axe invalide"); });
+                boxInsidePaint = boxInsidePaint || !script->shown().empty();
+            }
+        } w;
+        w.script = &script;
+        w.resize(240, 120);
+        const QImage drawn = w.grab().toImage();
+        QVERIFY(!w.boxInsidePaint);
+        QVERIFY(script.shown().empty());
+        QTRY_COMPARE(script.shown().size(), std::size_t(1));
+        QCOMPARE(script.shown()[0].text, QStringLiteral("Axe invalide."));
+        QVERIFY(script.shown()[0].type == MsgType::Error);
+        // Painted again with the same failure: not shown again.
+        w.grab();
+        QCoreApplication::processEvents();
+        QCOMPARE(script.shown().size(), std::size_t(1));
+        // The message is in the widget instead of a half-drawn chart.
+        bool red = false;
+        for (int y = 0; y < drawn.height() && !red; ++y)
+            for (int x = 0; x < drawn.width() && !red; ++x)
+                red = drawn.pixelColor(x, y) == QColor(Qt::red);
+        QVERIFY(red);
+    }
+
     // ---- Wait ----
     void waitDuration_data()
     {

@@ -1,7 +1,7 @@
 // Drawing primitives on the preview canvas: faces, text alignment, rotated text, the text
 // block, label and value, the drawing state.
 #include "ReportFixture.h"
-#include "model/Common.h"
+#include "model/Pictures.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -46,7 +46,7 @@ void TestDrawing::faces()
     c.engine.SetFontName(face);
     c.engine.SetFontHeight(c.engine.ToFontHeight(39));
     QCOMPARE(QFontInfo(c.engine.Font()).family(), family);
-    // Metric-compatible faces: the line height matches the original's at this size.
+    // Metric-compatible faces: the line height the page layouts were measured with.
     QCOMPARE(QFontMetrics(c.engine.Font(), &c.image).height(), 14);
 }
 

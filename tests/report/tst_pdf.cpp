@@ -1,6 +1,6 @@
 // The PDF run end to end (metadata, outline, open action, protection, no file unless complete)
 // and the printer run on a PDF-format printer with margins, checked with poppler and qpdf.
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/PdfPost.h"
@@ -20,7 +20,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QSet>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -106,6 +110,8 @@ private slots:
     void noFileUnlessComplete();
     void unwritableFolderFails();
     void ownerSecretKept();
+    void ownerSecretTwoProcessesAtOnce();
+    void pictureEmbeddedOnce();
     void printerMatchesPdf();
     void previewMatchesPdf();
 
@@ -291,6 +297,92 @@ void TestPdf::ownerSecretKept()
     plat::PdfPostOptions o;
     o.encrypt = true;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdf(QByteArray("%PDF-1.4"), o));
+}
+
+void TestPdf::ownerSecretTwoProcessesAtOnce()
+{
+    // Two first runs at the same moment: each must end with the key that is on disk, or one of
+    // the two PDFs would carry an owner password kept nowhere.
+    for (int trial = 0; trial < 40; ++trial) {
+        const QString folder = m_dir.filePath(QStringLiteral("race%1").arg(trial));
+        QVERIFY(QDir().mkpath(folder));
+        int go[2];
+        QCOMPARE(::pipe(go), 0);
+        int out[2][2];
+        pid_t pids[2];
+        for (int c = 0; c < 2; ++c) {
+            QCOMPARE(::pipe(out[c]), 0);
+            pids[c] = ::fork();
+            QVERIFY(pids[c] >= 0);
+            if (pids[c] == 0) {
+                ::close(go[1]);
+                char b;
+                [[maybe_unused]] auto r = ::read(go[0], &b, 1);   // released together
+                QByteArray key;
+                try {
+                    key = plat::pdfOwnerSecret(folder).toLatin1();
+                } catch (...) {
+                    key = "!";
+                }
+                [[maybe_unused]] auto w = ::write(out[c][1], key.constData(), size_t(key.size()));
+                ::_exit(0);
+            }
+            ::close(out[c][1]);
+        }
+        ::close(go[0]);
+        ::close(go[1]);   // both children wake
+        QByteArray keys[2];
+        for (int c = 0; c < 2; ++c) {
+            char buf[256];
+            ssize_t n;
+            while ((n = ::read(out[c][0], buf, sizeof buf)) > 0)
+                keys[c].append(buf, n);
+            ::close(out[c][0]);
+            int status = 0;
+            ::waitpid(pids[c], &status, 0);
+        }
+        QFile f(folder + "/" + plat::PdfOwnerSecretFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = f.readAll().trimmed();
+        QVERIFY(onDisk.size() >= 20);
+        QCOMPARE(keys[0], onDisk);
+        QCOMPARE(keys[1], onDisk);
+        // No temporary file is left beside the key.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+void TestPdf::pictureEmbeddedOnce()
+{
+    // The same logo on every page of a run: decoded and embedded once, drawn on each page.
+    QImage logo(64, 48, QImage::Format_RGB32);
+    logo.fill(QColor(20, 60, 200));
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    QVERIFY(logo.save(&buf, "JPEG"));
+    Report r(2, m_dir.path());
+    r.engine.EncryptPdf = false;
+    const QString file = m_dir.filePath("logos.pdf");
+    r.engine.PdfFileName = file;
+    r.engine.SetOnDrawPage([&](std::uint16_t, bool&) {
+        r.engine.DrawBitmapFile(jpeg, r.engine.Canvas, QRect(100, 100, 400, 300), true, false);
+        // A copy of the bytes is the same picture.
+        r.engine.DrawBitmapFile(QByteArray(jpeg.constData(), jpeg.size()), r.engine.Canvas,
+                                QRect(600, 100, 400, 300), true, false);
+    });
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    const QStringList lines = run("pdfimages", {"-list", file}).split(u'\n', Qt::SkipEmptyParts);
+    QSet<QString> objects;
+    int drawn = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(u' ');
+        QVERIFY(cols.size() > 11);
+        objects.insert(cols[10]);   // the object number ("object ID" spans two columns)
+        ++drawn;
+    }
+    QCOMPARE(drawn, 10);
+    QCOMPARE(objects.size(), 1);
 }
 
 void TestPdf::printerMatchesPdf()

@@ -15,6 +15,17 @@ ImpulseStreamBuilder& ImpulseStreamBuilder::steadyTo(int pos)
     return steady(pos - 1 - m_pos);
 }
 
+ImpulseStreamBuilder& ImpulseStreamBuilder::jitterTo(int pos)
+{
+    while (m_pos < pos - 1) {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        const int v = m_base - 1 + int((m_seed >> 24) % 3);
+        m_bytes.append(char(0x80 | (v & 0x7F)));
+        ++m_pos;
+    }
+    return *this;
+}
+
 ImpulseStreamBuilder& ImpulseStreamBuilder::spike(int v)
 {
     m_bytes.append(char(0x80 | (v & 0x7F)));

@@ -17,6 +17,9 @@ public:
     ImpulseStreamBuilder& spike(int v = 40);
     // Forward to pos - 1, then a spike landing at pos.
     ImpulseStreamBuilder& spikeAt(int pos, int v = 40);
+    // Forward until the next byte lands on pos, each delay the base plus -1, 0 or +1 from a fixed
+    // pseudo-random sequence, as a real sensor's delays jitter (plain repeats compress far faster).
+    ImpulseStreamBuilder& jitterTo(int pos);
     // n bytes backward.
     ImpulseStreamBuilder& back(int n);
 
@@ -26,6 +29,7 @@ public:
 private:
     int m_base;
     int m_pos = 0;
+    unsigned m_seed = 12345;
     QByteArray m_bytes;
 };
 

@@ -1,6 +1,6 @@
 #include "KldEncoder.h"
 
-#include "model/Common.h"
+#include "model/Scramble.h"
 #include "platform/Cp1252.h"
 
 #include <QJsonArray>

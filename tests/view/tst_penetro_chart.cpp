@@ -2,7 +2,7 @@
 #include "model/CourbeRef.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 #include "view/PenetroCalc.h"
 #include "view/PenetroChart.h"
 

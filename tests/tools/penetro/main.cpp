@@ -3,7 +3,7 @@
 //                                    the X maximum of the test's chart, as JSON
 // penetro FILE --png N OUT [W H]     renders the penetrogram of test N (1-based) to a PNG file,
 //                                    W x H pixels (default 500 x 916)
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "view/CourbesRef.h"

@@ -1,0 +1,73 @@
+#include "model/Folders.h"
+
+#include "model/Scramble.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <stdexcept>
+
+namespace {
+// The data folder's name, stored scrambled with TableCodage and unscrambled at each call.
+const unsigned char kDataFolderName[] = {0xF0, 0xF2, 0xE9, 0xCE, 0x12, 0x3F, 0x2B, 0x76, 0x74, 0x47};
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+QString GetSpecialFolder(SpecialFolder folder)
+{
+    switch (folder) {
+    case SpecialFolder::ApplicationData:
+        return withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    case SpecialFolder::Documents:
+        return withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    }
+    return QString();
+}
+
+QString GetDataFolder()
+{
+    return GetSpecialFolder(SpecialFolder::ApplicationData) + u'/'
+           + unscrambledText(kDataFolderName, sizeof kDataFolderName) + u'/';
+}
+
+QString GetProgramFolder()
+{
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+void CopyFileStream(const QString& source, const QString& destination)
+{
+    constexpr qint64 kBlock = 10240;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(source).toStdString());
+    // Truncating the source itself would destroy it: refused like a file in use.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
+        throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), kBlock);
+        if (got < 0)
+            throw std::runtime_error(QStringLiteral("Erreur de lecture du fichier %1").arg(source).toStdString());
+        if (got > 0 && out.write(block.constData(), got) != got)
+            throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+        if (got < kBlock)
+            break;
+    }
+    if (!out.flush())
+        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+}

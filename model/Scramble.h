@@ -1,0 +1,21 @@
+#pragma once
+// Scrambling of the job file's texts: 256 fixed pseudo-random bytes added to each byte. The
+// same table serves the job-file writer and reader and the program title and data-folder name.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+extern const std::array<std::uint8_t, 256> TableCodage;
+
+// For a string of L bytes b[1..L] (1-based positions): stored[i] = (b[i] + T[i mod 256]) mod 256.
+// In 0-based QByteArray terms: out[j] = in[j] + TableCodage[(j + 1) % 256]. The length is kept.
+QByteArray scramble(const QByteArray& plain);
+// The inverse: plain[i] = (stored[i] - T[i mod 256]) mod 256.
+QByteArray unscramble(const QByteArray& stored);
+// In-place variants of the same (avoid a copy on large strings).
+void scrambleInPlace(QByteArray& bytes);
+void unscrambleInPlace(QByteArray& bytes);
+// A text kept scrambled in the program (Windows-1252 bytes), unscrambled.
+QString unscrambledText(const unsigned char* bytes, std::size_t size);
