@@ -6,7 +6,7 @@
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 

@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/ReportCommands.h"
 #include "devices/Propellent.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "platform/Mail.h"
 #include "report/SuperPrint.h"

@@ -1,7 +1,7 @@
 #include "app/ReportCommands.h"
 
 #include "app/TransMailForm.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "app/Splash.h"
 
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include "platform/Guard.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"

@@ -2,7 +2,7 @@
 
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 

@@ -2,7 +2,7 @@
 
 #include "devices/DeviceLinks.h"
 #include "devices/PropellentAbi.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "model/DataBoxImport.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"

@@ -13,7 +13,8 @@
 //   <blow penetration in mm> or a line holding "changt de tige", one per line
 //   **************            <- end marker after the last section
 //   fin des donnees
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/DateTime.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,9 +3,9 @@
 
 #include "report/ReportLayout.h"
 
-#include "model/Common.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
 #include "report/ReportPictures.h"
 
 using namespace report;

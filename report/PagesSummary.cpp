@@ -1,9 +1,10 @@
 // Summary pages: the job's parties and test dates, three statements and the table of tests.
 #include "report/SuperPrint.h"
 
-#include "model/Common.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/DateTime.h"
 #include "report/ReportLayout.h"
 
 #include <cmath>

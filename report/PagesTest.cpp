@@ -1,9 +1,12 @@
 // Test pages: the header band, the penetrogram page and the measurement-table pages.
 #include "report/SuperPrint.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/DateTime.h"
+#include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 #include "report/ReportLayout.h"
 #include "view/PenetroCalc.h"

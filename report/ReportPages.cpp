@@ -1,7 +1,8 @@
 // The report's page table, the page dispatch, the watermark and the footer of every page.
 #include "report/SuperPrint.h"
+#include "platform/Files.h"
 
-#include "model/Common.h"
+#include "model/Pictures.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/ReportLayout.h"
@@ -19,18 +20,14 @@ using namespace report;
 
 namespace {
 
-QImage readPicture(QIODevice* device)
+// A logo file's bytes; empty when it is missing or cannot be read.
+QByteArray pictureFileBytes(const QString& path)
 {
-    QImageReader reader(device);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    return reader.read();
-}
-
-QImage readPictureFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? readPicture(&file) : QImage();
+    try {
+        return plat::readWholeFile(path);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 } // namespace
 
@@ -46,6 +43,7 @@ void TSuperPrint::BuildPages()
 {
     PageCount = 0;
     m_pictures.clear();
+    m_pictureCacheBytes = 0;
     const QString calibration = QStringLiteral("<Laboratoire d'étalonnage et numéro d'accréditation>");
     CalibrationStatement = CheminConfigIni.isEmpty()
                                ? calibration
@@ -147,18 +145,6 @@ void TSuperPrint::UseFont(const QString& face, int height, TFontStyles style, TC
     SetFontColor(color);
 }
 
-QImage TSuperPrint::cachedPicture(const QString& key, const std::function<QImage()>& decode)
-{
-    for (const auto& [k, image] : m_pictures)
-        if (k == key)
-            return image;
-    // A handful of logos, signatures and photos per report; the photos change with each test.
-    if (m_pictures.size() > 16)
-        m_pictures.erase(m_pictures.begin());
-    m_pictures.emplace_back(key, decode());
-    return m_pictures.back().second;
-}
-
 void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
 {
     if (Mode > 2 || !Canvas || !Canvas->isActive())
@@ -167,13 +153,11 @@ void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
     const QString ext = QFileInfo(fileName).suffix().left(3).toUpper();
     if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP")) {
         // Decoded by content; a missing or damaged logo draws nothing and the page goes on.
-        const QImage image = cachedPicture(QStringLiteral("file:") + path, [&] {
-            QImage i = readPictureFile(path);
-            if (i.isNull() && ext == QLatin1String("JPG"))
-                i = readPictureFile(PhotoFallbackPath());
-            return i;
-        });
-        DrawBitmapFile(image, Canvas, rect, true, false);
+        const QImage* image = cachedPicture(pictureFileBytes(path));
+        if (!image && ext == QLatin1String("JPG"))
+            image = cachedPicture(pictureFileBytes(PhotoFallbackPath()));
+        if (image)
+            DrawBitmapFile(*image, Canvas, rect, true, false);
         return;
     }
     try {
@@ -237,18 +221,11 @@ void TSuperPrint::DrawAccreditation(bool first)
     const TCartouche& c = Document->Cartouche;
     // The accreditation logo may be JPEG or BMP bytes: decoded by content; bytes that do not
     // decode draw nothing.
-    const QImage logo = cachedPicture(
-        QStringLiteral("bytes:")
-            + QString::fromLatin1(QCryptographicHash::hash(c.LogoSuppl, QCryptographicHash::Sha1).toHex()),
-        [&] {
-            QByteArray bytes = c.LogoSuppl;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            return readPicture(&buffer);
-        });
+    const QImage* logo = cachedPicture(c.LogoSuppl);
     const QRect rect = first ? RectLTRB(ToDeviceX(1657), ToDeviceY(0), ToDeviceX(1850), ToDeviceY(300))
                              : RectLTRB(ToDeviceX(0), ToDeviceY(2650), ToDeviceX(102), ToDeviceY(2810));
-    DrawBitmapFile(logo, Canvas, rect, true, false);
+    if (logo)
+        DrawBitmapFile(*logo, Canvas, rect, true, false);
 
     const int n = c.MentionsCofrac.count();
     if (n == 0)

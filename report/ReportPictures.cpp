@@ -1,6 +1,6 @@
 #include "report/ReportPictures.h"
 
-#include "model/Common.h"
+#include "model/Scramble.h"
 #include "platform/Files.h"
 
 #include <QBuffer>

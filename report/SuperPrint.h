@@ -255,9 +255,6 @@ private:
     QFont m_font;
     QPoint m_penPos;
 
-    // Pictures decoded once per build, so a logo on every page is embedded once.
-    QImage cachedPicture(const QString& key, const std::function<QImage()>& decode);
-    std::vector<std::pair<QString, QImage>> m_pictures;
 
     std::unique_ptr<QPrinter> m_printer;
     TReportTarget* m_target = nullptr;     // during a run

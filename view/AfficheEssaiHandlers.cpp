@@ -2,10 +2,13 @@
 // job modified and redraws or reloads the view.
 #include "view/AfficheEssai.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
+#include "model/Folders.h"
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/DateTime.h"
+#include "platform/StringList.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"

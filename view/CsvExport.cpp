@@ -1,6 +1,6 @@
 #include "view/CsvExport.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"

@@ -1,7 +1,7 @@
 #include "view/EditHelpers.h"
 
-#include "model/Common.h"
-#include "platform/ClassLib.h"
+#include "model/TextNumbers.h"
+#include "platform/Numbers.h"
 #include "platform/Guard.h"
 
 #include <QComboBox>

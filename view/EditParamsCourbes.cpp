@@ -1,8 +1,8 @@
 #include "view/EditParamsCourbes.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/CourbeRef.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbesRef.h"

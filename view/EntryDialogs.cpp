@@ -1,8 +1,10 @@
 #include "view/EntryDialogs.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
+#include "model/NumericKeyFilter.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"

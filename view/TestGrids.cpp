@@ -1,8 +1,9 @@
 #include "view/TestGrids.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/Strings.h"
 #include "view/PenetroCalc.h"
 
 #include <QLocale>

@@ -5,7 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "app/ArchiveDrive.h"
-#include "model/Common.h"
+#include "model/AppInfo.h"
 
 #include <QAction>
 #include <QFile>

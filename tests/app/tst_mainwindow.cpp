@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include <QFile>
 #include <QStackedWidget>
 #include <QStatusBar>

@@ -3,7 +3,7 @@
 // nothing; e-mail reports of earlier runs are cleared at start.
 #include "AppFixture.h"
 #include "app/ReportCommands.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "report/PdfTools.h"
 #include "report/SuperPrint.h"
 #include "support/ScriptedDialogs.h"

@@ -7,7 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "app/Startup.h"
-#include "model/Common.h"
+#include "model/Folders.h"
 #include "platform/Guard.h"
 #include "platform/Printers.h"
 #include "report/ImpDlg.h"

@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/Startup.h"
-#include "model/Common.h"
+#include "model/AppInfo.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

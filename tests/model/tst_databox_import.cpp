@@ -3,7 +3,8 @@
 #include "model/DataBoxImport.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
+#include "platform/DateTime.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/ClassLib.h"
+#include "platform/DateTime.h"
 #include "report/AdresseLogoForm.h"
 #include "report/PageDeGardeForm.h"
 #include "support/FakeMainWindowLink.h"

@@ -2,7 +2,7 @@
 #include "view/TestGrids.h"
 
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
+#include "platform/Numbers.h"
 
 #include <QtTest>
 

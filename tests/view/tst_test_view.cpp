@@ -4,7 +4,7 @@
 #include "view/EditParamsCourbes.h"
 #include "view/EntryDialogs.h"
 
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
