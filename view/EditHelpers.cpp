@@ -1,0 +1,138 @@
+#include "view/EditHelpers.h"
+
+#include "model/Common.h"
+#include "platform/ClassLib.h"
+#include "platform/Guard.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace view {
+
+ExitWatch::ExitWatch(QWidget* watched, std::function<void()> onExit)
+    : QObject(watched), m_onExit(std::move(onExit))
+{
+    watched->installEventFilter(this);
+}
+
+bool ExitWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !m_running) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason) {
+            m_running = true;
+            plat::guarded(m_onExit);
+            m_running = false;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ExitWatch* OnExit(QWidget* widget, std::function<void()> onExit)
+{
+    return new ExitWatch(widget, std::move(onExit));
+}
+
+void RefocusLater(QWidget* widget)
+{
+    QPointer<QWidget> w(widget);
+    QTimer::singleShot(0, widget, [w] {
+        if (w && w->isVisible())
+            w->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+SpinButtons::SpinButtons(QWidget* parent) : QWidget(parent)
+{
+    m_up = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setFixedSize(16, 11);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_up);
+    layout->addWidget(m_down);
+    connect(m_up, &QToolButton::clicked, this, &SpinButtons::up);
+    connect(m_down, &QToolButton::clicked, this, &SpinButtons::down);
+}
+
+void StepValue(QLineEdit* edit, const QString& format, double maximum, double step)
+{
+    double value = StrToFloatDot(edit->text()) + step;
+    if (value < 0)
+        value = 0;
+    if (maximum > 0 && value >= maximum)
+        return;
+    edit->setText(FormatFloatDot(format, value));
+    edit->selectAll();
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+bool AddSorted(QComboBox* combo, const QString& text)
+{
+    int i = 0;
+    for (; i < combo->count(); ++i) {
+        const int c = QString::compare(combo->itemText(i), text, Qt::CaseInsensitive);
+        if (c == 0)
+            return false;
+        if (c > 0)
+            break;
+    }
+    combo->insertItem(i, text);
+    return true;
+}
+
+void SelectOrFirst(QComboBox* combo, const QString& text)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (QString::compare(combo->itemText(i), text, Qt::CaseInsensitive) == 0) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}
+
+bool ReadPositive(QLineEdit* edit, double& value)
+{
+    QString text = edit->text();
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        text[comma] = u'.';
+    edit->setText(text);
+    try {
+        value = StrToFloatDot(text);
+    } catch (const plat::ConvertError&) {
+        return false;
+    }
+    return value > 0;
+}
+
+void LayoutDialog(QWidget* dialog, QLayout* body, const QList<QWidget*>& left,
+                  const QList<QWidget*>& right)
+{
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : left)
+        buttons->addWidget(w);
+    buttons->addStretch();
+    for (QWidget* w : right)
+        buttons->addWidget(w);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+} // namespace view
