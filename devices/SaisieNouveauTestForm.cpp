@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -129,9 +130,6 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     GrilleCourbes1->setHorizontalHeaderLabels(
         {QStringLiteral("Obj."), QStringLiteral("Prof. (m)"), QStringLiteral("Matériaux"), QStringLiteral("GTR"),
          QStringLiteral("Courbe Ref.")});
-    const int widths[5] = {44, 51, 58, 51, 76};
-    for (int c = 0; c < 5; ++c)
-        GrilleCourbes1->setColumnWidth(c, widths[c]);
     GrilleCourbes1->horizontalHeader()->setStretchLastSection(true);
     GrilleCourbes1->verticalHeader()->setVisible(false);
     GrilleCourbes1->verticalHeader()->setMinimumSectionSize(ZoneRowHeight);
@@ -288,9 +286,30 @@ void TSaisieNouveauTestForm::FillZoneGrid()
         for (int c = 0; c < 5; ++c)
             GrilleCourbes1->setItem(r, c, new QTableWidgetItem(f[c]));
     }
+    fitColumns();
     LMDPgsRemblai->setMaximum(z);
     LMDPgsRemblai->setFixedHeight(ZoneRowHeight * z);
     LMDPgsRemblai->setValue(z > 0 ? LimiteRemblai : 0);
+}
+
+void TSaisieNouveauTestForm::fitColumns()
+{
+    // The form's widths, widened for captions and texts that a larger font would cut.
+    static const int widths[5] = {44, 51, 58, 51, 76};
+    const QFontMetrics fm(GrilleCourbes1->horizontalHeader()->font());
+    const QFontMetrics cells(GrilleCourbes1->font());
+    int total = 0;
+    for (int c = 0; c < 5; ++c) {
+        const QTableWidgetItem* h = GrilleCourbes1->horizontalHeaderItem(c);
+        int w = qMax(widths[c], fm.horizontalAdvance(h ? h->text() : QString()) + 16);
+        for (int r = 0; r < GrilleCourbes1->rowCount(); ++r)
+            if (const QTableWidgetItem* it = GrilleCourbes1->item(r, c))
+                w = qMax(w, cells.horizontalAdvance(it->text()) + 12);
+        GrilleCourbes1->setColumnWidth(c, w);
+        total += w;
+    }
+    const int frame = 2 * GrilleCourbes1->frameWidth();
+    GrilleCourbes1->setMinimumWidth(total + frame + GrilleCourbes1->verticalScrollBar()->sizeHint().width());
 }
 
 bool TSaisieNouveauTestForm::runZoneDialog(bool edit, TZoneFields& f)

@@ -92,6 +92,7 @@ protected:
 
 private:
     bool runZoneDialog(bool edit, TZoneFields& fields);
+    void fitColumns();
     void insertZone(const TZoneFields& f);
     // Error box, focus on the field; always false.
     bool refuse(QLineEdit* field, const QString& message);
