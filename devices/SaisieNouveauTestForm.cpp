@@ -27,6 +27,8 @@
 
 #include <cmath>
 
+TSaisieNouveauTestForm* SaisieNouveauTestForm = nullptr;
+
 TRemblaiGauge::TRemblaiGauge(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(22, 0);

@@ -99,3 +99,6 @@ private:
 
     class TEditParamsCourbesForm* m_zoneDialog = nullptr;
 };
+
+// The program's one new-test form (created with the other forms at start).
+extern TSaisieNouveauTestForm* SaisieNouveauTestForm;
