@@ -1,9 +1,6 @@
-#include <QApplication>
-#include <QTextStream>
+#include "app/Startup.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QTextStream(stderr) << "Strativore: the main window is not built yet.\n";
-    return 0;
+    return RunMain(argc, argv);
 }

@@ -1,0 +1,693 @@
+#include "app/MainWindow.h"
+
+#include "app/ExplorerBar.h"
+#include "app/Forms.h"
+#include "devices/AcquisitionForm.h"
+#include "devices/DeviceProtocol.h"
+#include "devices/GereEtalonForm.h"
+#include "view/CourbeEtal.h"
+#include "model/Common.h"
+#include "model/ConfigurationDlg.h"
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+#include "platform/ClassLib.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TMainWindow* MainWindow = nullptr;
+
+namespace {
+const QString NouveauKld = QStringLiteral("NOUVEAU.KLD");
+
+// A small round mark: grey "?" (not determined), red cross (not accepted), green tick (accepted).
+QIcon drawNodeIcon(int imageIndex)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size / 16.0;
+        QColor fill = imageIndex == ImageAcceptable      ? QColor(46, 139, 60)
+                      : imageIndex == ImageNonAcceptable ? QColor(196, 40, 40)
+                                                         : QColor(140, 140, 140);
+        p.setPen(QPen(fill.darker(130), 1.0 * s));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(1 * s, 1 * s, 14 * s, 14 * s));
+        p.setPen(QPen(Qt::white, 2.0 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        if (imageIndex == ImageAcceptable) {
+            p.drawPolyline(QPolygonF({QPointF(4.5 * s, 8.5 * s), QPointF(7 * s, 11 * s), QPointF(11.5 * s, 5 * s)}));
+        } else if (imageIndex == ImageNonAcceptable) {
+            p.drawLine(QPointF(5 * s, 5 * s), QPointF(11 * s, 11 * s));
+            p.drawLine(QPointF(11 * s, 5 * s), QPointF(5 * s, 11 * s));
+        } else {
+            QFont f = p.font();
+            f.setBold(true);
+            f.setPixelSize(int(11 * s));
+            p.setFont(f);
+            p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+IDockedView* asDocked(QWidget* w) { return dynamic_cast<IDockedView*>(w); }
+}
+
+int ImageResultat(int resultatRemblai, int resultatEnrobage)
+{
+    const int m = std::max(resultatRemblai, resultatEnrobage);
+    if (m == 0) return ImageNonDetermine;
+    if (m >= 1 && m <= 3) return ImageAcceptable;
+    return ImageNonAcceptable;
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine c;
+    c.ModeDebug = !arguments.isEmpty() && arguments[0] == QLatin1String("Debug");
+    if (arguments.size() >= 2) c.ParamDebug = plat::StrToIntDef(arguments[1], 20);
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), ConfigAppareil(m_links.ConfigAppareil)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    MainWindow = this;
+    MainWindowLink = this;
+    // 1. The job, for the whole run.
+    RapportPenetro = new TRapportPenetro(ConfigurationDlg());
+    // 2-3. Command line.
+    const CommandLine cl = ParseCommandLine(arguments);
+    m_modeDebug = cl.ModeDebug;
+    m_paramDebug = cl.ParamDebug;
+    m_links.ModeDebug = m_modeDebug;
+    m_links.ParamDebug = m_paramDebug;
+    // 4. GPS values are zero (PositionGPS's defaults). 5. Caption.
+    setWindowTitle(GetApplicationTitle());
+    setMinimumSize(640, 431);
+
+    for (int i = 0; i < 3; ++i) m_nodeIcons[size_t(i)] = drawNodeIcon(ImageNonDetermine + i);
+    buildActions();
+    buildMenus();
+    buildCentre();
+    // 6. Status bar with the battery gauge over panel 1.
+    buildStatusBar();
+    wireLinks();
+
+    TimerCommGPS.setInterval(2000);
+    m_selectionDelay.setSingleShot(true);
+    m_selectionDelay.setInterval(50);
+    connect(&m_selectionDelay, &QTimer::timeout, this, [this] {
+        plat::guarded([this] {
+            const QList<QTreeWidgetItem*> sel = TreeRapports->selectedItems();
+            TreeRapportsChange(TreeRapports, sel.isEmpty() ? nullptr : sel.first());
+        });
+    });
+}
+
+TMainWindow::~TMainWindow()
+{
+    // The forms borrow the links and the blow history: they go before those members do.
+    for (QDialog* form : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete form;
+    m_selectionDelay.stop();
+    TimerCommGPS.stop();
+    m_links.CloseLinks();
+    if (MainWindowLink == this) MainWindowLink = nullptr;
+    if (MainWindow == this) MainWindow = nullptr;
+    delete RapportPenetro;
+    RapportPenetro = nullptr;
+}
+
+void TMainWindow::buildActions()
+{
+    QStyle* st = style();
+    auto make = [this](const QString& caption, void (TMainWindow::*handler)(), const QIcon& icon = {}) {
+        auto* a = new QAction(icon, caption, this);
+        if (handler) connect(a, &QAction::triggered, this, plat::guardedSlot(this, handler));
+        return a;
+    };
+    btnNouveau = make(QStringLiteral("&Nouveau"), &TMainWindow::NouveauItemClick, st->standardIcon(QStyle::SP_FileIcon));
+    btnNouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    btnOpen = make(QStringLiteral("&Ouvrir..."), &TMainWindow::OpenItemClick, st->standardIcon(QStyle::SP_DialogOpenButton));
+    btnOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    btnSave = make(QStringLiteral("&Enregistrer"), nullptr, st->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(btnSave, &QAction::triggered, this, [this] { plat::guarded([this] { SaveItemClick(); }); });
+    btnSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    btnSaveAs = make(QStringLiteral("E&nregistrer sous..."), nullptr);
+    connect(btnSaveAs, &QAction::triggered, this, [this] { plat::guarded([this] { EnregistrersousItemClick(); }); });
+    BtnFusionner = make(QStringLiteral("Fusionner..."), &TMainWindow::BtnFusionnerClick);
+    BtnFusionner->setStatusTip(QStringLiteral("Fusionner deux dossiers"));
+    BtnFusionner->setToolTip(BtnFusionner->statusTip());
+    BtnArchivageVers = make(QStringLiteral("Archivage vers..."), &TMainWindow::BtnArchivageVersClick,
+                            st->standardIcon(QStyle::SP_DriveFDIcon));
+    BtnArchivageVers->setStatusTip(QStringLiteral("Archivage vers un lecteur externe"));
+    BtnArchivageVers->setToolTip(BtnArchivageVers->statusTip());
+    BtnExportPDF = make(QStringLiteral("E&xport PDF"), &TMainWindow::ExportPDFBtnClick, st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    BtnExportGPS = make(QStringLiteral("Données GPS"), &TMainWindow::BtnExportGPSClick);
+    BtnSendMail = make(QStringLiteral("Envoyer par email..."), &TMainWindow::BtnSendMailClick);
+    dxBarLargeButton5 = make(QStringLiteral("Mise en &page..."), &TMainWindow::ConfigImpItemClick);
+    BtnImprimer = make(QStringLiteral("&Imprimer..."), &TMainWindow::PrintItemClick, st->standardIcon(QStyle::SP_ComputerIcon));
+    btnPrintPreview = make(QStringLiteral("&Aperçu avant impression"), &TMainWindow::PreviewItemClick,
+                           st->standardIcon(QStyle::SP_FileDialogContentsView));
+    for (size_t i = 0; i < BtnLastFile.size(); ++i) {
+        QAction* a = new QAction(QStringLiteral("&%1 ").arg(i + 1), this);
+        a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, a] { plat::guarded([this, a] { MRUListClick(a); }); });
+        BtnLastFile[i] = a;
+    }
+    btnExit = make(QStringLiteral("&Quitter"), &TMainWindow::ExitItemClick, st->standardIcon(QStyle::SP_DialogCloseButton));
+    MenuAcquisitionQuilo = make(QStringLiteral("&Aquisition Quilo..."), &TMainWindow::MenuAcquisitionQuiloClick,
+                                st->standardIcon(QStyle::SP_MediaPlay));
+    MenuAcquisitionOrbo = make(QStringLiteral("Lecture &Orbo..."), &TMainWindow::MenuAcquisitionOrboClick);
+    MenuAcquisitionOrbo->setStatusTip(QStringLiteral("Lecture des données du boitier Orbo"));
+    MenuAcquisitionOrbo->setToolTip(MenuAcquisitionOrbo->statusTip());
+    MenuAjouterEssaiFich = make(QStringLiteral("&Insérer d'un fichier..."), &TMainWindow::MenuAjouterEssaiFichClick);
+    MenuSupprimerEssai = make(QStringLiteral("S&upprimer..."), &TMainWindow::MenuSupprimerEssaiClick);
+    MenuOrdonnerEssais = make(QStringLiteral("&Ordonner..."), &TMainWindow::MenuOrdonnerEssaisClick);
+    MenuDupliquerDonnees = make(QStringLiteral("&Duplication des données..."), &TMainWindow::MenuDupliquerDonneesClick);
+    BtnCourbesEtalon = make(QStringLiteral("Cour&bes d'étalonnage..."), &TMainWindow::MenuListedescourbesClick);
+    BtnGereEtalon = make(QStringLiteral("Données d'étalonnage..."), &TMainWindow::BtnGereEtalonClick);
+    BtnGereEtalon->setEnabled(false);   // until the measures link opens
+    BtnParametres = make(QStringLiteral("Paramètres..."), &TMainWindow::BtnParametresClick);
+    BtnAPropos = make(QStringLiteral("&A propos de..."), &TMainWindow::BtnAProposClick);
+    dxBarLargeButton2 = make(QStringLiteral("Update Mesures"), &TMainWindow::dxBarLargeButton2Click);
+    dxBarLargeButton2->setVisible(false);
+    MenuExtractImpuls = make(QStringLiteral("Extraction des impulsions"), &TMainWindow::MenuExtractImpulsClick,
+                             st->standardIcon(QStyle::SP_ArrowDown));
+    MenuExtractImpuls->setVisible(false);
+    MenuExtractImpuls->setEnabled(false);
+    dxBarLargeButton1 = make(QStringLiteral("Update OSD"), &TMainWindow::dxBarLargeButton1Click,
+                             st->standardIcon(QStyle::SP_BrowserReload));
+    dxBarLargeButton1->setVisible(false);
+    // Enabled by the first show.
+    MenuAcquisitionQuilo->setEnabled(false);
+    MenuAcquisitionOrbo->setEnabled(false);
+}
+
+void TMainWindow::buildMenus()
+{
+    MenuFichier = menuBar()->addMenu(QStringLiteral("&Fichier"));
+    MenuFichier->addActions({btnNouveau, btnOpen, btnSave, btnSaveAs, BtnFusionner});
+    MenuFichier->addSeparator();
+    MenuFichier->addAction(BtnArchivageVers);
+    dxBarSubExport = MenuFichier->addMenu(QStringLiteral("Export"));
+    dxBarSubExport->addActions({BtnExportPDF, BtnExportGPS});
+    MenuFichier->addAction(BtnSendMail);
+    MenuFichier->addSeparator();
+    MenuFichier->addActions({dxBarLargeButton5, BtnImprimer, btnPrintPreview});
+    MenuFichier->addSeparator();
+    for (QAction* a : BtnLastFile) MenuFichier->addAction(a);
+    MenuFichier->addSeparator();
+    MenuFichier->addAction(btnExit);
+
+    MenuPenetrogramme = menuBar()->addMenu(QStringLiteral("&Pénétrogramme"));
+    MenuPenetrogramme->addActions({MenuAcquisitionQuilo, MenuAcquisitionOrbo, MenuAjouterEssaiFich});
+    MenuPenetrogramme->addSeparator();
+    MenuPenetrogramme->addActions({MenuSupprimerEssai, MenuOrdonnerEssais, MenuDupliquerDonnees});
+
+    MenuOutils = menuBar()->addMenu(QStringLiteral("&Outils"));
+    MenuOutils->addActions({BtnCourbesEtalon, BtnGereEtalon, BtnParametres});
+
+    MenuAide = menuBar()->addMenu(QStringLiteral("&Aide"));
+    MenuAide->addAction(BtnAPropos);
+
+    ToolBarStandard = addToolBar(QStringLiteral("Standard"));
+    ToolBarStandard->setObjectName(QStringLiteral("Standard"));
+    ToolBarStandard->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBarStandard->setMovable(false);
+    ToolBarStandard->addActions({btnNouveau, btnOpen, btnSave});
+    ToolBarStandard->addSeparator();
+    ToolBarStandard->addActions({BtnImprimer, btnPrintPreview, BtnExportPDF, BtnArchivageVers});
+    ToolBarStandard->addSeparator();
+    ToolBarStandard->addActions({MenuAcquisitionQuilo, dxBarLargeButton2, MenuExtractImpuls, dxBarLargeButton1});
+
+    ToolBarQuitter = addToolBar(QStringLiteral("Quitter"));
+    ToolBarQuitter->setObjectName(QStringLiteral("Quitter"));
+    ToolBarQuitter->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBarQuitter->setMovable(false);
+    ToolBarQuitter->addAction(btnExit);
+}
+
+void TMainWindow::buildCentre()
+{
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    LMDExplorerBar1 = new TExplorerBar(Splitter);
+
+    auto* document = new TExplorerItem(QStringLiteral("Page de garde"));
+    connect(document, &TExplorerItem::clicked, this,
+            plat::guardedSlot(this, &TMainWindow::LMDExplorerBar1Sections0Items0Click));
+    LMDExplorerBar1->addSection(QStringLiteral("Document"), document, 0, true);
+
+    TreeRapports = new QTreeWidget;
+    TreeRapports->setObjectName(QStringLiteral("TreeRapports"));
+    TreeRapports->setHeaderHidden(true);
+    TreeRapports->setRootIsDecorated(false);
+    TreeRapports->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeRapports->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeRapports->setIndentation(21);
+    TreeRapports->setMouseTracking(true);
+    TreeRapports->setStyleSheet(QStringLiteral(
+        "QTreeWidget { background: rgb(214, 223, 247); border: 1px solid #8da5d9; }"
+        "QTreeWidget::item:hover { color: #3b6ad6; }"));
+    connect(TreeRapports, &QTreeWidget::itemSelectionChanged, this, [this] { m_selectionDelay.start(); });
+    LMDExplorerBar1->addSection(QStringLiteral("Pénétrogrammes"), TreeRapports, 1, true);
+
+    PanelGPS = new QWidget;
+    PanelGPS->setObjectName(QStringLiteral("PanelGPS"));
+    PanelGPS->setFixedHeight(144);
+    LMDExplorerBar1->addSection(QStringLiteral("GPS"), PanelGPS, 0, false);
+    connect(LMDExplorerBar1, &TExplorerBar::beforeToggle, this, [this](int section, bool expanding) {
+        if (section != 2) return;
+        plat::guarded([this, expanding] {
+            if (expanding) LMDExplorerBar1Sections2BeforeExpand();
+            else LMDExplorerBar1Sections2BeforeCollapse();
+        });
+    });
+
+    FormDisplay = new QStackedWidget(Splitter);
+    FormDisplay->setObjectName(QStringLiteral("FormDisplay"));
+    m_emptyPage = new QWidget;
+    m_emptyPage->setAutoFillBackground(true);
+    FormDisplay->addWidget(m_emptyPage);
+
+    Splitter->addWidget(LMDExplorerBar1);
+    Splitter->addWidget(FormDisplay);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({190, 800});
+    setCentralWidget(Splitter);
+}
+
+namespace {
+// A status panel as wide as its longest expected text while the window has room; it narrows
+// (clipping its text) rather than running over its neighbours in a small window.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(const QString& text, const QString& widest, QWidget* parent) : QLabel(text, parent)
+    {
+        m_width = widest.isEmpty() ? 0 : fontMetrics().horizontalAdvance(widest) + 14;
+        setFrameShape(QFrame::StyledPanel);
+        setFrameShadow(QFrame::Sunken);
+        setContentsMargins(3, 0, 3, 0);
+        setMinimumWidth(24);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override
+    {
+        QSize s = QLabel::sizeHint();
+        if (m_width > 0) s.setWidth(m_width);
+        return s;
+    }
+    QSize minimumSizeHint() const override { return QSize(24, QLabel::minimumSizeHint().height()); }
+
+private:
+    int m_width = 0;
+};
+}
+
+void TMainWindow::buildStatusBar()
+{
+    // The longest texts the device links write into each panel; the last takes the rest.
+    const QString widest[7] = {
+        QStringLiteral("Batterie interne : 88.888V / 8.888A / 88°C"), QStringLiteral("888888888"),
+        QStringLiteral("100% (fin charge 88h88)"), QStringLiteral("Batterie pénétromètre : 88.888V - 8.888A"),
+        QStringLiteral("FW Quilo : 88.88.88"), QStringLiteral("FW Tarsk : 88.88.88"), QString()};
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBarMain"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < 7; ++i) {
+        auto* label = new StatusPanel(m_links.Panels[size_t(i)], widest[i], bar);
+        StatusPanels[size_t(i)] = label;
+        bar->addWidget(label, i == 6 ? 1 : 0);
+    }
+    ProgressBarBatt = new QProgressBar(StatusPanels[1]);
+    ProgressBarBatt->setObjectName(QStringLiteral("ProgressBarBatt"));
+    ProgressBarBatt->setRange(0, 100);
+    ProgressBarBatt->setValue(0);
+    ProgressBarBatt->setTextVisible(false);
+    auto* layout = new QVBoxLayout(StatusPanels[1]);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(ProgressBarBatt);
+    StatusPanels[1]->setText(QString());
+}
+
+void TMainWindow::wireLinks()
+{
+    connect(&m_links, &TDeviceLinks::panelChanged, this, [this](int index, const QString& text) {
+        if (index >= 0 && index < 7 && index != 1) StatusPanels[size_t(index)]->setText(text);
+    });
+    connect(&m_links, &TDeviceLinks::gaugeChanged, this, [this](int position, bool red) {
+        ProgressBarBatt->setValue(position);
+        ProgressBarBatt->setStyleSheet(red ? QStringLiteral("QProgressBar::chunk { background: red; }")
+                                           : QStringLiteral("QProgressBar::chunk { background: lime; }"));
+    });
+    connect(&m_links, &TDeviceLinks::btnGereEtalonEnabledChanged, BtnGereEtalon, &QAction::setEnabled);
+    // GPS link: the frame decoder restarts at each opening, the watchdog starts with the link.
+    connect(&m_links, &TDeviceLinks::gpsReset, this, plat::guardedSlot(this, &TMainWindow::ResetGpsFrame));
+    connect(&m_links, &TDeviceLinks::gpsOpened, this, [this] { TimerCommGPS.start(); });
+    connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(this, &TMainWindow::TimerCommGPSTimer));
+    connect(&m_links.VaCaptureGPS, &plat::FrameCapture::message, this,
+            [this](const QByteArray& data) { plat::guarded([&] { VaCaptureGPSMessage(data); }); });
+    // The receiver's own frames (model 0) are read byte by byte; NMEA goes through the capture.
+    connect(&m_links.VaCommGPS, &plat::SerialLink::received, this, [this] {
+        if (ConfigurationDlg().ModeleGPS == 0) plat::guarded([this] { VaCommGPSRxChar(); });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// First show
+
+void TMainWindow::CreateDockedViews()
+{
+    if (m_pageDeGarde || m_afficheEssai) return;
+    // The cover page (report/) and the test view (view/) are docked here once they exist;
+    // until then the display area shows an empty page.
+}
+
+void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)
+{
+    for (QWidget* w : {pageDeGarde, afficheEssai}) {
+        if (!w) continue;
+        w->setWindowFlags(Qt::Widget);
+        FormDisplay->addWidget(w);
+    }
+    m_pageDeGarde = pageDeGarde;
+    m_afficheEssai = afficheEssai;
+}
+
+void TMainWindow::FormShow()
+{
+    if (m_shown) return;
+    m_shown = true;
+    // 1. Backup folder.
+    const QString backups = ConfigurationDlg().RepertoireRapports + QStringLiteral("Sauvegardes");
+    if (!QDir().mkpath(backups))
+        plat::MessageDlg(QStringLiteral("Impossible de créer le répertoire :\n\"") + backups + QStringLiteral("\""),
+                         plat::MsgType::Error, plat::mbOK);
+    // 2. Docked views, the cover page shown.
+    CreateDockedViews();
+    showDocked(m_pageDeGarde);
+    // 3-5.
+    RapportPenetro->NewReport();
+    FillTestTree();
+    deselectTree();
+    if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
+    showDocked(m_pageDeGarde);
+    // 6-7.
+    UpdateCommands();
+    LoadMRU();
+    setWindowTitle(GetApplicationTitle());
+    maximise();
+    // 8. Links.
+    MenuAcquisitionQuilo->setEnabled(true);
+    OpenLinks();
+    MenuAcquisitionOrbo->setEnabled(true);
+    // 9-10. A firmware query that fails must not skip the steps after it.
+    if (m_links.VaCommParams.isOpen())
+        plat::guarded([this] {
+            ReadMeasuresFirmware();
+            const auto& f = m_links.FirmwareMesures;
+            if (f[0] > 0) StatusPanels[5]->setText(dev::firmwareText(QStringLiteral("FW Tarsk"), f[0], f[1], f[2]));
+        });
+    if (m_links.VaCommOSD.isOpen())
+        plat::guarded([this] {
+            ReadOsdFirmware();
+            const auto& f = m_links.FirmwareOsd;
+            if (f[0] > 0) StatusPanels[4]->setText(dev::firmwareText(QStringLiteral("FW Quilo"), f[0], f[1], f[2]));
+        });
+    // 11.
+    if (m_links.VaCommBMS.isOpen()) StatusPanels[2]->setText(QString());
+    // 12. Debug commands.
+    if (m_modeDebug) {
+        MenuExtractImpuls->setVisible(true);
+        dxBarLargeButton1->setVisible(true);
+    }
+}
+
+void TMainWindow::maximise()
+{
+    // Without a window manager the maximised state alone leaves the window at its first size.
+    if (!isMaximized())
+        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainWindow::OpenLinks()
+{
+    if (OpenLinksOverride) {
+        OpenLinksOverride();
+        return;
+    }
+    m_links.IniPath = CheminConfigIni;
+    m_links.OpenLinks();
+}
+
+void TMainWindow::CloseLinks() { m_links.CloseLinks(); }
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TMainWindow::ExitItemClick() { close(); }
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    bool accept = false;
+    plat::guarded([&] {
+        if (plat::MessageDlg(QStringLiteral("Voulez-vous quitter le logiciel ?"), plat::MsgType::Confirmation,
+                             plat::mbYesNo) != plat::mrYes)
+            return;
+        if (AskSaveReport()) return;
+        m_selectionDelay.stop();
+        TimerCommGPS.stop();
+        CloseLinks();
+        accept = true;
+    });
+    if (accept) event->accept();
+    else event->ignore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+QIcon TMainWindow::NodeIcon(int imageIndex) const
+{
+    const int i = imageIndex - ImageNonDetermine;
+    return (i >= 0 && i < 3) ? m_nodeIcons[size_t(i)] : QIcon();
+}
+
+void TMainWindow::FillTestTree()
+{
+    // The rebuild reports no selection change: the callers show what follows.
+    const QSignalBlocker blockTree(TreeRapports);
+    const QSignalBlocker blockSelection(TreeRapports->selectionModel());
+    TreeRapports->clear();
+    for (int i = 1; i <= RapportPenetro->NbTests(); ++i) {
+        TTestPenetro* test = RapportPenetro->GetTest(i);
+        auto* item = new QTreeWidgetItem(QStringList(QStringLiteral("N° ") + test->NumEssai));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(TNoeudEssai{GenreEssai, i}));
+        item->setIcon(0, NodeIcon(ImageResultat(test->ResultatRemblai, test->ResultatEnrobage)));
+        TreeRapports->addTopLevelItem(item);
+        test->IndexNoeud = TreeRapports->indexOfTopLevelItem(item);
+    }
+    TreeRapports->expandAll();
+    // The old tree's selection went without a change report: the commands follow the new one.
+    UpdateCommands();
+}
+
+namespace {
+bool nodeRecord(const QTreeWidgetItem* node, TNoeudEssai& record)
+{
+    if (!node) return false;
+    const QVariant v = node->data(0, Qt::UserRole);
+    if (!v.canConvert<TNoeudEssai>()) return false;
+    record = v.value<TNoeudEssai>();
+    return true;
+}
+}
+
+int TMainWindow::SelectedTest() const
+{
+    const QList<QTreeWidgetItem*> sel = TreeRapports->selectedItems();
+    TNoeudEssai r;
+    if (sel.isEmpty() || !nodeRecord(sel.first(), r) || r.Genre != GenreEssai) return 0;
+    return r.IndexEssai;
+}
+
+void TMainWindow::SelectTest(int index)
+{
+    if (index <= 0 || index > TreeRapports->topLevelItemCount()) {
+        deselectTree();
+        return;
+    }
+    QTreeWidgetItem* item = TreeRapports->topLevelItem(index - 1);
+    TreeRapports->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void TMainWindow::deselectTree()
+{
+    TreeRapports->clearSelection();
+    TreeRapports->setCurrentItem(nullptr);
+}
+
+void TMainWindow::TreeRapportsChange(QObject* sender, QTreeWidgetItem* node)
+{
+    // A hook may open a box whose event loop delivers another change: take it afterwards.
+    if (m_inSelection) {
+        if (sender == TreeRapports) m_selectionDelay.start();
+        return;
+    }
+    m_inSelection = true;
+    struct Reset { bool& f; ~Reset() { f = false; } } reset{m_inSelection};
+
+    if (sender == TreeRapports) DockedBeforeLeaveTest();
+    TNoeudEssai r;
+    if (nodeRecord(node, r) && r.Genre == GenreEssai) {
+        RapportPenetro->SetCurrentTest(r.IndexEssai);
+        if (auto* v = asDocked(m_afficheEssai)) v->ShowCurrent();
+        showDocked(m_afficheEssai);
+        if (m_afficheEssai) m_afficheEssai->update();
+    } else if (sender == TreeRapports && !node && FormDisplay->currentWidget() != m_pageDeGarde
+               && m_pageDeGarde) {
+        // The selection went away (a click on empty space): the cover page stands for no test.
+        if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
+        showDocked(m_pageDeGarde);
+    }
+    UpdateCommands();
+}
+
+void TMainWindow::SetCurrentNodeText(const QString& text)
+{
+    if (RapportPenetro->IndexCourant < 1) return;
+    if (QTreeWidgetItem* item = TreeRapports->topLevelItem(RapportPenetro->IndexCourant - 1)) item->setText(0, text);
+}
+
+void TMainWindow::SetCurrentNodeImage(int imageIndex)
+{
+    if (RapportPenetro->IndexCourant < 1) return;
+    if (QTreeWidgetItem* item = TreeRapports->topLevelItem(RapportPenetro->IndexCourant - 1))
+        item->setIcon(0, NodeIcon(imageIndex));
+}
+
+void TMainWindow::UpdateCommands()
+{
+    const int selected = SelectedTest();
+    const int n = RapportPenetro->NbTests();
+    MenuAcquisitionQuilo->setEnabled(true);
+    MenuAjouterEssaiFich->setEnabled(true);
+    MenuSupprimerEssai->setEnabled(n > 1);
+    MenuOrdonnerEssais->setEnabled(n > 1);
+    MenuDupliquerDonnees->setEnabled(n > 1);
+    bool impulses = false;
+    if (selected > 0 && selected <= n) impulses = !RapportPenetro->GetTest(selected)->Impulsions.isEmpty();
+    MenuExtractImpuls->setEnabled(impulses);
+    const bool named = QFileInfo(RapportPenetro->NomFichier).fileName() != NouveauKld;
+    BtnArchivageVers->setEnabled(named);
+    BtnSendMail->setEnabled(named);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Docked views
+
+void TMainWindow::showDocked(QWidget* view)
+{
+    FormDisplay->setCurrentWidget(view ? view : m_emptyPage);
+}
+
+bool TMainWindow::CoverPageShown() const
+{
+    QWidget* cur = FormDisplay->currentWidget();
+    return cur == m_pageDeGarde || (!m_pageDeGarde && cur == m_emptyPage);
+}
+
+void TMainWindow::DockedBeforeSave()
+{
+    if (auto* v = asDocked(FormDisplay->currentWidget())) v->BeforeSave();
+}
+
+void TMainWindow::DockedBeforeLeaveTest()
+{
+    if (auto* v = asDocked(FormDisplay->currentWidget())) v->BeforeLeaveTest();
+}
+
+void TMainWindow::DockedShowCurrent()
+{
+    if (auto* v = asDocked(FormDisplay->currentWidget())) v->ShowCurrent();
+}
+
+void TMainWindow::LMDExplorerBar1Sections0Items0Click()
+{
+    deselectTree();
+    DockedBeforeLeaveTest();
+    if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
+    showDocked(m_pageDeGarde);
+}
+
+void TMainWindow::LMDExplorerBar1Sections2BeforeExpand()
+{
+    if (SelectedTest() == 0) LMDExplorerBar1Sections0Items0Click();
+}
+
+void TMainWindow::LMDExplorerBar1Sections2BeforeCollapse()
+{
+    if (SelectedTest() == 0) LMDExplorerBar1Sections0Items0Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools and help
+
+void TMainWindow::MenuListedescourbesClick()
+{
+    if (frmCourbeEtal) frmCourbeEtal->ShowCurveList();
+}
+
+void TMainWindow::BtnGereEtalonClick()
+{
+    if (GereEtalonForm) GereEtalonForm->exec();
+}
+
+void TMainWindow::BtnParametresClick()
+{
+    if (ConfigurationDlgForm) ConfigurationDlgForm->exec();
+}
+
+void TMainWindow::BtnAProposClick() { ShowAPropos(); }
+
+void TMainWindow::dxBarLargeButton2Click() { m_links.dxBarLargeButton2Click(); }
+
+void TMainWindow::MenuExtractImpulsClick()
+{
+    const int selected = SelectedTest();
+    if (selected < 1 || selected > RapportPenetro->NbTests()) return;
+    ::MenuExtractImpulsClick(RapportPenetro->NomFichier, *RapportPenetro->GetTest(selected));
+}

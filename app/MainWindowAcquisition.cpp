@@ -1,0 +1,4 @@
+// The acquisition command: a new test from the penetrometer.
+#include "app/MainWindow.h"
+
+void TMainWindow::MenuAcquisitionQuiloClick() {}

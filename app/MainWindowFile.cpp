@@ -1,0 +1,254 @@
+// The job file commands of the "&Fichier" menu: new, open, save, save as, recent files, merge
+// and the archive copy.
+#include "app/ArchiveDrive.h"
+#include "app/MainWindow.h"
+
+#include "model/ImageBox.h"
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+#include "model/Common.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString NouveauKld = QStringLiteral("NOUVEAU.KLD");
+const QString MruSection = QStringLiteral("MRUListe");
+const QString KldFilter = QStringLiteral("Rapports de pénétrométries (*.KLD *.kld)");
+
+QString mruKey(int i) { return QStringLiteral("Fichier 0%1").arg(i + 1); }
+QString namePart(const QString& path) { return QFileInfo(path).fileName(); }
+bool isNewJob() { return namePart(RapportPenetro->NomFichier) == NouveauKld; }
+bool hasNoExtension(const QString& path) { return QFileInfo(path).suffix().isEmpty(); }
+
+plat::FileDialogResult askJobFile(plat::FileDialogRequest::Kind kind)
+{
+    plat::FileDialogRequest r;
+    r.kind = kind;
+    r.folder = ConfigurationDlg().RepertoireRapports;
+    r.filter = KldFilter;
+    if (kind == plat::FileDialogRequest::Save) {
+        r.defaultExt = QStringLiteral("KLD");
+        r.overwritePrompt = true;
+    }
+    return plat::FileDialog(r);
+}
+
+void removeIgnoringCase(QStringList& list, const QString& path)
+{
+    for (int i = list.size() - 1; i >= 0; --i)
+        if (list[i].compare(path, Qt::CaseInsensitive) == 0) list.removeAt(i);
+}
+}
+
+void TMainWindow::setCaptionForJob()
+{
+    setWindowTitle(GetApplicationTitle() + QStringLiteral(" - ") + namePart(RapportPenetro->NomFichier));
+}
+
+// After the job was replaced: the cover page shows the new job before any of its hooks runs, so
+// it never writes the previous job's fields into the new one.
+void TMainWindow::showCoverOfNewJob()
+{
+    deselectTree();
+    if (auto* v = dynamic_cast<IDockedView*>(m_pageDeGarde)) v->ShowCurrent();
+    showDocked(m_pageDeGarde);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TMainWindow::AskSaveReport()
+{
+    if (!RapportPenetro->Modifie) return false;
+    const int answer = plat::MessageDlg(QStringLiteral("Le rapport a été modifié.\rVoulez-vous le sauvegarder ?"),
+                                        plat::MsgType::Warning, plat::mbYesNoCancel);
+    if (answer == plat::mrNo) return false;
+    if (answer != plat::mrYes) return true;
+    // A save that failed or was not given a name stops the caller: its edits are still there.
+    if (!SaveItemClick()) return true;
+    return isNewJob();
+}
+
+void TMainWindow::NouveauItemClick()
+{
+    if (AskSaveReport()) return;
+    RapportPenetro->NewReport();
+    setWindowTitle(GetApplicationTitle());
+    FillTestTree();
+    showCoverOfNewJob();
+    UpdateCommands();
+}
+
+void TMainWindow::OpenItemClick()
+{
+    if (AskSaveReport()) return;
+    const plat::FileDialogResult chosen = askJobFile(plat::FileDialogRequest::Open);
+    if (!chosen.accepted || chosen.file().isEmpty()) return;
+    if (OpenReport(chosen.file())) AddToMRU(chosen.file());
+}
+
+bool TMainWindow::OpenReport(QString fileName)
+{
+    LMDExplorerBar1Sections0Items0Click();
+    if (hasNoExtension(fileName)) fileName += QStringLiteral(".KLD");
+    if (!RapportPenetro->LoadFromFile(fileName)) {
+        RapportPenetro->Modifie = false;
+        NouveauItemClick();
+        return false;
+    }
+    setCaptionForJob();
+    showCoverOfNewJob();
+    FillTestTree();
+    // The logo named by the job must have loaded into the cover page.
+    TCartouche& c = RapportPenetro->Cartouche;
+    if (!c.FichierLogo.isEmpty() && CoverLogo && CoverLogo->fileName().isEmpty()) {
+        plat::MessageDlg(QStringLiteral("Impossible d'ouvrir le fichier ") + c.FichierLogo + QStringLiteral("\r\n")
+                             + QStringLiteral("Aucun logo n'est actuellement sélectionné..."),
+                         plat::MsgType::Error, plat::mbOK);
+        c.FichierLogo.clear();
+    }
+    if (CoverSituation) {
+        CoverSituation->setFileName(QString());
+        if (!c.LogoSuppl.isEmpty()) CoverSituation->loadFromMemory(c.LogoSuppl);
+    }
+    UpdateCommands();
+    return true;
+}
+
+bool TMainWindow::SaveItemClick()
+{
+    DockedBeforeSave();
+    if (isNewJob()) return EnregistrersousItemClick();
+    return plat::guarded([] { RapportPenetro->SaveToFile(); });
+}
+
+bool TMainWindow::EnregistrersousItemClick()
+{
+    // A name "NOUVEAU.KLD" brings the dialog back until another name or a cancel.
+    for (;;) {
+        const plat::FileDialogResult chosen = askJobFile(plat::FileDialogRequest::Save);
+        if (!chosen.accepted || chosen.file().isEmpty()) return false;
+        QString name = chosen.file();
+        if (QFileInfo(name).suffix().toUpper() != QLatin1String("KLD")) name += QStringLiteral(".KLD");
+        RapportPenetro->NomFichier = name;
+        setCaptionForJob();
+        UpdateCommands();   // a named job can be archived and mailed
+        DockedBeforeSave();
+        if (isNewJob()) continue;
+        return plat::guarded([] { RapportPenetro->SaveToFile(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recent files
+
+QStringList TMainWindow::readMRU() const
+{
+    QStringList entries;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = ConfigurationDlg().ReadIniString(MruSection, mruKey(i), QString());
+        if (!path.isEmpty()) entries << path;
+    }
+    return entries;
+}
+
+void TMainWindow::writeMRU(const QStringList& entries)
+{
+    for (int i = 0; i < 4; ++i)
+        ConfigurationDlg().WriteIniString(MruSection, mruKey(i), i < entries.size() ? entries[i] : QString());
+}
+
+void TMainWindow::LoadMRU()
+{
+    for (int i = 0; i < 4; ++i) {
+        const QString path = ConfigurationDlg().ReadIniString(MruSection, mruKey(i), QString());
+        QAction* a = BtnLastFile[size_t(i)];
+        QString shown = path;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        a->setText(QStringLiteral("&%1 ").arg(i + 1) + shown);
+        a->setData(path);
+        a->setStatusTip(path);
+        a->setToolTip(path);
+        a->setVisible(!path.isEmpty());
+    }
+}
+
+void TMainWindow::AddToMRU(const QString& fileName)
+{
+    QStringList entries = readMRU();
+    removeIgnoringCase(entries, fileName);
+    entries.prepend(fileName);
+    writeMRU(entries);
+    LoadMRU();
+}
+
+void TMainWindow::MRUListClick(QAction* sender)
+{
+    const QString path = sender->data().toString();
+    if (path.isEmpty()) return;
+    // Ask first, as the open command does: a modified job is not dropped silently.
+    if (AskSaveReport()) return;
+    const bool opened = OpenReport(path);
+    QStringList entries = readMRU();
+    removeIgnoringCase(entries, path);
+    if (opened) entries.prepend(path);
+    writeMRU(entries);
+    LoadMRU();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merge and archive
+
+void TMainWindow::BtnFusionnerClick()
+{
+    const plat::FileDialogResult chosen = askJobFile(plat::FileDialogRequest::Open);
+    if (!chosen.accepted || chosen.file().isEmpty()) return;
+    LMDExplorerBar1Sections0Items0Click();
+    QString name = chosen.file();
+    if (hasNoExtension(name)) name += QStringLiteral(".KLD");
+    RapportPenetro->MergeFile(name);
+    FillTestTree();
+    // The merge took the other file's header: the cover page shows it, so its next leave hook
+    // does not write the old header back.
+    DockedShowCurrent();
+}
+
+qint64 TMainWindow::GetReportFileSize() const
+{
+    const QFileInfo info(RapportPenetro->NomFichier);
+    return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+void TMainWindow::BtnArchivageVersClick()
+{
+    if (RapportPenetro->Modifie) {
+        plat::MessageDlg(QStringLiteral("Le rapport a été modifié. Sauvegardez-le auparavant."),
+                         plat::MsgType::Information, plat::mbOK);
+        return;
+    }
+    QString root;
+    const bool chosen = ChooseArchiveVolume ? ChooseArchiveVolume(root) : [&] {
+        TSelectArchiveDriveDlg dlg(this);
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        root = dlg.Lecteur;
+        return ok;
+    }();
+    if (!chosen) return;
+    const qint64 size = GetReportFileSize();
+    const qint64 free = root.isEmpty() ? -1 : (FreeSpaceOf ? FreeSpaceOf(root) : VolumeFreeBytes(root));
+    if (size > free) {
+        plat::MessageDlg(QStringLiteral("Espace disque insuffisant ou lecteur inaccessible !"), plat::MsgType::Error,
+                         plat::mbOK);
+        return;
+    }
+    if (CopyIntoFolder(RapportPenetro->NomFichier, root))
+        plat::MessageDlg(QStringLiteral("Le transfert s'est effectué avec succés"), plat::MsgType::Information,
+                         plat::mbOK);
+    else
+        plat::MessageDlg(QStringLiteral("Le transfert n'a pas pu être mené à terme correctement !\nVeuillez corriger "
+                                        "le problème puis renouveler l'opération."),
+                         plat::MsgType::Error, plat::mbOK);
+}

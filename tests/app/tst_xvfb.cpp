@@ -1,0 +1,118 @@
+// The program on a real X server: started as a user starts it, a job opened and a test shown,
+// then a screenshot of the screen. Skipped when Xvfb is not installed.
+#include "AppFixture.h"
+
+#include "app/Startup.h"
+#include "model/Common.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstring>
+
+namespace {
+QString selfPath;
+
+// The child side: the program with a job opened once it runs, then a screenshot.
+int runProgram(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString job = args.value(2), shot = args.value(3);
+    StartupOptions o;
+    o.instanceName = "strativore-smoke";
+    o.trace = [&](const QString& step) {
+        if (step != "loop") return;
+        QTimer::singleShot(200, qApp, [job, shot] {
+            MainWindow->OpenReport(job);
+            MainWindow->SelectTest(1);
+            QTimer::singleShot(800, qApp, [shot] {
+                QTextStream out(stdout);
+                out << "tests " << MainWindow->TreeRapports->topLevelItemCount() << "\n";
+                out << "title " << MainWindow->windowTitle() << "\n";
+                const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
+                out << (saved ? "shot" : "no shot") << "\n";
+                out.flush();
+                QCoreApplication::exit(0);
+            });
+        });
+    };
+    return RunProgram(app, {}, o);
+}
+}
+
+class TestXvfb : public QObject {
+    Q_OBJECT
+private slots:
+    void programOnXServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) QSKIP("Xvfb is not installed");
+        QTemporaryDir dir;
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        QVERIFY(server.waitForStarted(5000));
+        QString display;
+        QElapsedTimer t;
+        t.start();
+        while (display.isEmpty() && t.elapsed() < 10000) {
+            server.waitForReadyRead(200);
+            display = QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+        }
+        QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
+
+        const QString job = dir.filePath("Chantier.KLD");
+        QVERIFY(QFile::copy(testsupport::dataPath("kld/rich.KLD"), job));
+        const QString shot = dir.filePath("shot.png");
+        QDir().mkpath(dir.filePath("run"));
+        QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", ":" + display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("HOME", dir.path());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(selfPath, {"--program", job, shot});
+        const bool finished = program.waitForFinished(60000);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        if (!finished) program.kill();
+        server.kill();
+        server.waitForFinished(5000);
+        QVERIFY2(finished && program.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains("tests 2\n"), qPrintable(out));
+        QVERIFY2(out.contains("title " + GetApplicationTitle() + " - Chantier.KLD\n"), qPrintable(out));
+        QVERIFY2(out.contains("shot\n"), qPrintable(out));
+
+        QImage image(shot);
+        QCOMPARE(image.size(), QSize(1280, 800));
+        // A painted window has many colours; a blank or black screen has one or two.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+        if (qEnvironmentVariableIsSet("STRATIVORE_KEEP_SHOT")) QFile::copy(shot, qEnvironmentVariable("STRATIVORE_KEEP_SHOT"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv);
+    QApplication app(argc, argv);
+    selfPath = QCoreApplication::applicationFilePath();
+    TestXvfb t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_xvfb.moc"

@@ -1,0 +1,116 @@
+// Start-up time: from process start to the main window shown and painted, against a bare
+// QMainWindow with the same menus and toolbars started the same way. The splash is clicked at
+// once, as a user in a hurry would; its 1,500 ms minimum is the program's rule, not its cost.
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QToolBar>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+// Ends the process at the window's first paint.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && qobject_cast<QWidget*>(o) && static_cast<QWidget*>(o)->isWindow()) {
+            QTextStream(stdout) << "painted\n";
+            std::_Exit(0);   // the time to the first paint is all this run measures
+        }
+        return false;
+    }
+};
+
+int runProgram(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FirstPaint paint;
+    StartupOptions o;
+    o.instanceName = "strativore-bench";
+    static QElapsedTimer clock;
+    clock.start();
+    o.trace = [&](const QString& step) {
+        if (qEnvironmentVariableIsSet("STRATIVORE_BENCH_STEPS"))
+            QTextStream(stderr) << step << " " << clock.nsecsElapsed() / 1000 << " us\n";
+        if (step == "splash")
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<TfrmSplash*>(w)) s->Image1Click();
+        if (step == "MainWindow") MainWindow->installEventFilter(&paint);
+    };
+    return RunProgram(app, {}, o);
+}
+
+int runBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FirstPaint paint;
+    QMainWindow w;
+    const std::vector<std::pair<const char*, int>> menus = {{"&Fichier", 19}, {"&Pénétrogramme", 6}, {"&Outils", 3}, {"&Aide", 1}};
+    QToolBar* bar = w.addToolBar("Standard");
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const auto& [title, n] : menus) {
+        QMenu* m = w.menuBar()->addMenu(QString::fromUtf8(title));
+        for (int i = 0; i < n; ++i) {
+            QAction* a = m->addAction(QStringLiteral("Commande %1").arg(i));
+            if (bar->actions().size() < 10) bar->addAction(a);
+        }
+    }
+    w.addToolBar("Quitter")->addAction("&Quitter");
+    w.statusBar()->showMessage("Prêt");
+    w.installEventFilter(&paint);
+    w.showMaximized();
+    return app.exec();
+}
+
+double medianMs(const QString& self, const QString& mode, const QTemporaryDir& dir)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(self, {mode});
+        p.waitForFinished(30000);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!p.readAllStandardOutput().contains("painted")) return -1;
+        if (i > 0) times.push_back(ms);   // the first run warms the caches
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return runBare(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString self = QCoreApplication::applicationFilePath();
+    const double program = medianMs(self, "--program", dir);
+    const double bare = medianMs(self, "--bare", dir);
+    QTextStream out(stdout);
+    if (program < 0 || bare < 0) {
+        out << "startup: a run did not paint its window\n";
+        return 1;
+    }
+    out << QStringLiteral("startup: %1 ms to the painted main window, bare QMainWindow %2 ms, ratio %3 (goal <= 1.5, < 1000 ms)\n")
+               .arg(program, 0, 'f', 0)
+               .arg(bare, 0, 'f', 0)
+               .arg(program / bare, 0, 'f', 2);
+    return 0;
+}
