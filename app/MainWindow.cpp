@@ -286,6 +286,7 @@ void TMainWindow::buildCentre()
     PanelGPS->setObjectName(QStringLiteral("PanelGPS"));
     PanelGPS->setFixedHeight(144);
     LMDExplorerBar1->addSection(QStringLiteral("GPS"), PanelGPS, 0, false);
+    BuildPanelGPS();
     connect(LMDExplorerBar1, &TExplorerBar::beforeToggle, this, [this](int section, bool expanding) {
         if (section != 2) return;
         plat::guarded([this, expanding] {

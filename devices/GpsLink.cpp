@@ -13,12 +13,17 @@
 #include <QLabel>
 #include <QPainter>
 
-TGpsLink::TGpsLink(TDeviceLinks& links, QObject* parent) : QObject(parent), m_links(links)
+TGpsLink::TGpsLink(TDeviceLinks& links, QTimer& watchdog, TPositionGPS& position, QObject* parent)
+    : QObject(parent), PositionGPS(position), TimerCommGPS(watchdog), m_links(links)
 {
     DecimalSeparator = dev::userDecimalSeparator();
     TimerCommGPS.setInterval(SilenceMs);
     // NMEA sentences are at most 82 characters; anything much longer is line noise.
     m_links.VaCaptureGPS.setMaxLength(256);
+}
+
+TGpsLink::TGpsLink(TDeviceLinks& links, QObject* parent) : TGpsLink(links, m_ownTimer, m_ownPosition, parent)
+{
     connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(this, &TGpsLink::TimerCommGPSTimer));
     connect(&m_links, &TDeviceLinks::gpsReset, this, [this] { m_sync.reset(); });
     connect(&m_links, &TDeviceLinks::gpsOpened, this, [this] { TimerCommGPS.start(); });

@@ -18,13 +18,21 @@ class TGpsLink : public QObject {
 public:
     static constexpr int SilenceMs = 2000;
 
+    // Standalone: its own watchdog and values, wired to the links' GPS signals.
     explicit TGpsLink(TDeviceLinks& links, QObject* parent = nullptr);
+    // Inside the main window: the window's watchdog and values; the window wires the handlers.
+    TGpsLink(TDeviceLinks& links, QTimer& watchdog, TPositionGPS& position, QObject* parent = nullptr);
 
+private:
+    QTimer m_ownTimer;
+    TPositionGPS m_ownPosition;
+
+public:
     // The current values, copied into every new test.
-    TPositionGPS PositionGPS;
+    TPositionGPS& PositionGPS;
     gps::Display display() const { return m_display; }
     // The silence watchdog; started when the GPS link opens.
-    QTimer TimerCommGPS;
+    QTimer& TimerCommGPS;
     // The user's decimal separator for the model 0 texts.
     QChar DecimalSeparator;
 
