@@ -8,6 +8,7 @@
 #include "devices/SaisieNouveauTestForm.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "support/sim/GpsReceiver.h"
@@ -36,8 +37,8 @@ namespace {
 const QByteArray kBlock = sim::bytes({0x54, 0x00, 0xAB, 0x37, 0x00, 0xA5, 0x6E, 0x0C, 0xB3, 0x00, 0x14, 0x02, 0x80,
                                       0x02, 0xEE, 0x03, 0x41, 0x42, 0x43});
 
-// What the operator does in each modal window, polled while the command runs.
-class Operator : public QObject {
+// What the operator does in each modal window while the command runs.
+class Operator : public testsupport::ModalDriver {
 public:
     std::function<void(TSaisieNouveauTestForm&)> onNewTest;
     std::function<void(TAcquisitionForm&)> onAcquisition;
@@ -48,37 +49,20 @@ public:
 
     Operator()
     {
-        m_started.start();
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
-        m_timer.start();
-    }
-
-private:
-    void step()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        // A script that went wrong must fail the test, not hang it.
-        if (w && m_started.elapsed() > 60000) {
-            QWARN("closing a modal window left open");
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            return;
-        }
-        if (auto* f = qobject_cast<TSaisieNouveauTestForm*>(w)) {
-            if (!newTestSeen && f->isVisible()) {
+        onShown = [this](QWidget* w) {
+            if (auto* f = qobject_cast<TSaisieNouveauTestForm*>(w)) {
                 newTestSeen = true;
                 if (onNewTest) onNewTest(*f);
-            }
-        } else if (auto* a = qobject_cast<TAcquisitionForm*>(w)) {
-            if (links && links->TimerCommOSD.isActive()) pollDuringAcquisition = true;
-            if (!acquisitionSeen && a->isVisible()) {
+            } else if (auto* a = qobject_cast<TAcquisitionForm*>(w)) {
                 acquisitionSeen = true;
                 if (onAcquisition) onAcquisition(*a);
             }
-        }
+        };
+        whileShown = [this](QWidget* w) {
+            if (qobject_cast<TAcquisitionForm*>(w) && links && links->TimerCommOSD.isActive())
+                pollDuringAcquisition = true;
+        };
     }
-    QTimer m_timer;
-    QElapsedTimer m_started;
 };
 
 struct Bench {
