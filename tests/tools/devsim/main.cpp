@@ -1,12 +1,15 @@
 // devsim: simulated devices on pseudo-terminals, for trying the program by hand.
 //
-//   devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin] [--rate BYTES_PER_S]
-//          [--bms-period MS]
+//   devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]
+//          [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]
 //
+// The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
+// sentences (model 1, the default).
 // Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
 // those lines into the given Configuration.ini. The penetrometer streams the impulse file after
 // acknowledging the acquisition command. Runs until interrupted.
 #include "model/IniFile.h"
+#include "tests/support/sim/GpsReceiver.h"
 #include "tests/support/sim/PtyDevice.h"
 
 #include <QCoreApplication>
@@ -30,8 +33,8 @@ void onSignal(int)
 
 int usage()
 {
-    std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin]\n"
-               "              [--rate BYTES_PER_S] [--bms-period MS]\n",
+    std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]\n"
+               "              [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]\n",
                stderr);
     return 2;
 }
@@ -42,7 +45,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int penPort = 0, osdPort = 0, bmsPort = 0, rate = 5760, bmsPeriod = 1000;
+    int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = 1, rate = 5760, bmsPeriod = 1000;
     QString ini, impulses;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -52,6 +55,8 @@ int main(int argc, char** argv)
         if (a == "--penetro") penPort = v.toInt(&ok);
         else if (a == "--osd") osdPort = v.toInt(&ok);
         else if (a == "--bms") bmsPort = v.toInt(&ok);
+        else if (a == "--gps") gpsPort = v.toInt(&ok);
+        else if (a == "--gps-model") gpsModel = v.toInt(&ok);
         else if (a == "--rate") rate = v.toInt(&ok);
         else if (a == "--bms-period") bmsPeriod = v.toInt(&ok);
         else if (a == "--ini") ini = v;
@@ -59,7 +64,7 @@ int main(int argc, char** argv)
         else return usage();
         if (!ok) return usage();
     }
-    if (!penPort && !osdPort && !bmsPort) return usage();
+    if (!penPort && !osdPort && !bmsPort && !gpsPort) return usage();
 
     sim::Penetrometer pen;
     sim::AcquisitionUnit osd;
@@ -86,6 +91,18 @@ int main(int argc, char** argv)
             sim::bytes({0x01, 0x80, 0x40, 0x00, 0x80, 12, 135, 2, 3, 24, 1, 2, 3}));
         QObject::connect(&bmsTimer, &QTimer::timeout, [&bms, msg] { bms.sendMessage(msg); });
         bmsTimer.start(bmsPeriod);
+    }
+
+    sim::GpsReceiver gps;
+    QTimer gpsTimer;
+    if (gpsPort) {
+        if (!gps.start()) return 1;
+        ports.append({gpsPort, gps.path()});
+        const QByteArray fix = gpsModel == 0
+                                   ? sim::GpsReceiver::binaryFrame(sim::GpsReceiver::binaryFix(48.1173, -1.5, 545.4, 592.3, 12))
+                                   : sim::GpsReceiver::nmeaFix(48.1173, -1.5, 545.4);
+        QObject::connect(&gpsTimer, &QTimer::timeout, [&gps, fix] { gps.send(fix); });
+        gpsTimer.start(1000);
     }
 
     std::puts("[Ports]");
