@@ -5,7 +5,10 @@
 #include "model/Common.h"
 #include "model/Settings.h"
 #include "platform/Guard.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
+#include "view/CourbesRef.h"
+#include "view/EditParamsCourbes.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -51,6 +54,7 @@ private slots:
     void validation();
     void zones();
     void zoneEdit();
+    void zoneWithTheProgramsDialog();
     void gauge();
 };
 
@@ -440,6 +444,35 @@ void TestNewTest::zoneEdit()
     QCOMPARE(seen.size(), 2);
     NbCourbesRef = saved;
     CourbesRef[0] = savedFirst;
+}
+
+void TestNewTest::zoneWithTheProgramsDialog()
+{
+    CurveTable::LoadBuiltinCourbesRef();
+    plat::ScriptedDialogs dialogs;
+    TSaisieNouveauTestForm form;
+    form.Zones = QStringList{"q4;0.50;a;A1;A1q4"};
+    form.FillZoneGrid();
+    testsupport::ModalDriver op;
+    QString key;
+    op.onShown = [&](QWidget* w) {
+        if (auto* d = qobject_cast<TEditParamsCourbesForm*>(w)) {
+            d->LMDEditProfondeur->setText(QStringLiteral("0,75"));
+            d->LMDEditMateriaux->setText(QStringLiteral("Grave"));
+            key = d->Key();
+            d->BtnOK->click();
+        }
+    };
+    form.BtnAddCourbe->click();
+    QVERIFY(CurveTable::IndexOfCourbeRef(key) >= 0);
+    QCOMPARE(form.Zones.count(), 2);
+    QString objective, depth, material, soilClass, curveKey;
+    SplitZoneLine(form.Zones[1], objective, depth, material, soilClass, curveKey);
+    QCOMPARE(depth, QStringLiteral("0.75"));
+    QCOMPARE(material, QStringLiteral("Grave"));
+    QCOMPARE(curveKey, key);
+    QCOMPARE(gridRow(form.GrilleCourbes1, 1)[4], key);
+    QVERIFY(dialogs.shown().empty());
 }
 
 void TestNewTest::gauge()
