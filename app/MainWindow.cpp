@@ -5,6 +5,7 @@
 #include "devices/AcquisitionForm.h"
 #include "devices/DeviceProtocol.h"
 #include "devices/GereEtalonForm.h"
+#include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 #include "model/Common.h"
 #include "model/ConfigurationDlg.h"
@@ -391,8 +392,13 @@ void TMainWindow::wireLinks()
 void TMainWindow::CreateDockedViews()
 {
     if (m_pageDeGarde || m_afficheEssai) return;
-    // The cover page (report/) and the test view (view/) are docked here once they exist;
-    // until then the display area shows an empty page.
+    // The cover page (report/) is docked here once it exists; until then the root shows an
+    // empty page.
+    if (!::AfficheEssaiForm) {
+        ::AfficheEssaiForm = new TAfficheEssaiForm(this);
+        connect(::AfficheEssaiForm, &QObject::destroyed, [] { ::AfficheEssaiForm = nullptr; });
+    }
+    setDockedViews(nullptr, ::AfficheEssaiForm);
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)

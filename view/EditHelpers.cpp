@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,7 +24,7 @@ ExitWatch::ExitWatch(QWidget* watched, std::function<void()> onExit)
 
 bool ExitWatch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !m_running) {
+    if (event->type() == QEvent::FocusOut && !m_running && static_cast<QWidget*>(watched)->window()->isVisible()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason) {
@@ -38,6 +39,12 @@ bool ExitWatch::eventFilter(QObject* watched, QEvent* event)
 ExitWatch* OnExit(QWidget* widget, std::function<void()> onExit)
 {
     return new ExitWatch(widget, std::move(onExit));
+}
+
+void StopExitWatches(QWidget* root)
+{
+    for (ExitWatch* w : root->findChildren<ExitWatch*>())
+        delete w;
 }
 
 void RefocusLater(QWidget* widget)
@@ -67,6 +74,14 @@ SpinButtons::SpinButtons(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_down);
     connect(m_up, &QToolButton::clicked, this, &SpinButtons::up);
     connect(m_down, &QToolButton::clicked, this, &SpinButtons::down);
+}
+
+void LimitTyping(QLineEdit* edit, int maxLength)
+{
+    // A validator checks typing only; QLineEdit::setMaxLength would also cut setText.
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^.{0,%1}$").arg(maxLength), QRegularExpression::DotMatchesEverythingOption),
+        edit));
 }
 
 void StepValue(QLineEdit* edit, const QString& format, double maximum, double step)

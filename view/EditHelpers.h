@@ -31,6 +31,10 @@ private:
 // Installs a watch owned by the widget; onExit runs inside plat::guarded.
 ExitWatch* OnExit(QWidget* widget, std::function<void()> onExit);
 
+// Removes every watch below root; forms call it first in their destructor, as the focus leaving
+// a dying edit must not run a handler on a half-destroyed form.
+void StopExitWatches(QWidget* root);
+
 // Puts the focus back into the edit once the current event is over (a focus change made while
 // Qt is still moving the focus away would be undone).
 void RefocusLater(QWidget* widget);
@@ -50,6 +54,10 @@ private:
     QToolButton* m_up;
     QToolButton* m_down;
 };
+
+// Limits what the user types to maxLength characters while a text set by the program shows
+// whole (a stored value longer than the limit is not cut).
+void LimitTyping(QLineEdit* edit, int maxLength);
 
 // The spin step of the pipe and water-level dialogs: text + step, a negative value gives 0;
 // a step reaching or passing maximum (when maximum > 0) changes nothing; otherwise the edit

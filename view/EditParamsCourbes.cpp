@@ -36,7 +36,6 @@ TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent
     for (QComboBox* c : {LMDCBCouche, LMDCBNature, LMDCBEtat})
         c->setMinimumWidth(120);
     LMDEditProfondeur = new QLineEdit(this);
-    FilterNumericKey(LMDEditProfondeur);
     LMDEditMateriaux = new QLineEdit(this);
     LMDEditMateriaux->setMinimumWidth(220);
     LabelCourbeRef = new QLabel(this);

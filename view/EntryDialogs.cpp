@@ -25,20 +25,26 @@ TfrmNiveauEau* frmNiveauEau = nullptr;
 TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
 TEditDonneesForm* EditDonneesForm = nullptr;
 
+namespace {
+// The dialog lives as long as its parent; the global forgets it then.
+template <class T>
+void create(T*& instance, QWidget* parent)
+{
+    if (instance)
+        return;
+    instance = new T(parent);
+    QObject::connect(instance, &QObject::destroyed, [&instance] { instance = nullptr; });
+}
+} // namespace
+
 void CreateEntryDialogs(QWidget* parent)
 {
-    if (!frmProfondeur)
-        frmProfondeur = new TfrmProfondeur(parent);
-    if (!frmCanalisation)
-        frmCanalisation = new TfrmCanalisation(parent);
-    if (!frmNiveauEau)
-        frmNiveauEau = new TfrmNiveauEau(parent);
-    if (!EditParamsCourbesForm)
-        EditParamsCourbesForm = new TEditParamsCourbesForm(parent);
-    if (!SaisieCoupleRotationForm)
-        SaisieCoupleRotationForm = new TSaisieCoupleRotationForm(parent);
-    if (!EditDonneesForm)
-        EditDonneesForm = new TEditDonneesForm(parent);
+    create(frmProfondeur, parent);
+    create(frmCanalisation, parent);
+    create(frmNiveauEau, parent);
+    create(EditParamsCourbesForm, parent);
+    create(SaisieCoupleRotationForm, parent);
+    create(EditDonneesForm, parent);
 }
 
 namespace {
@@ -56,7 +62,7 @@ QString orDefault(const QString& value, const QString& whenEmpty)
 QLineEdit* makeNumberEdit(QWidget* parent, int maxLength, int width = 64)
 {
     auto* e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
+    view::LimitTyping(e, maxLength);
     e->setFixedWidth(width);
     FilterNumericKey(e);
     return e;
@@ -198,7 +204,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     for (int r = 0; r < 3; ++r) {
         grid->addWidget(new QLabel(QStringLiteral("Canalisation %1").arg(r + 1), this), r + 1, 0);
         edtLibele[r] = new QLineEdit(this);
-        edtLibele[r]->setMaxLength(20);
+        view::LimitTyping(edtLibele[r], 20);
         edtLibele[r]->setMinimumWidth(140);
         edtProf[r] = makeNumberEdit(this, 6);
         edtDiametre[r] = makeNumberEdit(this, 6);
@@ -233,7 +239,17 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     btAnnuler->setFocusPolicy(Qt::NoFocus);   // cancelling runs no exit check
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmCanalisation::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    // A click on a button does not take the focus: OK checks every edit itself, and a click must
+    // not run an edit's exit check (its box) before the button's own action.
+    for (QPushButton* b : BtnEffacer)
+        b->setFocusPolicy(Qt::TabFocus);
+    btOk->setFocusPolicy(Qt::TabFocus);
     view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
+}
+
+TfrmCanalisation::~TfrmCanalisation()
+{
+    view::StopExitWatches(this);
 }
 
 int TfrmCanalisation::Execute()
@@ -353,7 +369,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Niveau d'eau"));
     edtLibele = new QLineEdit(this);
-    edtLibele->setMaxLength(20);
+    view::LimitTyping(edtLibele, 20);
     edtLibele->setMinimumWidth(140);
     edtProf = makeNumberEdit(this, 6);
     edtPosX = makeNumberEdit(this, 6);
@@ -392,7 +408,14 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btEffacer, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btEffacerClick));
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    btEffacer->setFocusPolicy(Qt::TabFocus);
+    btOk->setFocusPolicy(Qt::TabFocus);
     view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+}
+
+TfrmNiveauEau::~TfrmNiveauEau()
+{
+    view::StopExitWatches(this);
 }
 
 int TfrmNiveauEau::Execute()

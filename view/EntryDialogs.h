@@ -38,6 +38,7 @@ class TfrmCanalisation : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmCanalisation(QWidget* parent = nullptr);
+    ~TfrmCanalisation() override;
 
     int Execute();   // LoadFromTest, then modal
     void LoadFromTest();
@@ -72,6 +73,7 @@ class TfrmNiveauEau : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmNiveauEau(QWidget* parent = nullptr);
+    ~TfrmNiveauEau() override;
 
     int Execute();
     void LoadFromTest();

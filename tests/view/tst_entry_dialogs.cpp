@@ -118,6 +118,23 @@ private slots:
         QCOMPARE(m_test->ProfCanalisation1, QString("0,000"));
     }
 
+    // A mouse click on OK with a bad value in the focused edit gives one message, not two.
+    void pipeClickOkOnce()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCanalisation dlg;
+        dlg.LoadFromTest();
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        dlg.edtProf[0]->setFocus();
+        dlg.edtProf[0]->setText("60");
+        QTest::mouseClick(dlg.btOk, Qt::LeftButton);
+        QCOMPARE(dialogs.shown().size(), size_t(1));
+        QCOMPARE(lastMessage(dialogs), QString("La profondeur 60 est invalide"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_test->ProfCanalisation1, QString("0,000"));
+    }
+
     void pipeSpinAndClear()
     {
         TfrmCanalisation dlg;
@@ -146,6 +163,20 @@ private slots:
         // A spin on a text that is no number raises the conversion error (shown by the guard).
         dlg.edtProf[0]->setText("x");
         QVERIFY_THROWS_EXCEPTION(plat::ConvertError, dlg.SpinButtonUpClick(0));
+    }
+
+    // A stored value longer than what may be typed shows whole.
+    void pipeLongStoredValue()
+    {
+        m_test->PosXCanalisation1 = "100000.000";
+        TfrmCanalisation dlg;
+        dlg.LoadFromTest();
+        QCOMPARE(dlg.edtPosX[0]->text(), QString("100000.000"));
+        dlg.show();
+        dlg.edtPosX[1]->setFocus();
+        dlg.edtPosX[1]->clear();
+        QTest::keyClicks(dlg.edtPosX[1], "12345678");
+        QCOMPARE(dlg.edtPosX[1]->text(), QString("123456"));
     }
 
     void pipePositionCaption()

@@ -1,0 +1,46 @@
+// The main window with its own docked test view: a test node shows the test, and the view's
+// edits reach the tree and the save.
+#include "AppFixture.h"
+
+#include "view/AfficheEssai.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace apptest;
+
+class TestDockedTestView : public QObject {
+    Q_OBJECT
+private slots:
+    void testNodeShowsTestView()
+    {
+        AppEnv env;
+        const QString job = env.path("reports/CHANTIER.KLD");
+        writeJob(job, 2, {{0, 0}, {1, 0}});
+        TMainWindow w(QStringList{});
+        w.OpenLinksOverride = [] {};
+        w.FormShow();
+        QVERIFY(::AfficheEssaiForm);
+        QCOMPARE(w.AfficheEssaiForm(), static_cast<QWidget*>(::AfficheEssaiForm));
+        QVERIFY(w.OpenReport(job));
+        w.SelectTest(2);
+        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(::AfficheEssaiForm));
+        QTRY_COMPARE(::AfficheEssaiForm->edtNumEssai->text(), QString("2"));
+        QVERIFY(!RapportPenetro->Modifie);
+        // Typing a number renames the node at once.
+        QLineEdit* num = ::AfficheEssaiForm->edtNumEssai;
+        num->setFocus();
+        num->selectAll();
+        QTest::keyClicks(num, "2b");
+        QCOMPARE(RapportPenetro->GetTest(2)->NumEssai, QString("2B"));
+        QCOMPARE(w.TreeRapports->topLevelItem(1)->text(0), QString("N° 2B"));
+        QVERIFY(RapportPenetro->Modifie);
+        w.SelectTest(1);
+        QTRY_COMPARE(::AfficheEssaiForm->edtNumEssai->text(), QString("1"));
+    }
+};
+
+QTEST_MAIN(TestDockedTestView)
+#include "tst_docked_testview.moc"

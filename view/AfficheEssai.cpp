@@ -1,0 +1,961 @@
+#include "view/AfficheEssai.h"
+
+#include "model/Common.h"
+#include "model/ImageBox.h"
+#include "model/RapportPenetro.h"
+#include "platform/ClassLib.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Guard.h"
+#include "platform/chart/ChartWidget.h"
+#include "view/CourbeEtal.h"
+#include "view/CourbesRef.h"
+#include "view/CsvExport.h"
+#include "view/EditHelpers.h"
+#include "view/EntryDialogs.h"
+#include "view/PenetroCalc.h"
+#include "view/TestGrids.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+TAfficheEssaiForm* AfficheEssaiForm = nullptr;
+
+// =============================================================================================
+// Result lists and gauge
+// =============================================================================================
+QColor ResultItemColor(bool bedding, int index)
+{
+    const QColor black(0, 0, 0), green(0, 0x80, 0), silver(0xC0, 0xC0, 0xC0), red(0xFF, 0, 0);
+    switch (index) {
+    case 0: return black;
+    case 1:
+    case 2: return green;
+    case 3: return bedding ? silver : green;
+    case 4: return bedding ? red : silver;
+    default: return red;
+    }
+}
+
+int ResultNodeImage(int resultatRemblai, int resultatEnrobage)
+{
+    const int m = std::max(resultatRemblai, resultatEnrobage);
+    if (m <= 0)
+        return 196;
+    return m <= 3 ? 198 : 197;
+}
+
+namespace {
+
+const QStringList ResultItems = {
+    QStringLiteral("Résultat non déterminé"),       QStringLiteral("ESSAI SANS ANOMALIE"),
+    QStringLiteral("ESSAI ACCEPTABLE TYPE 1"),      QStringLiteral("ESSAI ACCEPTABLE TYPE 2"),
+    QStringLiteral("ESSAI NON ACCEPTABLE TYPE 2"),  QStringLiteral("ESSAI NON ACCEPTABLE TYPE 3"),
+    QStringLiteral("ESSAI NON ACCEPTABLE TYPE 4"),
+};
+
+void drawResultText(QPainter& p, const QRect& rect, const QString& text, int index, bool bedding,
+                    bool selected, QFont font)
+{
+    font.setBold(index > 0);
+    p.setFont(font);
+    p.setPen(selected ? QColor(Qt::white) : ResultItemColor(bedding, index));
+    p.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+class ResultDelegate : public QStyledItemDelegate {
+public:
+    ResultDelegate(bool bedding, QObject* parent) : QStyledItemDelegate(parent), m_bedding(bedding) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+        drawResultText(*p, option.rect, index.data().toString(), index.row(), m_bedding, selected, option.font);
+    }
+
+private:
+    bool m_bedding;
+};
+
+} // namespace
+
+ResultCombo::ResultCombo(bool bedding, QWidget* parent) : QComboBox(parent), m_bedding(bedding)
+{
+    addItems(ResultItems);
+    setItemDelegate(new ResultDelegate(bedding, this));
+}
+
+void ResultCombo::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, this);
+    const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    drawResultText(p, text, currentText(), currentIndex(), m_bedding, false, font());
+}
+
+RemblaiGauge::RemblaiGauge(QWidget* parent) : QWidget(parent)
+{
+    setFixedWidth(22);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RemblaiGauge::setMaximum(int maximum)
+{
+    m_maximum = maximum;
+    setValue(m_value);
+    update();
+}
+
+void RemblaiGauge::setValue(int value)
+{
+    m_value = std::clamp(value, 0, std::max(m_maximum, 0));
+    update();
+}
+
+void RemblaiGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), CouleurEnrobage);
+    if (m_maximum > 0) {
+        const int fill = int(qint64(height()) * m_value / m_maximum);
+        p.fillRect(QRect(0, 0, width(), fill), CouleurRemblai);
+    }
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void RemblaiGauge::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit pressed(int(event->position().y()));
+}
+
+// =============================================================================================
+// Creation
+// =============================================================================================
+namespace {
+
+QLineEdit* lineEdit(QWidget* parent, int width = 0, bool readOnly = false)
+{
+    auto* e = new QLineEdit(parent);
+    if (width > 0)
+        e->setFixedWidth(width);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+QTableWidget* grid(QWidget* parent, const QStringList& headers)
+{
+    auto* g = new QTableWidget(0, int(headers.size()), parent);
+    g->setHorizontalHeaderLabels(headers);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setMinimumSectionSize(penetro::GaugeRowHeight);
+    g->verticalHeader()->setDefaultSectionSize(penetro::GaugeRowHeight);
+    g->horizontalHeader()->setHighlightSections(false);
+    return g;
+}
+
+void setRows(QTableWidget* g, const QVector<QStringList>& rows)
+{
+    g->setUpdatesEnabled(false);
+    g->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+            g->setItem(r, c, new QTableWidgetItem(c < rows[r].size() ? rows[r][c] : QString()));
+    g->setUpdatesEnabled(true);
+}
+
+void setLabelColour(QLabel* l, const QColor& c)
+{
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, c);
+    l->setPalette(pal);
+}
+
+} // namespace
+
+TAfficheEssaiForm::TAfficheEssaiForm(QWidget* parent) : QWidget(parent)
+{
+    CreateEntryDialogs(this);
+    Graphique = new plat::chart::ChartWidget(this);
+    Graphique->setMinimumWidth(300);
+    LMDPageControl = new QTabWidget(this);
+    LMDTSParametres = new QWidget;
+    LMDTSZones = new QWidget;
+    LMDTSFonctionG = new QWidget;
+    LMDTSDonnees = new QWidget;
+    LMDTSObservations = new QWidget;
+    // The parameters tab is long: it scrolls rather than being cut on a small screen.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(LMDTSParametres);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    LMDPageControl->addTab(scroll, QStringLiteral("Paramètres"));
+    LMDPageControl->addTab(LMDTSZones, QStringLiteral("Zones homogènes"));
+    LMDPageControl->addTab(LMDTSFonctionG, QStringLiteral("Fonction G"));
+    LMDPageControl->addTab(LMDTSDonnees, QStringLiteral("Données"));
+    LMDPageControl->addTab(LMDTSObservations, QStringLiteral("Résultat/Obs."));
+    buildParametres();
+    buildZones();
+    buildFonctionG();
+    buildDonnees();
+    buildObservations();
+
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->addWidget(LMDPageControl);
+    Splitter->addWidget(Graphique);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setSizes({LMDPageControl->sizeHint().width(), 700});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter);
+
+    // FormCreate
+    cmbh->setCurrentIndex(0);
+    LMDPageControl->setCurrentIndex(0);
+    BtnShowData->setVisible(MainWindowLink && MainWindowLink->ModeDebug());
+    connectHandlers();
+    m_chargement = true;   // the pickers signal their first values: nothing to write back
+    clearControls();
+    m_chargement = false;
+}
+
+TAfficheEssaiForm::~TAfficheEssaiForm()
+{
+    view::StopExitWatches(this);
+}
+
+void TAfficheEssaiForm::buildParametres()
+{
+    QWidget* w = LMDTSParametres;
+    edtNumEssai = lineEdit(w, 120);
+    Label3 = label(QStringLiteral("Date :"), w);
+    Label3->installEventFilter(this);
+    DatePick = new QDateEdit(w);
+    DatePick->setCalendarPopup(true);
+    DatePick->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    TimePick = new QTimeEdit(w);
+    TimePick->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    CBTypeOuvrage = new QComboBox(w);
+    CBTypeOuvrage->setEditable(true);
+    CBTypeOuvrage->setInsertPolicy(QComboBox::NoInsert);
+    CBTypeOuvrage->addItems({QStringLiteral("Eaux usées"), QStringLiteral("Eaux pluviales"), QStringLiteral("Unitaire"),
+                             QStringLiteral("Eaux usées industrielles")});
+    EditAdresse = lineEdit(w);
+    edtProfVisee = lineEdit(w, 70);
+    edtProfAtteinte = lineEdit(w, 70, true);
+    edtProfGraphique = lineEdit(w, 70);
+    chkProfAuto = new QCheckBox(QStringLiteral("Ajustement automatique"), w);
+    edtPoidsMouton = lineEdit(w, 70, true);
+    edtNbrTiges = lineEdit(w, 70, true);
+    edtProfPreTrou = lineEdit(w, 70);
+    edtNbrCoups = lineEdit(w, 70, true);
+    edtOriginesClassif = lineEdit(w);
+    lblBorneMin = label(QStringLiteral("Enfoncement min. :"), w);
+    lblBorneMax = label(QStringLiteral("max. :"), w);
+    edtBorneMin = lineEdit(w, 50);
+    view::LimitTyping(edtBorneMin, 4);
+    edtBorneMax = lineEdit(w, 50);
+    view::LimitTyping(edtBorneMax, 4);
+    EditOperateur = lineEdit(w);
+    LMDRadioLocalisRegard = new QRadioButton(QStringLiteral("Entre regards"), w);
+    EditRegardAmont = lineEdit(w, 90);
+    EditRegardAval = lineEdit(w, 90);
+    EditDistance = lineEdit(w, 60);
+    LMDCBPositionTest = new QComboBox(w);
+    LMDCBPositionTest->addItems({QStringLiteral("A gauche"), QStringLiteral("Au dessus"), QStringLiteral("A droite")});
+    LMDRadioLocalisAutre = new QRadioButton(QStringLiteral("Autre"), w);
+    LMDEditLocalisAutre = lineEdit(w);
+    LMDRBFonctionB = new QRadioButton(QStringLiteral("Fonction B"), w);
+    LMDRBFonctionG = new QRadioButton(QStringLiteral("Fonction G"), w);
+    for (QLineEdit* e : {edtProfGraphique, edtProfPreTrou, edtBorneMin, edtBorneMax})
+        FilterNumericKey(e);
+    for (QLineEdit* e : {edtProfAtteinte, edtPoidsMouton, edtNbrTiges, edtNbrCoups}) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, palette().color(QPalette::Button));
+        e->setPalette(pal);
+    }
+
+    auto* g = new QGridLayout(w);
+    int r = 0;
+    auto row = [&](const QString& caption, QWidget* field, QWidget* extra = nullptr) {
+        g->addWidget(label(caption, w), r, 0);
+        if (extra) {
+            auto* h = new QHBoxLayout;
+            h->addWidget(field);
+            h->addWidget(extra);
+            h->addStretch();
+            g->addLayout(h, r, 1);
+        } else {
+            g->addWidget(field, r, 1);
+        }
+        ++r;
+    };
+    row(QStringLiteral("N° d'essai :"), edtNumEssai);
+    g->addWidget(Label3, r, 0);
+    {
+        auto* h = new QHBoxLayout;
+        h->addWidget(DatePick, 1);
+        h->addWidget(TimePick);
+        g->addLayout(h, r++, 1);
+    }
+    row(QStringLiteral("Type d'ouvrage :"), CBTypeOuvrage);
+    row(QStringLiteral("Localisation :"), EditAdresse);
+    row(QStringLiteral("Opérateur :"), EditOperateur);
+    row(QStringLiteral("Prof. visée (m) :"), edtProfVisee);
+    row(QStringLiteral("Prof. atteinte (m) :"), edtProfAtteinte);
+    row(QStringLiteral("Prof. pré-trou (m) :"), edtProfPreTrou);
+    row(QStringLiteral("Prof. graphique (m) :"), edtProfGraphique, chkProfAuto);
+    row(QStringLiteral("Masse du mouton (kg) :"), edtPoidsMouton);
+    row(QStringLiteral("Nombre de tiges :"), edtNbrTiges);
+    row(QStringLiteral("Nombre de coups :"), edtNbrCoups);
+    row(QStringLiteral("Origine classification :"), edtOriginesClassif);
+    {
+        auto* h = new QHBoxLayout;
+        h->addWidget(edtBorneMin);
+        h->addWidget(lblBorneMax);
+        h->addWidget(edtBorneMax);
+        h->addStretch();
+        g->addWidget(lblBorneMin, r, 0);
+        g->addLayout(h, r++, 1);
+    }
+    {
+        auto* box = new QGroupBox(QStringLiteral("Position du sondage"), w);
+        auto* bg = new QGridLayout(box);
+        bg->addWidget(LMDRadioLocalisRegard, 0, 0, 1, 4);
+        bg->addWidget(label(QStringLiteral("Amont :"), box), 1, 0);
+        bg->addWidget(EditRegardAmont, 1, 1);
+        bg->addWidget(label(QStringLiteral("Aval :"), box), 1, 2);
+        bg->addWidget(EditRegardAval, 1, 3);
+        bg->addWidget(label(QStringLiteral("Distance (m) :"), box), 2, 0);
+        bg->addWidget(EditDistance, 2, 1);
+        bg->addWidget(LMDCBPositionTest, 2, 2, 1, 2);
+        bg->addWidget(LMDRadioLocalisAutre, 3, 0, 1, 4);
+        bg->addWidget(LMDEditLocalisAutre, 4, 0, 1, 4);
+        auto* group = new QButtonGroup(box);
+        group->addButton(LMDRadioLocalisRegard);
+        group->addButton(LMDRadioLocalisAutre);
+        g->addWidget(box, r++, 0, 1, 2);
+    }
+    {
+        auto* box = new QGroupBox(QStringLiteral("Graphe"), w);
+        auto* h = new QHBoxLayout(box);
+        h->addWidget(LMDRBFonctionB);
+        h->addWidget(LMDRBFonctionG);
+        h->addStretch();
+        g->addWidget(box, r++, 0, 1, 2);
+    }
+    g->setRowStretch(r, 1);
+}
+
+void TAfficheEssaiForm::buildZones()
+{
+    QWidget* w = LMDTSZones;
+    GrilleCourbes1 = grid(w, {QStringLiteral("Obj."), QStringLiteral("Prof. (m)"), QStringLiteral("Matériaux"),
+                              QStringLiteral("GTR"), QStringLiteral("Courbe Ref.")});
+    GrilleCourbes1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    GrilleCourbes1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    BtnAddCourbe = new QPushButton(QStringLiteral("+"), w);
+    BtnDelCourbe = new QPushButton(QStringLiteral("-"), w);
+    for (QPushButton* b : {BtnAddCourbe, BtnDelCourbe})
+        b->setFixedWidth(32);
+    LMDPgsRemblai = new RemblaiGauge(w);
+    LMDSimpleLabel1 = label(QStringLiteral(" Remblai"), w);
+    LMDSimpleLabel2 = label(QStringLiteral(" Enrobage"), w);
+    setLabelColour(LMDSimpleLabel1, CouleurRemblai);
+    setLabelColour(LMDSimpleLabel2, CouleurEnrobage);
+
+    auto* top = new QHBoxLayout;
+    // The gauge's steps line up with the zone rows: step k ends at the bottom of zone k, the
+    // last step stands for "below every zone" (the whole graph in backfill).
+    m_gaugeColumn = new QVBoxLayout;
+    m_gaugeColumn->addWidget(LMDPgsRemblai, 0, Qt::AlignTop);
+    m_gaugeColumn->addStretch();
+    top->addLayout(m_gaugeColumn);
+    top->addWidget(GrilleCourbes1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnAddCourbe);
+    buttons->addWidget(BtnDelCourbe);
+    buttons->addSpacing(16);
+    buttons->addWidget(LMDSimpleLabel1);
+    buttons->addWidget(LMDSimpleLabel2);
+    buttons->addStretch();
+    auto* v = new QVBoxLayout(w);
+    v->addLayout(top, 1);
+    v->addLayout(buttons);
+}
+
+void TAfficheEssaiForm::buildFonctionG()
+{
+    QWidget* w = LMDTSFonctionG;
+    cmbh = new QComboBox(w);
+    cmbh->addItems({QStringLiteral("0.01"), QStringLiteral("0.05"), QStringLiteral("0,10"), QStringLiteral("0,20")});
+    rbNonNorme = new QRadioButton(QStringLiteral("Résistance dynamique unitaire (Mpa)"), w);
+    rbNorme = new QRadioButton(QStringLiteral("PV selon la norme NF EN ISO 22476-2 (P94-115)"), w);
+    rbEchLin = new QRadioButton(QStringLiteral("Linéaire"), w);
+    rbEchLog = new QRadioButton(QStringLiteral("Logarithmique"), w);
+    edtSurfacePointe = lineEdit(w, 70);
+    edtMasseTiges = lineEdit(w, 70);
+    edtEnclume = lineEdit(w, 70);
+    edtMassePointe = lineEdit(w, 70);
+    LMDBtnValDefCondEssai = new QPushButton(QStringLiteral("Utiliser les valeurs par défaut"), w);
+
+    auto* v = new QVBoxLayout(w);
+    auto* h = new QHBoxLayout;
+    h->addWidget(label(QStringLiteral("Intervalle h (m) :"), w));
+    h->addWidget(cmbh);
+    h->addStretch();
+    v->addLayout(h);
+    auto* type = new QGroupBox(QStringLiteral("Type de graphe"), w);
+    auto* tl = new QVBoxLayout(type);
+    tl->addWidget(rbNonNorme);
+    tl->addWidget(rbNorme);
+    auto* tg = new QButtonGroup(type);
+    tg->addButton(rbNonNorme);
+    tg->addButton(rbNorme);
+    v->addWidget(type);
+    auto* scale = new QGroupBox(QStringLiteral("Echelle"), w);
+    auto* sl = new QHBoxLayout(scale);
+    sl->addWidget(rbEchLin);
+    sl->addWidget(rbEchLog);
+    sl->addStretch();
+    auto* sg = new QButtonGroup(scale);
+    sg->addButton(rbEchLin);
+    sg->addButton(rbEchLog);
+    v->addWidget(scale);
+    auto* cond = new QGroupBox(QStringLiteral("Conditions d'essai"), w);
+    auto* cg = new QGridLayout(cond);
+    cg->addWidget(label(QStringLiteral("Surface de la pointe (cm²) :"), cond), 0, 0);
+    cg->addWidget(edtSurfacePointe, 0, 1);
+    cg->addWidget(label(QStringLiteral("Masse d'une tige (kg) :"), cond), 1, 0);
+    cg->addWidget(edtMasseTiges, 1, 1);
+    cg->addWidget(label(QStringLiteral("Masse de l'enclume (kg) :"), cond), 2, 0);
+    cg->addWidget(edtEnclume, 2, 1);
+    cg->addWidget(label(QStringLiteral("Masse de la pointe (kg) :"), cond), 3, 0);
+    cg->addWidget(edtMassePointe, 3, 1);
+    cg->addWidget(LMDBtnValDefCondEssai, 4, 0, 1, 2);
+    cg->setColumnStretch(2, 1);
+    v->addWidget(cond);
+    v->addStretch();
+}
+
+void TAfficheEssaiForm::buildDonnees()
+{
+    QWidget* w = LMDTSDonnees;
+    Donnees = grid(w, {QStringLiteral("Tiges"), QStringLiteral("Prof. (m)"), QStringLiteral("Xc (mm)"),
+                       QStringLiteral("Ec (mm)"), QStringLiteral("Chute (mm)")});
+    Donnees->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    BtnExportDonneesExcel = new QPushButton(QStringLiteral("Export Excel"), w);
+    BtnExportMPA = new QPushButton(QStringLiteral("Export MPa"), w);
+    BtnShowData = new QPushButton(QStringLiteral("Mesures brutes"), w);
+    auto* h = new QHBoxLayout;
+    h->addWidget(BtnExportDonneesExcel);
+    h->addWidget(BtnExportMPA);
+    h->addStretch();
+    h->addWidget(BtnShowData);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(1, 1, 1, 1);
+    v->addWidget(Donnees, 1);
+    v->addLayout(h);
+}
+
+void TAfficheEssaiForm::buildObservations()
+{
+    QWidget* w = LMDTSObservations;
+    Observations = new QPlainTextEdit(w);
+    chkRefus = new QCheckBox(QStringLiteral("Refus de battage"), w);
+    GrilleCouple = grid(w, {QStringLiteral("Profondeur (m)"), QStringLiteral("Couple (N.m)")});
+    GrilleCouple->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    btAddCouple = new QPushButton(QStringLiteral("+"), w);
+    btDelCouple = new QPushButton(QStringLiteral("-"), w);
+    for (QPushButton* b : {btAddCouple, btDelCouple})
+        b->setFixedWidth(32);
+    BtnCanalisation = new QPushButton(QStringLiteral("&Canalisation(s)"), w);
+    BtnNiveauEau = new QPushButton(QStringLiteral("&Niveau d'eau"), w);
+    cmbResultatRemblai = new ResultCombo(false, w);
+    cmbResultatEnrobage = new ResultCombo(true, w);
+    LMDLabelResRemblai = label(QStringLiteral(" Remblai"), w);
+    LMDLabelResEnrobage = label(QStringLiteral(" Enrobage"), w);
+    setLabelColour(LMDLabelResRemblai, CouleurRemblai);
+    setLabelColour(LMDLabelResEnrobage, CouleurEnrobage);
+    for (QLabel* l : {LMDLabelResRemblai, LMDLabelResEnrobage})
+        l->setFixedWidth(70);
+    BevelResultat = new QFrame(w);
+    BevelResultat->setFrameShape(QFrame::StyledPanel);
+    Accreditation = new QPlainTextEdit(w);
+    PhotoPoint = new ImageBox(w);
+    PhotoPoint->setMinimumSize(160, 120);
+    BtnChargePhotoPoint = new QPushButton(QStringLiteral("&Choisir"), w);
+    BtnSansPhotoPoint = new QPushButton(QStringLiteral("&Aucun"), w);
+
+    auto* v = new QVBoxLayout(w);
+    v->addWidget(label(QStringLiteral("Observations :"), w));
+    v->addWidget(Observations, 2);
+    v->addWidget(chkRefus);
+    auto* results = new QGridLayout(BevelResultat);
+    results->addWidget(LMDLabelResRemblai, 0, 0);
+    results->addWidget(cmbResultatRemblai, 0, 1);
+    results->addWidget(LMDLabelResEnrobage, 1, 0);
+    results->addWidget(cmbResultatEnrobage, 1, 1);
+    results->setColumnStretch(1, 1);
+    v->addWidget(BevelResultat);
+    v->addWidget(label(QStringLiteral("Couples de rotation du train de tiges (Max = 32,8 N.m) :"), w));
+    auto* torque = new QHBoxLayout;
+    torque->addWidget(GrilleCouple, 1);
+    auto* tb = new QVBoxLayout;
+    tb->addWidget(btAddCouple);
+    tb->addWidget(btDelCouple);
+    tb->addStretch();
+    tb->addWidget(BtnCanalisation);
+    tb->addWidget(BtnNiveauEau);
+    torque->addLayout(tb);
+    v->addLayout(torque, 2);
+    v->addWidget(label(QStringLiteral("Accréditation :"), w));
+    v->addWidget(Accreditation, 1);
+    auto* photo = new QGroupBox(QStringLiteral("Photo du point"), w);
+    auto* ph = new QHBoxLayout(photo);
+    ph->addWidget(PhotoPoint, 1);
+    auto* pb = new QVBoxLayout;
+    pb->addWidget(BtnChargePhotoPoint);
+    pb->addWidget(BtnSansPhotoPoint);
+    pb->addStretch();
+    ph->addLayout(pb);
+    v->addWidget(photo, 3);
+}
+
+// =============================================================================================
+// Forwarding members
+// =============================================================================================
+QString TAfficheEssaiForm::CorrectedPenetration(const TTestPenetro& test, const QString& xc, const QString& rods)
+{
+    return penetro::CorrectedPenetration(test, xc, rods);
+}
+
+int TAfficheEssaiForm::IndexOfCourbeRef(const QString& key)
+{
+    return CurveTable::IndexOfCourbeRef(key);
+}
+
+void TAfficheEssaiForm::LoadBuiltinCourbesRef()
+{
+    CurveTable::LoadBuiltinCourbesRef();
+}
+
+int TAfficheEssaiForm::LoadCourbesRef(const QList<QStringList>& userRows)
+{
+    return CurveTable::LoadCourbesRef(userRows);
+}
+
+void TAfficheEssaiForm::ShowCurveList()
+{
+    if (frmCourbeEtal)
+        frmCourbeEtal->ShowCurveList();
+}
+
+QString TAfficheEssaiForm::TempPhotoPath()
+{
+    return GetDataFolder() + QStringLiteral("TempPhoto.jpg");
+}
+
+// =============================================================================================
+// Showing a test
+// =============================================================================================
+TTestPenetro* TAfficheEssaiForm::test() const
+{
+    return RapportPenetro ? RapportPenetro->TestCourant : nullptr;
+}
+
+bool TAfficheEssaiForm::loading() const
+{
+    return m_chargement || (MainWindowLink && MainWindowLink->ChargementEssai);
+}
+
+void TAfficheEssaiForm::ShowCurrentTest()
+{
+    AffichageEnCours = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{AffichageEnCours};
+    LoadTestIntoForm();
+    if (TTestPenetro* t = test())
+        showPhoto(*t);
+    else
+        PhotoPoint->setFileName(QString());
+}
+
+void TAfficheEssaiForm::showPhoto(const TTestPenetro& t)
+{
+    if (t.Photo.isEmpty()) {
+        PhotoPoint->setFileName(QString());
+        return;
+    }
+    const QString path = TempPhotoPath();
+    QDir().mkpath(GetDataFolder());
+    if (plat::saveWholeFile(path, t.Photo)) {
+        PhotoPoint->setFileName(path);
+        return;
+    }
+    // The photo still shows; only its display copy could not be written.
+    PhotoPoint->loadFromMemory(t.Photo);
+    plat::MessageDlg(QStringLiteral("Impossible de créer le fichier %1").arg(path), plat::MsgType::Error, plat::mbOK);
+}
+
+void TAfficheEssaiForm::setGraphDepthEditState(bool automatic)
+{
+    edtProfGraphique->setEnabled(!automatic);
+    QPalette pal = edtProfGraphique->palette();
+    pal.setColor(QPalette::Base, automatic ? palette().color(QPalette::Button) : QColor(Qt::white));
+    edtProfGraphique->setPalette(pal);
+}
+
+void TAfficheEssaiForm::SetAutoGraphDepth()
+{
+    TTestPenetro* t = test();
+    if (!t)
+        return;
+    double depth = StrToFloatDot(edtProfAtteinte->text()) + StrToFloatDot(edtProfPreTrou->text());
+    const QString* const pipes[3][2] = {{&t->ProfCanalisation1, &t->DiametreCanalisation1},
+                                        {&t->ProfCanalisation2, &t->DiametreCanalisation2},
+                                        {&t->ProfCanalisation3, &t->DiametreCanalisation3}};
+    for (const auto& p : pipes)
+        depth = std::max(depth, StrToFloatDot(*p[0]) + StrToFloatDot(*p[1]) / 1000);
+    depth = std::max(depth, StrToFloatDot(t->ProfNiveauEau));
+    edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), depth));
+    t->ProfGraphique = FormatThousands(edtProfGraphique->text());
+}
+
+void TAfficheEssaiForm::setResultWidgetsVisible(bool visible)
+{
+    for (QWidget* wdg : std::initializer_list<QWidget*>{LMDLabelResRemblai, LMDLabelResEnrobage, cmbResultatRemblai,
+                                                        cmbResultatEnrobage, BevelResultat})
+        wdg->setVisible(visible);
+}
+
+void TAfficheEssaiForm::setLocalisEnabled(bool regard)
+{
+    for (QWidget* wdg : std::initializer_list<QWidget*>{EditRegardAmont, EditRegardAval, EditDistance, LMDCBPositionTest})
+        wdg->setEnabled(regard);
+    LMDEditLocalisAutre->setEnabled(!regard);
+}
+
+void TAfficheEssaiForm::setRefusColour()
+{
+    QPalette pal = chkRefus->palette();
+    pal.setColor(QPalette::WindowText, chkRefus->isChecked() ? QColor(0xFF, 0, 0) : QColor(0, 0x80, 0));
+    chkRefus->setPalette(pal);
+}
+
+void TAfficheEssaiForm::setBoundEdits(const TTestPenetro& t)
+{
+    edtBorneMin->setText(FloatToStrDot(t.BorneMin));
+    edtBorneMin->setEnabled(true);
+    edtBorneMax->setText(FloatToStrDot(t.BorneMax));
+    edtBorneMax->setVisible(true);
+}
+
+void TAfficheEssaiForm::clearControls()
+{
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->parent() != DatePick && e->parent() != TimePick)
+            e->clear();
+    CBTypeOuvrage->setEditText(QString());
+    const QDateTime now = QDateTime::currentDateTime();
+    DatePick->setDate(now.date());
+    TimePick->setTime(now.time());
+    LMDRBFonctionB->setChecked(true);
+    chkProfAuto->setChecked(true);
+    setGraphDepthEditState(true);
+    GrilleCourbes1->setRowCount(1);
+    for (int c = 0; c < 5; ++c)
+        GrilleCourbes1->setItem(0, c, new QTableWidgetItem);
+    LMDPgsRemblai->setFixedHeight(0);
+    LMDPgsRemblai->setMaximum(0);
+    LMDPgsRemblai->setValue(0);
+    Donnees->setRowCount(0);
+    GrilleCouple->setRowCount(0);
+    Observations->clear();
+    Accreditation->clear();
+    cmbResultatRemblai->setCurrentIndex(0);
+    cmbResultatEnrobage->setCurrentIndex(0);
+    chkRefus->setChecked(false);
+    setRefusColour();
+    LMDCBPositionTest->setCurrentIndex(0);
+    m_viseeError.clear();
+}
+
+void TAfficheEssaiForm::LoadTestIntoForm()
+{
+    m_chargement = true;
+    if (MainWindowLink)
+        MainWindowLink->ChargementEssai = true;
+    struct Reset {
+        bool& flag;
+        ~Reset()
+        {
+            flag = false;
+            if (MainWindowLink)
+                MainWindowLink->ChargementEssai = false;
+        }
+    } reset{m_chargement};
+
+    TTestPenetro* t = test();
+    if (!t) {
+        clearControls();
+        return;
+    }
+    m_viseeError.clear();
+    edtProfVisee->setStyleSheet(QString());
+    // 1. Interval, by its exact text.
+    cmbh->setCurrentIndex(t->PasH.isEmpty() ? 2 : cmbh->findText(t->PasH, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // 2.
+    edtNumEssai->setText(t->NumEssai);
+    if (t->DateEssai == 0)
+        t->DateEssai = plat::Now();
+    const QDateTime when = plat::oleToQDateTime(t->DateEssai);
+    DatePick->setDate(when.date());
+    TimePick->setTime(when.time());
+    // 3.
+    EditAdresse->setText(t->Adresse);
+    CBTypeOuvrage->setEditText(t->TypeOuvrage);
+    edtProfPreTrou->setText(FormatThousandths(t->ProfPreTrou));
+    edtPoidsMouton->setText(t->PoidsMouton);
+    edtNbrTiges->setText(t->NbrTiges);
+    // A test without target depth shows none (not the previous test's).
+    edtProfVisee->setText(t->ProfVisee.isEmpty() ? QString() : FormatThousandths(t->ProfVisee));
+    edtProfAtteinte->setText(FormatThousandths(t->ProfAtteinte));
+    edtProfGraphique->setText(FormatThousandths(t->ProfGraphique));
+    // 4.
+    chkProfAuto->setChecked(t->ProfAuto);
+    setGraphDepthEditState(t->ProfAuto);
+    if (t->ProfAuto)
+        SetAutoGraphDepth();
+    // 5.
+    edtNbrCoups->setText(t->NbrCoups);
+    plat::StringList lines;
+    lines.setCommaText(t->Observations);
+    Observations->setPlainText(lines.items().join(u'\n'));
+    chkRefus->setChecked(t->Refus != 0);
+    setRefusColour();
+    cmbResultatRemblai->setCurrentIndex(t->ResultatRemblai >= 0 && t->ResultatRemblai < 7 ? t->ResultatRemblai : -1);
+    cmbResultatEnrobage->setCurrentIndex(t->ResultatEnrobage >= 0 && t->ResultatEnrobage < 7 ? t->ResultatEnrobage : -1);
+    edtOriginesClassif->setText(t->OriginesClassif);
+    lines.setCommaText(t->Accreditation);
+    Accreditation->setPlainText(lines.items().join(u'\n'));
+    EditOperateur->setText(t->Operateur);
+    // 6.
+    LMDRadioLocalisRegard->setChecked(t->LocalisRegard);
+    LMDRadioLocalisAutre->setChecked(!t->LocalisRegard);
+    EditRegardAmont->setText(t->RegardAmont);
+    EditRegardAval->setText(t->RegardAval);
+    EditDistance->setText(t->Distance);
+    LMDCBPositionTest->setCurrentIndex(t->PositionTest <= 2 ? t->PositionTest : 0);
+    LMDEditLocalisAutre->setText(t->LocalisAutre);
+    setLocalisEnabled(t->LocalisRegard);
+    // 7.
+    edtSurfacePointe->setText(t->SurfacePointe);
+    edtEnclume->setText(t->PoidsEnclume);
+    edtMasseTiges->setText(t->MasseTige);
+    edtMassePointe->setText(t->MassePointe);
+    // 8.
+    const int zonesTab = LMDPageControl->indexOf(LMDTSZones);
+    const int gTab = LMDPageControl->indexOf(LMDTSFonctionG);
+    if (t->FonctionG != 0) {
+        LMDRBFonctionG->setChecked(true);
+        LMDPageControl->setTabVisible(zonesTab, false);
+        LMDPageControl->setTabVisible(gTab, true);
+        if (t->Norme) {
+            lblBorneMin->setText(QStringLiteral("Nb coups min. :"));
+            BtnExportMPA->hide();
+        } else {
+            lblBorneMin->setText(QStringLiteral("\"Mpa\" min. :"));
+            BtnExportMPA->show();
+            if (t->EchelleLog && t->BorneMin < 0.01)
+                t->BorneMin = 0.01;
+        }
+        setBoundEdits(*t);
+        setResultWidgetsVisible(false);
+        if (t->Norme) {
+            rbNorme->setChecked(true);
+            rbNormeClick();
+        } else {
+            rbNonNorme->setChecked(true);
+            rbNonNormeClick();
+        }
+    } else {
+        LMDRBFonctionB->setChecked(true);
+        LMDPageControl->setTabVisible(gTab, false);
+        BtnExportMPA->hide();
+        LMDPageControl->setTabVisible(zonesTab, true);
+        lblBorneMin->setText(QStringLiteral("Enfoncement min. :"));
+        lblBorneMax->setText(QStringLiteral("max. :"));
+        setBoundEdits(*t);
+        setResultWidgetsVisible(true);
+    }
+    // 9.
+    if (Graphique->isZoomed())
+        Graphique->undoZoom();
+    DrawPenetrogram(RapportPenetro->IndexCourant);
+    FillMeasuresGrid();
+    FillTorqueGrid();
+    FillZonesGrid();
+}
+
+void TAfficheEssaiForm::DrawPenetrogram(int k)
+{
+    if (!RapportPenetro)
+        return;
+    ++DrawCount;
+    try {
+        penetro::DrawPenetrogram(m_chart, *RapportPenetro, k);
+    } catch (...) {
+        Graphique->setModel(m_chart.model);
+        BorneMaxAxe = m_chart.BorneMaxAxe;
+        throw;
+    }
+    Graphique->setModel(m_chart.model);
+    BorneMaxAxe = m_chart.BorneMaxAxe;
+}
+
+void TAfficheEssaiForm::FillMeasuresGrid()
+{
+    QVector<QStringList> rows;
+    const TTestPenetro* t = test();
+    try {
+        if (t)
+            penetro::FillMeasuresRows(*t, rows);
+    } catch (...) {
+        setRows(Donnees, rows);
+        throw;
+    }
+    setRows(Donnees, rows);
+}
+
+void TAfficheEssaiForm::FillTorqueGrid()
+{
+    const TTestPenetro* t = test();
+    setRows(GrilleCouple, t ? penetro::TorqueRows(*t) : QVector<QStringList>{});
+}
+
+void TAfficheEssaiForm::FillZonesGrid()
+{
+    const TTestPenetro* t = test();
+    if (!t)
+        return;
+    const penetro::ZonesGrid g = penetro::ZoneRows(*t);
+    setRows(GrilleCourbes1, g.rows);
+    if (g.gaugeMaximum >= 0)
+        LMDPgsRemblai->setMaximum(g.gaugeMaximum);
+    LMDPgsRemblai->setFixedHeight(g.gaugeHeight);
+    LMDPgsRemblai->setValue(g.gaugeValue);
+    m_gaugeColumn->setContentsMargins(
+        0, GrilleCourbes1->frameWidth() + GrilleCourbes1->horizontalHeader()->sizeHint().height(), 0, 0);
+}
+
+// =============================================================================================
+// Exports and date information
+// =============================================================================================
+namespace {
+QString chooseExportFile(const QString& part, const QString& title)
+{
+    plat::FileDialogRequest req;
+    req.kind = plat::FileDialogRequest::Save;
+    req.title = title;
+    req.folder = RapportPenetro->settings().RepertoireRapports;
+    req.fileName = csvexport::ProposedName(RapportPenetro->NomFichier, part, RapportPenetro->TestCourant->NumEssai);
+    req.filter = QStringLiteral("Fichier Excel - Sép. point virgule (*.csv)");
+    req.defaultExt = QStringLiteral("csv");
+    req.overwritePrompt = true;
+    const plat::FileDialogResult r = plat::FileDialog(req);
+    return r.accepted ? r.file() : QString();
+}
+} // namespace
+
+void TAfficheEssaiForm::BtnExportDonneesExcelClick()
+{
+    if (!test())
+        return;
+    const QString path = chooseExportFile(csvexport::MeasuresPart, QStringLiteral("Export des mesures du pénétrogramme"));
+    if (path.isEmpty())
+        return;
+    QVector<QStringList> rows;
+    for (int r = 0; r < Donnees->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c)
+            row << (Donnees->item(r, c) ? Donnees->item(r, c)->text() : QString());
+        rows << row;
+    }
+    csvexport::WriteExport(path, csvexport::MeasuresCsv(rows));
+}
+
+void TAfficheEssaiForm::BtnExportMPAClick()
+{
+    if (!test())
+        return;
+    const QString path = chooseExportFile(csvexport::ResistancePart, QStringLiteral("Export des valeurs de résistance (MPa)"));
+    if (path.isEmpty())
+        return;
+    csvexport::WriteExport(path, csvexport::ResistanceCsv(m_chart.Series4().points));
+}
+
+void TAfficheEssaiForm::Label3DblClick()
+{
+    const TTestPenetro* t = test();
+    if (!t)
+        return;
+    if (t->DateAcquisition == 0) {
+        plat::MessageDlg(QStringLiteral("Date réelle non connue : essai réalisé avec Strativore V8 en version antérieure à 8.00.29"),
+                         plat::MsgType::Information, plat::mbOK);
+        return;
+    }
+    plat::MessageDlg(QStringLiteral("Date réelle de l'essai : ") + plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), t->DateAcquisition)
+                         + QStringLiteral("\r\n\r\nCette date correspond à la date d'acquisition sur Quilo\r\n"
+                                          "ou à celle de récupération de l'essai depuis un boitier Orbo."),
+                     plat::MsgType::Information, plat::mbOK);
+}
+
+bool TAfficheEssaiForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
+        plat::guarded([this] { Label3DblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
