@@ -8,6 +8,20 @@
 
 #include <QCheckBox>
 
+namespace {
+
+// The form tells a finished test by its flag, or by its state where it keeps one.
+template <class Form>
+bool finished(const Form& form)
+{
+    if constexpr (requires { form.Termine(); })
+        return form.Termine();
+    else
+        return form.Termine;
+}
+
+} // namespace
+
 AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
 {
     TDeviceLinks& links = c.links;
@@ -43,7 +57,7 @@ AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
     }
 
     AcquisitionOutcome outcome = AcquisitionOutcome::Abandoned;
-    if (acq.Termine) {
+    if (finished(acq)) {
         TRapportPenetro& job = c.job;
         const TTestPenetro* previous = job.NbTests() > 0 ? job.GetTest(job.NbTests()) : nullptr;
         TTestPenetro* test = job.AddTest();

@@ -91,7 +91,8 @@ void applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec)
     pos.Longitude = f.longitude;
     d.longitude = plat::FormatFloat(QStringLiteral("0.000000000000000"), f.longitude, dec) + u'°';
     pos.Latitude = f.latitude;
-    d.latitude = plat::FloatToStrGeneral(f.latitude, 18, dec) + u'°';
+    // General notation: every significant digit the value holds, trailing zeros dropped.
+    d.latitude = plat::FormatFloat(QStringLiteral("0.################"), f.latitude, dec) + u'°';
     d.fix = fixText(f.fix);
     d.lamp = fixColor(f.fix);
     pos.Altitude = f.altitude;

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QTime>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -371,11 +370,6 @@ QString convertMessage(const char* french, const QString& text)
 QString FloatToStr(double value, QChar decimalSeparator)
 {
     return generalFormat(value, 15, decimalSeparator);
-}
-
-QString FloatToStrGeneral(double value, int precision, QChar decimalSeparator)
-{
-    return generalFormat(value, std::clamp(precision, 1, 17), decimalSeparator);
 }
 
 QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator, QChar thousandSeparator)

@@ -16,9 +16,6 @@ public:
 
 // FloatToStr: 15 significant digits, exponent form below 1E-5 and from 1E15 ("1E-6", "1E15").
 QString FloatToStr(double value, QChar decimalSeparator = u'.');
-// FloatToStrF in general notation with `precision` significant digits (at most the 17 a double
-// holds), fixed notation unless the exponent reaches the precision or falls below -4.
-QString FloatToStrGeneral(double value, int precision, QChar decimalSeparator = u'.');
 // FormatFloat with patterns such as "0", "0.0", "0.000", "#,##0.0###";
 // halves round away from zero on the decimal expansion.
 QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator = u'.',
