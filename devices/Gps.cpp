@@ -1,7 +1,6 @@
 #include "devices/Gps.h"
 
 #include "model/RapportPenetro.h"
-#include "platform/ClassLib.h"
 #include "platform/Cp1252.h"
 
 #include <QFileInfo>

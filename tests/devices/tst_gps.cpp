@@ -6,7 +6,6 @@
 #include "devices/GpsLink.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/ClassLib.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "support/sim/GpsReceiver.h"
