@@ -75,7 +75,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     QVERIFY(links.VaCommParams.isOpen() && links.VaCommOSD.isOpen() && links.VaCommGPS.isOpen());
     QVERIFY(links.TimerCommOSD.isActive());
 
-    receiver.repeat(sim::GpsReceiver::nmeaFix(45.75, 4.85, 170.5, 9), 60, 300);
+    receiver.repeat(sim::GpsReceiver::nmeaFix(45.75, 4.85, 170.5, 9), 200, 300);
     QTRY_COMPARE_WITH_TIMEOUT(win.w->PanelGPSValues->LblFixGPS->text(), QStringLiteral("Fix 3D"), 10000);
     QCOMPARE(win.w->PanelGPSValues->LMDLblLatGPS->text(), QStringLiteral("45.750000°"));
     QCOMPARE(win.w->PanelGPSValues->LblNbSatGPS->text(), QStringLiteral("09"));

@@ -305,7 +305,7 @@ void TestAcquisitionCommand::endToEndSavedJob()
     b.streamRod(rod);
     // The receiver keeps sending its position for the whole acquisition.
     b.receiver.repeat(sim::GpsReceiver::binaryFrame(sim::GpsReceiver::binaryFix(48.1173, -1.5, 545.4, 592.3, 12)),
-                      60, 300);
+                      200, 300);
     QTRY_VERIFY_WITH_TIMEOUT(b.gps.PositionGPS.DRMS == 12.0, 10000);
     b.job.Cartouche.Adresse = QStringLiteral("Place de l'Église");
 
