@@ -98,6 +98,25 @@ private slots:
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.cover));
     }
 
+    void toolbarPicturesShareOneSize()
+    {
+        AppEnv env;
+        Window win({"Debug"});
+        // A picture smaller than the button's lifts its caption above its neighbours'.
+        for (QToolBar* bar : {win.w->ToolBarStandard, win.w->ToolBarQuitter}) {
+            const QSize size = bar->iconSize();
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                QVERIFY2(a->icon().actualSize(size) == size, qPrintable(a->text()));
+                const QImage image = a->icon().pixmap(size).toImage();
+                int inked = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(inked > size.width() * size.height() / 8, qPrintable(a->text()));
+            }
+        }
+    }
+
     void enableRule_data()
     {
         QTest::addColumn<int>("tests");
