@@ -269,12 +269,14 @@ private slots:
         w.FillTestTree();
         w.SelectTest(1);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
+        hookLog().clear();
         QTest::mouseClick(w.TreeRapports->viewport(), Qt::LeftButton, {},
                           QPoint(10, w.TreeRapports->viewport()->height() - 5));
-        QTest::qWait(120);
-        // Either the node stays selected with its view, or the cover page stands for no node.
-        if (w.SelectedTest() == 0) QVERIFY(w.CoverPageShown());
-        else QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.view));
+        // The tree drops its selection: the test view is left as for the cover-page item and
+        // the cover page stands for no test.
+        QTRY_COMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "cover.ShowCurrent"}));
+        QCOMPARE(w.SelectedTest(), 0);
+        QVERIFY(w.CoverPageShown());
     }
 
     void hooksOnShownView()
