@@ -296,6 +296,13 @@ public:
 private:
     int m_width = 0;
 };
+
+// Command hints are tooltips: shown in the status bar, they would hide the device panels.
+class HintsOffStatusBar : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::StatusTip; }
+};
 }
 
 void TMainWindow::buildStatusBar()
@@ -307,6 +314,7 @@ void TMainWindow::buildStatusBar()
         QStringLiteral("FW Quilo : 88.88.88"), QStringLiteral("FW Tarsk : 88.88.88"), QString()};
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBarMain"));
+    installEventFilter(new HintsOffStatusBar(this));
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 7; ++i) {
         auto* label = new StatusPanel(m_links.Panels[size_t(i)], widest[i], bar);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include "model/Common.h"
 #include <QFile>
@@ -96,6 +97,18 @@ private slots:
         QCOMPARE(w.windowTitle(), GetApplicationTitle());
         QVERIFY(w.CoverPageShown());
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.cover));
+    }
+
+    void hintsLeaveThePanelsShown()
+    {
+        AppEnv env;
+        Window win;
+        win.w->show();
+        for (QAction* a : {win.w->BtnFusionner, win.w->BtnArchivageVers, win.w->MenuAcquisitionOrbo})
+            QVERIFY(a->showStatusText(win.w->menuBar()));   // as an open menu does
+        QCOMPARE(win.w->statusBar()->currentMessage(), QString());
+        for (QLabel* panel : win.w->StatusPanels) QVERIFY(panel->isVisible());
+        QCOMPARE(win.w->BtnFusionner->toolTip(), QString("Fusionner deux dossiers"));
     }
 
     void toolbarPicturesShareOneSize()
