@@ -4,6 +4,7 @@
 #include "app/Splash.h"
 #include "devices/AcquisitionForm.h"
 #include "devices/GereEtalonForm.h"
+#include "devices/SaisieNouveauTestForm.h"
 #include "model/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
 #include "view/CourbeEtal.h"
@@ -25,7 +26,9 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     AcquisitionForm = new TAcquisitionForm(main.History, &main);
     AcquisitionForm->setDeviceLinks(&main.Links());
     done("AcquisitionForm");
-    // SaisieNouveauTestForm, SaisieCoupleRotationForm, EditParamsCourbesForm.
+    SaisieNouveauTestForm = new TSaisieNouveauTestForm(&main);
+    done("SaisieNouveauTestForm");
+    // SaisieCoupleRotationForm, EditParamsCourbesForm.
     main.CreateDockedViews();   // AfficheEssaiForm and PageDeGardeForm, docked in FormDisplay
     done("AfficheEssaiForm");
     new TfrmCourbeEtal(&main);   // sets frmCourbeEtal
@@ -49,6 +52,7 @@ void ReleaseForms()
 {
     GereEtalonForm = nullptr;
     AcquisitionForm = nullptr;
+    SaisieNouveauTestForm = nullptr;
     frmAPropoDe = nullptr;
     ConfigurationDlgForm = nullptr;
     ImpDlg = nullptr;

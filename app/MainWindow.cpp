@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CommandIcons.h"
 #include "app/ExplorerBar.h"
 #include "app/Forms.h"
 #include "devices/AcquisitionForm.h"
@@ -25,14 +26,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,42 +40,6 @@ TMainWindow* MainWindow = nullptr;
 
 namespace {
 const QString NouveauKld = QStringLiteral("NOUVEAU.KLD");
-
-// A small round mark: grey "?" (not determined), red cross (not accepted), green tick (accepted).
-QIcon drawNodeIcon(int imageIndex)
-{
-    QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size / 16.0;
-        QColor fill = imageIndex == ImageAcceptable      ? QColor(46, 139, 60)
-                      : imageIndex == ImageNonAcceptable ? QColor(196, 40, 40)
-                                                         : QColor(140, 140, 140);
-        p.setPen(QPen(fill.darker(130), 1.0 * s));
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(1 * s, 1 * s, 14 * s, 14 * s));
-        p.setPen(QPen(Qt::white, 2.0 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        if (imageIndex == ImageAcceptable) {
-            p.drawPolyline(QPolygonF({QPointF(4.5 * s, 8.5 * s), QPointF(7 * s, 11 * s), QPointF(11.5 * s, 5 * s)}));
-        } else if (imageIndex == ImageNonAcceptable) {
-            p.drawLine(QPointF(5 * s, 5 * s), QPointF(11 * s, 11 * s));
-            p.drawLine(QPointF(11 * s, 5 * s), QPointF(5 * s, 11 * s));
-        } else {
-            QFont f = p.font();
-            f.setBold(true);
-            f.setPixelSize(int(11 * s));
-            p.setFont(f);
-            p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
-        }
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
 
 IDockedView* asDocked(QWidget* w) { return dynamic_cast<IDockedView*>(w); }
 }
@@ -118,7 +81,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     setWindowTitle(GetApplicationTitle());
     setMinimumSize(640, 431);
 
-    for (int i = 0; i < 3; ++i) m_nodeIcons[size_t(i)] = drawNodeIcon(ImageNonDetermine + i);
+    m_nodeIcons = {CommandIcon(CommandPicture::NodeUndetermined), CommandIcon(CommandPicture::NodeRejected),
+                   CommandIcon(CommandPicture::NodeAccepted)};
     buildActions();
     buildMenus();
     buildCentre();
@@ -153,17 +117,16 @@ TMainWindow::~TMainWindow()
 
 void TMainWindow::buildActions()
 {
-    QStyle* st = style();
     auto make = [this](const QString& caption, void (TMainWindow::*handler)(), const QIcon& icon = {}) {
         auto* a = new QAction(icon, caption, this);
         if (handler) connect(a, &QAction::triggered, this, plat::guardedSlot(this, handler));
         return a;
     };
-    btnNouveau = make(QStringLiteral("&Nouveau"), &TMainWindow::NouveauItemClick, st->standardIcon(QStyle::SP_FileIcon));
+    btnNouveau = make(QStringLiteral("&Nouveau"), &TMainWindow::NouveauItemClick, CommandIcon(CommandPicture::New));
     btnNouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    btnOpen = make(QStringLiteral("&Ouvrir..."), &TMainWindow::OpenItemClick, st->standardIcon(QStyle::SP_DialogOpenButton));
+    btnOpen = make(QStringLiteral("&Ouvrir..."), &TMainWindow::OpenItemClick, CommandIcon(CommandPicture::Open));
     btnOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    btnSave = make(QStringLiteral("&Enregistrer"), nullptr, st->standardIcon(QStyle::SP_DialogSaveButton));
+    btnSave = make(QStringLiteral("&Enregistrer"), nullptr, CommandIcon(CommandPicture::Save));
     connect(btnSave, &QAction::triggered, this, [this] { plat::guarded([this] { SaveItemClick(); }); });
     btnSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     btnSaveAs = make(QStringLiteral("E&nregistrer sous..."), nullptr);
@@ -172,25 +135,25 @@ void TMainWindow::buildActions()
     BtnFusionner->setStatusTip(QStringLiteral("Fusionner deux dossiers"));
     BtnFusionner->setToolTip(BtnFusionner->statusTip());
     BtnArchivageVers = make(QStringLiteral("Archivage vers..."), &TMainWindow::BtnArchivageVersClick,
-                            st->standardIcon(QStyle::SP_DriveFDIcon));
+                            CommandIcon(CommandPicture::Archive));
     BtnArchivageVers->setStatusTip(QStringLiteral("Archivage vers un lecteur externe"));
     BtnArchivageVers->setToolTip(BtnArchivageVers->statusTip());
-    BtnExportPDF = make(QStringLiteral("E&xport PDF"), &TMainWindow::ExportPDFBtnClick, st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    BtnExportPDF = make(QStringLiteral("E&xport PDF"), &TMainWindow::ExportPDFBtnClick, CommandIcon(CommandPicture::ExportPdf));
     BtnExportGPS = make(QStringLiteral("Données GPS"), &TMainWindow::BtnExportGPSClick);
     BtnSendMail = make(QStringLiteral("Envoyer par email..."), &TMainWindow::BtnSendMailClick);
     dxBarLargeButton5 = make(QStringLiteral("Mise en &page..."), &TMainWindow::ConfigImpItemClick);
-    BtnImprimer = make(QStringLiteral("&Imprimer..."), &TMainWindow::PrintItemClick, st->standardIcon(QStyle::SP_ComputerIcon));
+    BtnImprimer = make(QStringLiteral("&Imprimer..."), &TMainWindow::PrintItemClick, CommandIcon(CommandPicture::Print));
     btnPrintPreview = make(QStringLiteral("&Aperçu avant impression"), &TMainWindow::PreviewItemClick,
-                           st->standardIcon(QStyle::SP_FileDialogContentsView));
+                           CommandIcon(CommandPicture::Preview));
     for (size_t i = 0; i < BtnLastFile.size(); ++i) {
         QAction* a = new QAction(QStringLiteral("&%1 ").arg(i + 1), this);
         a->setVisible(false);
         connect(a, &QAction::triggered, this, [this, a] { plat::guarded([this, a] { MRUListClick(a); }); });
         BtnLastFile[i] = a;
     }
-    btnExit = make(QStringLiteral("&Quitter"), &TMainWindow::ExitItemClick, st->standardIcon(QStyle::SP_DialogCloseButton));
+    btnExit = make(QStringLiteral("&Quitter"), &TMainWindow::ExitItemClick, CommandIcon(CommandPicture::Exit));
     MenuAcquisitionQuilo = make(QStringLiteral("&Aquisition Quilo..."), &TMainWindow::MenuAcquisitionQuiloClick,
-                                st->standardIcon(QStyle::SP_MediaPlay));
+                                CommandIcon(CommandPicture::Acquisition));
     MenuAcquisitionOrbo = make(QStringLiteral("Lecture &Orbo..."), &TMainWindow::MenuAcquisitionOrboClick);
     MenuAcquisitionOrbo->setStatusTip(QStringLiteral("Lecture des données du boitier Orbo"));
     MenuAcquisitionOrbo->setToolTip(MenuAcquisitionOrbo->statusTip());
@@ -206,11 +169,11 @@ void TMainWindow::buildActions()
     dxBarLargeButton2 = make(QStringLiteral("Update Mesures"), &TMainWindow::dxBarLargeButton2Click);
     dxBarLargeButton2->setVisible(false);
     MenuExtractImpuls = make(QStringLiteral("Extraction des impulsions"), &TMainWindow::MenuExtractImpulsClick,
-                             st->standardIcon(QStyle::SP_ArrowDown));
+                             CommandIcon(CommandPicture::ExtractImpulses));
     MenuExtractImpuls->setVisible(false);
     MenuExtractImpuls->setEnabled(false);
     dxBarLargeButton1 = make(QStringLiteral("Update OSD"), &TMainWindow::dxBarLargeButton1Click,
-                             st->standardIcon(QStyle::SP_BrowserReload));
+                             CommandIcon(CommandPicture::UpdateOsd));
     dxBarLargeButton1->setVisible(false);
     // Enabled by the first show.
     MenuAcquisitionQuilo->setEnabled(false);
@@ -289,6 +252,7 @@ void TMainWindow::buildCentre()
     PanelGPS->setObjectName(QStringLiteral("PanelGPS"));
     PanelGPS->setFixedHeight(144);
     LMDExplorerBar1->addSection(QStringLiteral("GPS"), PanelGPS, 0, false);
+    BuildPanelGPS();
     connect(LMDExplorerBar1, &TExplorerBar::beforeToggle, this, [this](int section, bool expanding) {
         if (section != 2) return;
         plat::guarded([this, expanding] {
@@ -336,6 +300,13 @@ public:
 private:
     int m_width = 0;
 };
+
+// Command hints are tooltips: shown in the status bar, they would hide the device panels.
+class HintsOffStatusBar : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::StatusTip; }
+};
 }
 
 void TMainWindow::buildStatusBar()
@@ -347,6 +318,7 @@ void TMainWindow::buildStatusBar()
         QStringLiteral("FW Quilo : 88.88.88"), QStringLiteral("FW Tarsk : 88.88.88"), QString()};
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBarMain"));
+    installEventFilter(new HintsOffStatusBar(this));
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 7; ++i) {
         auto* label = new StatusPanel(m_links.Panels[size_t(i)], widest[i], bar);

@@ -4,6 +4,7 @@
 // other command groups each have their own MainWindow*.cpp.
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
+#include "devices/GpsLink.h"
 #include "devices/ImpulseDecoder.h"
 #include "model/MainWindowLink.h"
 
@@ -45,14 +46,6 @@ enum NodeImage { ImageNonDetermine = 196, ImageNonAcceptable = 197, ImageAccepta
 // The image of a test node from its backfill and bedding results.
 int ImageResultat(int resultatRemblai, int resultatEnrobage);
 
-// The GPS values copied into every new test.
-struct TPositionGPS {
-    double Latitude = 0.0;
-    double Longitude = 0.0;
-    double Altitude = 0.0;
-    double HauteurEllipsoidale = 0.0;
-    double DRMS = 0.0;
-};
 
 // The command line: "Debug" (exact case) first, then an optional decimal integer (else 20).
 struct CommandLine {
@@ -160,12 +153,19 @@ public:
 
     // --- Acquisition (new test) ------------------------------------------------------
     void MenuAcquisitionQuiloClick();
+    // After the command: the tree rebuilt, the current test selected and shown (the cover page
+    // when the job has no test), without the leave hook.
+    void ShowTestAfterAcquisition();
     // --- GPS link and export ---------------------------------------------------------
     void ResetGpsFrame();              // each opening of the GPS link
     void VaCommGPSRxChar();
     void VaCaptureGPSMessage(const QByteArray& data);
     void TimerCommGPSTimer();
     void BtnExportGPSClick();
+    // The GPS section's panel (lamp, fix, satellites, values) inside PanelGPS.
+    void BuildPanelGPS();
+    TGpsLink& Gps() { return m_gps; }
+    TPanelGPS* PanelGPSValues = nullptr;
     // --- Data box -------------------------------------------------------------------
     void MenuAcquisitionOrboClick();
     void MenuAjouterEssaiFichClick();
@@ -263,6 +263,7 @@ private:
     // --- Members of the acquisition command --------------------------------------------
 
     // --- Members of the GPS link ----------------------------------------------------------
+    TGpsLink m_gps{m_links, TimerCommGPS, PositionGPS};
 
     // --- Members of the data-box commands ---------------------------------------------
 

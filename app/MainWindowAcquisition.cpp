@@ -1,4 +1,40 @@
-// The acquisition command: a new test from the penetrometer.
+// The acquisition command: a new test from the penetrometer. The flow is
+// MenuAcquisitionQuiloClick of devices/AcquisitionCommand.h; the window gives it its forms, its
+// GPS values, its save command and its tree.
 #include "app/MainWindow.h"
 
-void TMainWindow::MenuAcquisitionQuiloClick() {}
+#include "app/Forms.h"
+#include "devices/AcquisitionCommand.h"
+#include "devices/AcquisitionForm.h"
+#include "devices/SaisieNouveauTestForm.h"
+#include "model/RapportPenetro.h"
+
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+void TMainWindow::MenuAcquisitionQuiloClick()
+{
+    if (!SaisieNouveauTestForm || !AcquisitionForm) return;
+    ::MenuAcquisitionQuiloClick({m_links, *RapportPenetro, *SaisieNouveauTestForm, *AcquisitionForm,
+                                 [this] { return PositionGPS; }, [this] { SaveItemClick(); },
+                                 [this] { ShowTestAfterAcquisition(); }});
+}
+
+void TMainWindow::ShowTestAfterAcquisition()
+{
+    FillTestTree();
+    QTreeWidgetItem* node = nullptr;
+    if (RapportPenetro->NbTests() > 0 && RapportPenetro->TestCourant) {
+        node = TreeRapports->topLevelItem(RapportPenetro->TestCourant->IndexNoeud);
+        // Selected without a change report: the view is shown below, with no leave hook.
+        const QSignalBlocker blockTree(TreeRapports);
+        const QSignalBlocker blockSelection(TreeRapports->selectionModel());
+        if (node) {
+            TreeRapports->setCurrentItem(node);
+            node->setSelected(true);
+        }
+    } else {
+        LMDExplorerBar1Sections0Items0Click();
+    }
+    TreeRapportsChange(this, node);
+}

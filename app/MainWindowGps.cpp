@@ -1,8 +1,28 @@
-// The GPS link: receiver frames, NMEA sentences, the silence watchdog and the CSV export.
+// The GPS link: receiver frames, NMEA sentences, the silence watchdog and the CSV export. The
+// work is done by TGpsLink (devices/GpsLink.h) on the window's watchdog and values.
 #include "app/MainWindow.h"
 
-void TMainWindow::ResetGpsFrame() {}
-void TMainWindow::VaCommGPSRxChar() {}
-void TMainWindow::VaCaptureGPSMessage(const QByteArray&) {}
-void TMainWindow::TimerCommGPSTimer() {}
-void TMainWindow::BtnExportGPSClick() {}
+#include "model/RapportPenetro.h"
+#include "model/Settings.h"
+
+#include <QVBoxLayout>
+
+void TMainWindow::BuildPanelGPS()
+{
+    PanelGPSValues = new TPanelGPS(PanelGPS);
+    PanelGPSValues->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(PanelGPS);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PanelGPSValues);
+    connect(&m_gps, &TGpsLink::displayChanged, PanelGPSValues, &TPanelGPS::showDisplay);
+}
+
+void TMainWindow::ResetGpsFrame() { m_gps.ResetFrame(); }
+
+void TMainWindow::VaCommGPSRxChar() { m_gps.VaCommGPSRxChar(int(qMin<qint64>(m_links.VaCommGPS.bytesWaiting(), INT_MAX))); }
+
+void TMainWindow::VaCaptureGPSMessage(const QByteArray& data) { m_gps.VaCaptureGPSMessage(data); }
+
+void TMainWindow::TimerCommGPSTimer() { m_gps.TimerCommGPSTimer(); }
+
+void TMainWindow::BtnExportGPSClick() { ::BtnExportGPSClick(*RapportPenetro, ConfigurationDlg()); }

@@ -35,19 +35,25 @@ TTestPenetro::TTestPenetro(const Settings& settings)
 {
 }
 
-void TTestPenetro::AddZone(const QString& objective, const QString& depth, const QString& material,
-                           const QString& soilClass, const QString& curveKey)
+void InsertZoneLine(plat::StringList& zones, const QString& objective, const QString& depth,
+                    const QString& material, const QString& soilClass, const QString& curveKey)
 {
     const double newDepth = StrToFloatDot(depth);
-    int position = Zones.count();
-    for (int i = 0; i < Zones.count(); ++i) {
-        if (ZoneDepth(Zones[i]) > newDepth) {
+    int position = zones.count();
+    for (int i = 0; i < zones.count(); ++i) {
+        if (ZoneDepth(zones[i]) > newDepth) {
             position = i;
             break;
         }
     }
-    Zones.insert(position, objective + u';' + depth + u';' + material + u';' + soilClass + u';'
+    zones.insert(position, objective + u';' + depth + u';' + material + u';' + soilClass + u';'
                                + curveKey);
+}
+
+void TTestPenetro::AddZone(const QString& objective, const QString& depth, const QString& material,
+                           const QString& soilClass, const QString& curveKey)
+{
+    InsertZoneLine(Zones, objective, depth, material, soilClass, curveKey);
 }
 
 void TTestPenetro::AddCouple(const QString& value, const QString& band)

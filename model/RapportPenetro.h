@@ -209,6 +209,12 @@ public:
     void LoadFromStream(KldReader& stream);
 };
 
+// The zone lines' insertion of AddZone, on any list of zone lines (the new-test form's too).
+void InsertZoneLine(plat::StringList& zones, const QString& objective, const QString& depth,
+                    const QString& material, const QString& soilClass, const QString& curveKey);
+// The number of zone lines a test holds and the chart draws.
+constexpr int MaxZones = 10;
+
 // ---------------------------------------------------------------------------------------------
 // The job's tests, addressed from 1 (MoveTest takes 0-based positions). Owns its tests.
 class TListTestsPenetro {

@@ -188,8 +188,9 @@ void TAfficheEssaiForm::EditChange(QObject* sender)
     } else if (sender == LMDEditLocalisAutre) {
         t->LocalisAutre = LMDEditLocalisAutre->text();
     } else if (sender == Observations || sender == Accreditation) {
+        // Lines as a memo gives them: an empty memo has none, a final line break ends the last.
         plat::StringList lines;
-        lines.items() = static_cast<QPlainTextEdit*>(sender)->toPlainText().split(u'\n');
+        lines.setText(static_cast<QPlainTextEdit*>(sender)->toPlainText());
         (sender == Observations ? t->Observations : t->Accreditation) = lines.commaText();
     } else {
         return;

@@ -628,11 +628,10 @@ TEditDonneesForm::TEditDonneesForm(QWidget* parent) : QDialog(parent)
 
 QStringList TEditDonneesForm::Lines() const
 {
-    QStringList lines = Memo1->toPlainText().split(u'\n');
     // The memo's last line break ends the list, as a string list's text does.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    plat::StringList lines;
+    lines.setText(Memo1->toPlainText());
+    return lines.items();
 }
 
 void TEditDonneesForm::accept()

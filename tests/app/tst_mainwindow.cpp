@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include "model/AppInfo.h"
 #include <QFile>
@@ -99,6 +100,37 @@ private slots:
         QCOMPARE(w.windowTitle(), GetApplicationTitle());
         QVERIFY(w.CoverPageShown());
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.cover));
+    }
+
+    void hintsLeaveThePanelsShown()
+    {
+        AppEnv env;
+        Window win;
+        win.w->show();
+        for (QAction* a : {win.w->BtnFusionner, win.w->BtnArchivageVers, win.w->MenuAcquisitionOrbo})
+            QVERIFY(a->showStatusText(win.w->menuBar()));   // as an open menu does
+        QCOMPARE(win.w->statusBar()->currentMessage(), QString());
+        for (QLabel* panel : win.w->StatusPanels) QVERIFY(panel->isVisible());
+        QCOMPARE(win.w->BtnFusionner->toolTip(), QString("Fusionner deux dossiers"));
+    }
+
+    void toolbarPicturesShareOneSize()
+    {
+        AppEnv env;
+        Window win({"Debug"});
+        // A picture smaller than the button's lifts its caption above its neighbours'.
+        for (QToolBar* bar : {win.w->ToolBarStandard, win.w->ToolBarQuitter}) {
+            const QSize size = bar->iconSize();
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                QVERIFY2(a->icon().actualSize(size) == size, qPrintable(a->text()));
+                const QImage image = a->icon().pixmap(size).toImage();
+                int inked = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(inked > size.width() * size.height() / 8, qPrintable(a->text()));
+            }
+        }
     }
 
     void enableRule_data()
@@ -253,12 +285,14 @@ private slots:
         w.FillTestTree();
         w.SelectTest(1);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
+        hookLog().clear();
         QTest::mouseClick(w.TreeRapports->viewport(), Qt::LeftButton, {},
                           QPoint(10, w.TreeRapports->viewport()->height() - 5));
-        QTest::qWait(120);
-        // Either the node stays selected with its view, or the cover page stands for no node.
-        if (w.SelectedTest() == 0) QVERIFY(w.CoverPageShown());
-        else QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.view));
+        // The tree drops its selection: the test view is left as for the cover-page item and
+        // the cover page stands for no test.
+        QTRY_COMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "cover.ShowCurrent"}));
+        QCOMPARE(w.SelectedTest(), 0);
+        QVERIFY(w.CoverPageShown());
     }
 
     void hooksOnShownView()

@@ -176,7 +176,7 @@ private slots:
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QCOMPARE(steps, QStringList({"printers", "settings", "MainWindow", "splash", "GereEtalonForm",
-                                     "AcquisitionForm", "AfficheEssaiForm", "frmCourbeEtal", "frmAPropoDe",
+                                     "AcquisitionForm", "SaisieNouveauTestForm", "AfficheEssaiForm", "frmCourbeEtal", "frmAPropoDe",
                                      "ConfigurationDlg", "ImpDlg", "splash released", "loop"}));
         QCOMPARE(nameAtWindow, QString("Dupont"));
         QCOMPARE(CheminConfigIni, GetDataFolder() + "Configuration.ini");

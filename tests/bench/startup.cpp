@@ -18,12 +18,16 @@
 #include <vector>
 
 namespace {
+QElapsedTimer stepClock;
+bool showSteps() { return qEnvironmentVariableIsSet("STRATIVORE_BENCH_STEPS"); }
+
 // Ends the process at the window's first paint.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && qobject_cast<QWidget*>(o) && static_cast<QWidget*>(o)->isWindow()) {
+            if (showSteps()) QTextStream(stderr) << "painted " << stepClock.nsecsElapsed() / 1000 << " us\n";
             QTextStream(stdout) << "painted\n";
             std::_Exit(0);   // the time to the first paint is all this run measures
         }
@@ -37,11 +41,9 @@ int runProgram(int argc, char** argv)
     FirstPaint paint;
     StartupOptions o;
     o.instanceName = "strativore-bench";
-    static QElapsedTimer clock;
-    clock.start();
+    stepClock.start();
     o.trace = [&](const QString& step) {
-        if (qEnvironmentVariableIsSet("STRATIVORE_BENCH_STEPS"))
-            QTextStream(stderr) << step << " " << clock.nsecsElapsed() / 1000 << " us\n";
+        if (showSteps()) QTextStream(stderr) << step << " " << stepClock.nsecsElapsed() / 1000 << " us\n";
         if (step == "splash")
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* s = qobject_cast<TfrmSplash*>(w)) s->Image1Click();
@@ -53,6 +55,7 @@ int runProgram(int argc, char** argv)
 int runBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    stepClock.start();
     FirstPaint paint;
     QMainWindow w;
     const std::vector<std::pair<const char*, int>> menus = {{"&Fichier", 19}, {"&Pénétrogramme", 6}, {"&Outils", 3}, {"&Aide", 1}};

@@ -340,6 +340,54 @@ private slots:
         QVERIFY(dlg.isVisible());
     }
 
+    // Enter pressed inside an edit (the default button, the edit never left) runs every check.
+    void enterInEditRunsChecks()
+    {
+        plat::ScriptedDialogs dialogs;
+        const QString depth2 = m_test->ProfCanalisation2, waterX = m_test->PosXNiveauEau;
+        TfrmCanalisation pipes;
+        pipes.LoadFromTest();
+        pipes.show();
+        pipes.edtProf[1]->setText("99");
+        QTest::keyClick(pipes.edtProf[1], Qt::Key_Return);
+        QCOMPARE(lastMessage(dialogs), QString("La profondeur 99 est invalide"));
+        QVERIFY(pipes.isVisible());
+        QCOMPARE(m_test->ProfCanalisation2, depth2);
+        pipes.edtProf[1]->setText("2,5");
+        QTest::keyClick(pipes.edtProf[1], Qt::Key_Return);
+        QVERIFY(!pipes.isVisible());
+        QCOMPARE(m_test->ProfCanalisation2, QString("2.500"));
+
+        TfrmNiveauEau water;
+        water.LoadFromTest();
+        water.show();
+        water.edtPosX->setText("-1");
+        QTest::keyClick(water.edtPosX, Qt::Key_Enter);
+        QCOMPARE(lastMessage(dialogs), QString("La position en X -1 est invalide"));
+        QVERIFY(water.isVisible());
+        QCOMPARE(m_test->PosXNiveauEau, waterX);
+
+        TEditParamsCourbesForm zone;
+        zone.Couche = "q2";
+        zone.Nature = "DC1";
+        zone.Profondeur = "1";
+        zone.Materiaux = "old";
+        zone.show();
+        zone.LMDEditMateriaux->setText("Sable;fin");
+        QTest::keyClick(zone.LMDEditMateriaux, Qt::Key_Return);
+        QCOMPARE(lastMessage(dialogs), QString("Le champs \"Matériaux\" ne peut pas contenir de point-virgule !"));
+        QVERIFY(zone.isVisible());
+        QCOMPARE(zone.Materiaux, QString("old"));
+
+        TSaisieCoupleRotationForm torque;
+        torque.show();
+        torque.LMDEditCouple->setText("0");
+        QTest::keyClick(torque.LMDEditCouple, Qt::Key_Return);
+        QCOMPARE(lastMessage(dialogs), QString("La valeur de couple est incorrecte !"));
+        QVERIFY(torque.isVisible());
+        QVERIFY(torque.Couple.isEmpty());
+    }
+
     // ---- torque -------------------------------------------------------------------------
     void torqueBands()
     {

@@ -345,6 +345,25 @@ private slots:
         QVERIFY(QFile::exists(path));   // left in place
     }
 
+    // A double-click on "Date :" tells where the test's date comes from.
+    void dateInformation()
+    {
+        show();
+        form().show();
+        plat::ScriptedDialogs dialogs;
+        m_test->DateAcquisition = 0;
+        QTest::mouseDClick(form().Label3, Qt::LeftButton);
+        m_test->DateAcquisition = plat::qDateToOle(QDate(2023, 7, 5)) + 0.75;
+        QTest::mouseDClick(form().Label3, Qt::LeftButton);
+        QCOMPARE(shownTexts(dialogs),
+                 (QStringList{"Date réelle non connue : essai réalisé avec Strativore V8 en version antérieure à 8.00.29",
+                              "Date réelle de l'essai : 05/07/2023\n\n"   // the box shows CR LF as one break
+                              "Cette date correspond à la date d'acquisition sur Quilo\n"
+                              "ou à celle de récupération de l'essai depuis un boitier Orbo."}));
+        for (const auto& box : dialogs.shown())
+            QCOMPARE(box.type, plat::MsgType::Information);
+    }
+
     // ---- exports ----------------------------------------------------------------------
     void proposedNames_data()
     {
@@ -497,6 +516,21 @@ private slots:
             QTest::keyClicks(f.Observations, "Sol humide");
         }) << Get([](const TTestPenetro& t) { return t.Observations; })
                                       << "\"Sol humide\"" << true << false << "";
+        // The memo's lines as the job file keeps them: none when empty, no empty line after the
+        // last line break.
+        QTest::newRow("observations emptied") << Act([](TAfficheEssaiForm& f) {
+            f.Observations->setFocus();
+            f.Observations->selectAll();
+            QTest::keyClick(f.Observations, Qt::Key_Delete);
+        }) << Get([](const TTestPenetro& t) { return t.Observations; })
+                                              << "" << true << false << "";
+        QTest::newRow("accreditation line break") << Act([](TAfficheEssaiForm& f) {
+            f.Accreditation->setFocus();
+            f.Accreditation->selectAll();
+            QTest::keyClicks(f.Accreditation, "Cofrac 1-2345");
+            QTest::keyClick(f.Accreditation, Qt::Key_Return);
+        }) << Get([](const TTestPenetro& t) { return t.Accreditation; })
+                                                  << "\"Cofrac 1-2345\"" << true << false << "";
         QTest::newRow("function G resets results")
             << Act([](TAfficheEssaiForm& f) { f.LMDRBFonctionG->click(); })
             << Get([](const TTestPenetro& t) { return QString("%1%2%3").arg(t.FonctionG).arg(t.ResultatRemblai).arg(t.ResultatEnrobage); })

@@ -1,2 +1,3 @@
 // The simulated devices of the test support, built into this tool (tools link no test library).
 #include "tests/support/sim/PtyDevice.cpp"
+#include "tests/support/sim/GpsReceiver.cpp"

@@ -1,13 +1,17 @@
 // devsim: simulated devices on pseudo-terminals, for trying the program by hand.
 //
-//   devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin] [--rate BYTES_PER_S]
-//          [--bms-period MS] [--databox N --dump FILE.src [--dump-period MS]]
+//   devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]
+//          [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]
+//          [--databox N --dump FILE.src [--dump-period MS]]
 //
+// The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
+// sentences (model 1, the default).
 // Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
 // those lines into the given Configuration.ini. The penetrometer streams the impulse file after
 // acknowledging the acquisition command. The data box sends the dump file again and again (every
 // 5 s by default), so a capture started at any time gets a whole one. Runs until interrupted.
 #include "model/IniFile.h"
+#include "tests/support/sim/GpsReceiver.h"
 #include "tests/support/sim/PtyDevice.h"
 
 #include <QCoreApplication>
@@ -33,8 +37,8 @@ void onSignal(int)
 
 int usage()
 {
-    std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--ini FILE] [--impulses FILE.bin]\n"
-               "              [--rate BYTES_PER_S] [--bms-period MS]\n"
+    std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]\n"
+               "              [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]\n"
                "              [--databox N --dump FILE.src [--dump-period MS]]\n",
                stderr);
     return 2;
@@ -46,7 +50,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int penPort = 0, osdPort = 0, bmsPort = 0, rate = 5760, bmsPeriod = 1000;
+    int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = 1, rate = 5760, bmsPeriod = 1000;
     int boxPort = 0, dumpPeriod = 5000;
     QString ini, impulses, dumpFile;
     for (int i = 0; i < args.size(); ++i) {
@@ -57,6 +61,8 @@ int main(int argc, char** argv)
         if (a == "--penetro") penPort = v.toInt(&ok);
         else if (a == "--osd") osdPort = v.toInt(&ok);
         else if (a == "--bms") bmsPort = v.toInt(&ok);
+        else if (a == "--gps") gpsPort = v.toInt(&ok);
+        else if (a == "--gps-model") gpsModel = v.toInt(&ok);
         else if (a == "--rate") rate = v.toInt(&ok);
         else if (a == "--bms-period") bmsPeriod = v.toInt(&ok);
         else if (a == "--ini") ini = v;
@@ -67,7 +73,7 @@ int main(int argc, char** argv)
         else return usage();
         if (!ok) return usage();
     }
-    if (!penPort && !osdPort && !bmsPort && !boxPort) return usage();
+    if (!penPort && !osdPort && !bmsPort && !gpsPort && !boxPort) return usage();
     if (boxPort && dumpFile.isEmpty()) return usage();
 
     sim::Penetrometer pen;
@@ -110,6 +116,18 @@ int main(int argc, char** argv)
         ports.append({boxPort, box.path()});
         QObject::connect(&boxTimer, &QTimer::timeout, [&box, dump, seed = 1u]() mutable { box.dump(dump, seed++); });
         boxTimer.start(std::max(100, dumpPeriod));
+    }
+
+    sim::GpsReceiver gps;
+    QTimer gpsTimer;
+    if (gpsPort) {
+        if (!gps.start()) return 1;
+        ports.append({gpsPort, gps.path()});
+        const QByteArray fix = gpsModel == 0
+                                   ? sim::GpsReceiver::binaryFrame(sim::GpsReceiver::binaryFix(48.1173, -1.5, 545.4, 592.3, 12))
+                                   : sim::GpsReceiver::nmeaFix(48.1173, -1.5, 545.4);
+        QObject::connect(&gpsTimer, &QTimer::timeout, [&gps, fix] { gps.send(fix); });
+        gpsTimer.start(1000);
     }
 
     std::puts("[Ports]");

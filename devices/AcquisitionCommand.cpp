@@ -1,0 +1,79 @@
+#include "devices/AcquisitionCommand.h"
+
+#include "devices/AcquisitionForm.h"
+#include "devices/DeviceLinks.h"
+#include "devices/DeviceProtocol.h"
+#include "devices/SaisieNouveauTestForm.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+
+namespace {
+
+// The form tells a finished test by its flag, or by its state where it keeps one.
+template <class Form>
+bool finished(const Form& form)
+{
+    if constexpr (requires { form.Termine(); })
+        return form.Termine();
+    else
+        return form.Termine;
+}
+
+} // namespace
+
+AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
+{
+    TDeviceLinks& links = c.links;
+    if (!dev::readConfiguration(links, links.ConfigAppareil)) {
+        plat::MessageDlg(QStringLiteral("La réception des données d'étalonnage a échoué.\r"
+                                        "Impossible de lancer une nouvelle acquisition."),
+                         plat::MsgType::Error, plat::mbOK);
+        return AcquisitionOutcome::NoConfiguration;
+    }
+
+    TSaisieNouveauTestForm& form = c.newTestForm;
+    form.setValues(PrefillNewTest(c.job, plat::Now()));
+    if (form.exec() != QDialog::Accepted)
+        return AcquisitionOutcome::Cancelled;
+
+    TAcquisitionForm& acq = c.acquisitionForm;
+    acq.ProfMaxGraphique = form.ProfVisee == 0 ? 5.0 : double(form.ProfVisee);
+    acq.ArretAuto = form.LMDCBArretAuto->isChecked();
+    acq.ProfVisee = form.ProfVisee;
+    // The console's battery poll would talk while the penetrometer streams: off exactly while
+    // the acquisition form is up.
+    links.TimerCommOSD.stop();
+    struct RestartPoll {
+        TDeviceLinks& l;
+        ~RestartPoll()
+        {
+            if (l.VaCommOSD.isOpen()) l.TimerCommOSD.start();
+        }
+    };
+    {
+        RestartPoll restart{links};
+        acq.exec();
+    }
+
+    AcquisitionOutcome outcome = AcquisitionOutcome::Abandoned;
+    if (finished(acq)) {
+        TRapportPenetro& job = c.job;
+        const TTestPenetro* previous = job.NbTests() > 0 ? job.GetTest(job.NbTests()) : nullptr;
+        TTestPenetro* test = job.AddTest();
+        TAcquisitionResult result{acq.ListeMesures.items(), acq.ListeImpulsions};
+        FillNewTest(*test, form.values(), links.ConfigAppareil, c.position ? c.position() : TPositionGPS(),
+                    result, previous, job.Cartouche, plat::Now(), dev::userDecimalSeparator());
+        // Declining to save keeps the job modified, so quitting asks again.
+        job.Modifie = true;
+        outcome = AcquisitionOutcome::Added;
+        if (plat::MessageDlg(QStringLiteral("Souhaitez vous enregistrer votre rapport ?"),
+                             plat::MsgType::Confirmation, plat::mbYesNo)
+                == plat::mrYes
+            && c.save)
+            c.save();
+    }
+    if (c.refreshTree)
+        c.refreshTree();
+    return outcome;
+}

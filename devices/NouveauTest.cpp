@@ -1,0 +1,118 @@
+#include "devices/NouveauTest.h"
+
+#include "devices/DeviceProtocol.h"
+#include "model/Common.h"
+
+#include <cmath>
+
+namespace {
+
+// A damaged number in the last test must not stop the command: that field starts at 0.
+double readOrZero(const QString& text)
+{
+    try {
+        return StrToFloatDot(text);
+    } catch (const plat::ConvertError&) {
+        return 0.0;
+    }
+}
+
+// Round() of the class library: halves to the even neighbour (the default rounding mode).
+QString roundedText(double v)
+{
+    return plat::IntToStr(qint64(std::nearbyint(v)));
+}
+
+} // namespace
+
+TNouveauTestValues PrefillNewTest(const TRapportPenetro& job, plat::TDateTime now)
+{
+    TNouveauTestValues v;
+    v.NumEssai = plat::IntToStr(job.NbTests() + 1);
+    v.DateEssai = now;
+    if (job.NbTests() < 1)
+        return v;
+    const TTestPenetro& last = *job.GetTest(job.NbTests());
+    v.Operateur = last.Operateur;
+    v.ProfVisee = float(readOrZero(last.ProfVisee) / 1000.0);
+    v.ProfPreTrou = float(readOrZero(last.ProfPreTrou) / 1000.0);
+    v.RegardAmont = last.RegardAmont;
+    v.RegardAval = last.RegardAval;
+    v.Diametre = float(readOrZero(last.DiametreCanalisation1));
+    v.ProfCanalisation = float(readOrZero(last.ProfCanalisation1));
+    v.PositionTest = last.PositionTest;
+    v.Zones = last.Zones;
+    v.LimiteRemblai = last.LimiteRemblai;
+    return v;
+}
+
+QString MillimetresText(float metres)
+{
+    // The single is widened before the product: 1.6f * 1000 in float would not be 1600.
+    return roundedText(double(metres) * 1000.0);
+}
+
+void FillNewTest(TTestPenetro& test, const TNouveauTestValues& form, const TConfigAppareil& config,
+                 const TPositionGPS& gps, const TAcquisitionResult& acquisition, const TTestPenetro* previous,
+                 const TCartouche& cartouche, plat::TDateTime now, QChar dec)
+{
+    test.EtalonReference = config.NumSerie;
+    test.EtalonDate = config.DateEtalon;
+    test.EtalonMasse = config.PdsMouton;
+    test.EtalonHauteur = config.HChute;
+    test.Latitude = gps.Latitude;
+    test.Longitude = gps.Longitude;
+    test.Altitude = gps.Altitude;
+    test.HauteurEllipsoidale = gps.HauteurEllipsoidale;
+    test.DRMS = gps.DRMS;
+    test.Mesures = acquisition.ListeMesures;
+    test.NumEssai = form.NumEssai;
+    test.PoidsMouton = roundedText(config.PdsMouton);
+    test.ProfPreTrou = MillimetresText(form.ProfPreTrou);
+    test.ProfVisee = MillimetresText(form.ProfVisee);
+
+    const QStringList& mesures = acquisition.ListeMesures;
+    test.HauteursChute.clear();
+    double reached = 0;
+    for (const QString& line : mesures) {
+        test.HauteursChute.add(plat::IntToStr(config.HChute));
+        reached += NameAsFloat(line);
+    }
+    test.NbrCoups = plat::IntToStr(mesures.size());
+    if (mesures.isEmpty()) {
+        test.NbrTiges = QStringLiteral("1");
+    } else {
+        const QString& last = mesures.last();
+        const qsizetype eq = last.indexOf(u'=');
+        test.NbrTiges = eq < 0 ? QString() : last.mid(eq + 1);
+    }
+    test.ProfAtteinte = FormatFloatDot(QStringLiteral("0"), reached);
+    test.ProfGraphique = FloatToStrDot(StrToFloatDot(test.ProfPreTrou) + StrToFloatDot(test.ProfAtteinte));
+
+    test.DateEssai = form.DateEssai;
+    test.DateAcquisition = now;
+    test.Reserve3 = 0;
+    test.FonctionB = 1;
+    test.FonctionAutre = 0;
+    test.FonctionG = 0;
+    test.ProfCanalisation1 = dev::fmtFixed(form.ProfCanalisation, 2, 1, dec);
+    test.DiametreCanalisation1 = dev::fmtFixed(form.Diametre, 2, 1, dec);
+    test.PosXCanalisation1 = QStringLiteral("3");
+    test.EchelleLog = true;
+    test.Operateur = form.Operateur;
+    test.RegardAmont = form.RegardAmont;
+    test.RegardAval = form.RegardAval;
+    test.Distance = dev::fmtFixed(form.Distance, 2, 1, dec);
+    test.PositionTest = form.PositionTest;
+    test.Zones = form.Zones;
+    test.LimiteRemblai = form.LimiteRemblai;
+    test.Impulsions = acquisition.ListeImpulsions;
+    if (previous) {
+        test.Adresse = previous->Adresse;
+        test.TypeOuvrage = previous->TypeOuvrage;
+        test.OriginesClassif = previous->OriginesClassif;
+        test.Accreditation = previous->Accreditation;
+    } else {
+        test.Adresse = cartouche.Adresse;
+    }
+}

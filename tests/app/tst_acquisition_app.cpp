@@ -1,0 +1,145 @@
+// "Aquisition Quilo" from the main window, end to end: the links opened from the settings on
+// simulated devices (penetrometer, console, NMEA GPS receiver), the new-test form, the
+// acquisition, the save-as of a new job and the tree; the job file is read back with kldtool.
+#include "AppFixture.h"
+
+#include "app/Forms.h"
+#include "devices/AcquisitionForm.h"
+#include "devices/SaisieNouveauTestForm.h"
+#include "model/IniFile.h"
+#include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
+#include "support/sim/GpsReceiver.h"
+#include "support/sim/PtyDevice.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace apptest;
+using sim::Step;
+
+class TestAcquisitionApp : public QObject {
+    Q_OBJECT
+private slots:
+    void newTestFromTheMainWindow();
+};
+
+void TestAcquisitionApp::newTestFromTheMainWindow()
+{
+    const QString tool = testsupport::toolPath(QStringLiteral("kldtool"));
+    if (!QFileInfo::exists(tool))
+        QSKIP("kldtool is not built");
+    const QByteArray rod = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    QVERIFY(!rod.isEmpty());
+
+    AppEnv env;
+    sim::Penetrometer pen;
+    sim::AcquisitionUnit console;
+    sim::GpsReceiver receiver;
+    QVERIFY(pen.start() && console.start() && receiver.start());
+    pen.setConfigBlock(sim::bytes({0x54, 0x00, 0xAB, 0x37, 0x00, 0xA5, 0x6E, 0x0C, 0xB3, 0x00, 0x14, 0x02, 0x80,
+                                   0x02, 0xEE, 0x03, 0x41, 0x42, 0x43}));
+    // The stream starts once the form has purged the link after the start acknowledge.
+    pen.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
+    IniFile ini(CheminConfigIni);
+    ini.load();
+    ini.writeString("Ports", "COM1", pen.path());
+    ini.writeString("Ports", "COM2", console.path());
+    ini.writeString("Ports", "COM3", receiver.path());
+    ini.save();
+    Settings& s = ConfigurationDlg();
+    s.LiaisonParams = true;
+    s.PortParams = 0;
+    s.LiaisonOSD = true;
+    s.PortOSD = 1;
+    s.LiaisonGPS = true;
+    s.PortGPS = 2;
+    s.ModeleGPS = 1;
+    s.StoreImpulsions = true;
+
+    plat::ScriptedDialogs dialogs;
+    Window win({}, false);
+    CreateForms(*win.w);
+    win.w->OpenLinksOverride = nullptr;
+    win.w->FormShow();
+    TDeviceLinks& links = win.w->Links();
+    QVERIFY(links.VaCommParams.isOpen() && links.VaCommOSD.isOpen() && links.VaCommGPS.isOpen());
+    QVERIFY(links.TimerCommOSD.isActive());
+
+    receiver.repeat(sim::GpsReceiver::nmeaFix(45.75, 4.85, 170.5, 9), 200, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(win.w->PanelGPSValues->LblFixGPS->text(), QStringLiteral("Fix 3D"), 10000);
+    QCOMPARE(win.w->PanelGPSValues->LMDLblLatGPS->text(), QStringLiteral("45.750000°"));
+    QCOMPARE(win.w->PanelGPSValues->LblNbSatGPS->text(), QStringLiteral("09"));
+
+    bool pollDuringAcquisition = false;
+    testsupport::ModalDriver op;
+    op.onShown = [](QWidget* w) {
+        if (auto* f = qobject_cast<TSaisieNouveauTestForm*>(w)) {
+            f->EditProfVisee->setText(QStringLiteral("1,20"));
+            f->EditOperateur->setText(QStringLiteral("Inès"));
+            f->BtnLancer->click();
+        } else if (auto* a = qobject_cast<TAcquisitionForm*>(w)) {
+            a->BtnDemarreTest->click();
+        }
+    };
+    op.whileShown = [&](QWidget* w) {
+        if (qobject_cast<TAcquisitionForm*>(w) && links.TimerCommOSD.isActive())
+            pollDuringAcquisition = true;
+    };
+    const QString jobPath = env.reports + QStringLiteral("Chantier 12.KLD");
+    dialogs.answer(plat::mrNo);    // new rod?
+    dialogs.answer(plat::mrNo);    // go on?
+    dialogs.answer(plat::mrYes);   // save?
+    dialogs.answerFile({true, {jobPath}});
+    hookLog().clear();
+    win.w->MenuAcquisitionQuilo->trigger();
+
+    QVERIFY(!pollDuringAcquisition);
+    QVERIFY(links.TimerCommOSD.isActive());
+    QStringList texts;
+    for (const auto& d : dialogs.shown())
+        texts << d.text;
+    QVERIFY2(texts.contains(QStringLiteral("Souhaitez vous enregistrer votre rapport ?")), qPrintable(texts.join('|')));
+    QCOMPARE(RapportPenetro->NbTests(), 1);
+    QCOMPARE(RapportPenetro->NomFichier, jobPath);
+    QVERIFY(!RapportPenetro->Modifie);
+    // The new test is selected and shown, without the leave hook of a user's click.
+    QCOMPARE(win.w->SelectedTest(), 1);
+    QVERIFY(hookLog().contains(QStringLiteral("view.ShowCurrent")));
+    QVERIFY(!hookLog().contains(QStringLiteral("view.BeforeLeaveTest")));
+    QVERIFY(!hookLog().contains(QStringLiteral("cover.BeforeLeaveTest")));
+
+    QProcess dump;
+    dump.start(tool, {QStringLiteral("dump"), jobPath});
+    QVERIFY(dump.waitForFinished(60000));
+    QCOMPARE(dump.exitCode(), 0);
+    const QJsonArray tests = QJsonDocument::fromJson(dump.readAllStandardOutput()).object().value("tests").toArray();
+    QCOMPARE(tests.size(), 1);
+    const QJsonObject t = tests[0].toObject();
+    QCOMPARE(t.value("NumEssai").toString(), QStringLiteral("1"));
+    QCOMPARE(t.value("Operateur").toString(), QStringLiteral("Inès"));
+    QCOMPARE(t.value("ProfVisee").toString(), QStringLiteral("1200"));
+    QCOMPARE(t.value("Mesures").toArray().size(), 3);
+    QCOMPARE(t.value("ProfAtteinte").toString(), QStringLiteral("229"));
+    QCOMPARE(t.value("EtalonReference").toString(), QStringLiteral("ABC"));
+    QVERIFY(qAbs(t.value("Latitude").toDouble() - 45.75) < 1e-9);
+    QVERIFY(qAbs(t.value("Longitude").toDouble() - 4.85) < 1e-9);
+    QCOMPARE(t.value("Altitude").toDouble(), 170.5);
+    QCOMPARE(t.value("Impulsions").toArray().size(), 1);
+
+    win.w->CloseLinks();
+    win.w.reset();
+    ReleaseForms();
+}
+
+QTEST_MAIN(TestAcquisitionApp)
+#include "tst_acquisition_app.moc"
