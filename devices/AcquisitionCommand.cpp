@@ -5,6 +5,7 @@
 #include "devices/DeviceProtocol.h"
 #include "devices/SaisieNouveauTestForm.h"
 #include "platform/Dialogs.h"
+#include "platform/Numbers.h"
 
 #include <QCheckBox>
 
@@ -63,7 +64,7 @@ AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
         TTestPenetro* test = job.AddTest();
         TAcquisitionResult result{acq.ListeMesures.items(), acq.ListeImpulsions};
         FillNewTest(*test, form.values(), links.ConfigAppareil, c.position ? c.position() : TPositionGPS(),
-                    result, previous, job.Cartouche, plat::Now(), dev::userDecimalSeparator());
+                    result, previous, job.Cartouche, plat::Now(), plat::DecimalSeparator());
         // Declining to save keeps the job modified, so quitting asks again.
         job.Modifie = true;
         outcome = AcquisitionOutcome::Added;

@@ -2,6 +2,7 @@
 
 #include "model/RapportPenetro.h"
 #include "platform/Cp1252.h"
+#include "platform/Strings.h"
 
 #include <QFileInfo>
 #include <QtEndian>

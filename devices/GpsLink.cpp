@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
+#include "platform/Numbers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@
 TGpsLink::TGpsLink(TDeviceLinks& links, QTimer& watchdog, TPositionGPS& position, QObject* parent)
     : QObject(parent), PositionGPS(position), TimerCommGPS(watchdog), m_links(links)
 {
-    DecimalSeparator = dev::userDecimalSeparator();
+    DecimalSeparator = plat::DecimalSeparator();
     TimerCommGPS.setInterval(SilenceMs);
     // NMEA sentences are at most 82 characters; anything much longer is line noise.
     m_links.VaCaptureGPS.setMaxLength(256);
@@ -164,7 +165,7 @@ void BtnExportGPSClick(const TRapportPenetro& job, const Settings& settings)
     if (!chosen.accepted || chosen.file().isEmpty())
         return;
     const QString path = chosen.file();
-    if (!plat::saveWholeFile(path, gps::CsvGPS(job, dev::userDecimalSeparator())))
+    if (!plat::saveWholeFile(path, gps::CsvGPS(job, plat::DecimalSeparator())))
         plat::MessageDlg(QStringLiteral("Impossible de créer le fichier %1").arg(path), plat::MsgType::Error,
                          plat::mbOK);
 }

@@ -1,7 +1,7 @@
 #include "devices/NouveauTest.h"
 
 #include "devices/DeviceProtocol.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 
 #include <cmath>
 

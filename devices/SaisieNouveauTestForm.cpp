@@ -1,11 +1,12 @@
 #include "devices/SaisieNouveauTestForm.h"
 
 #include "devices/DeviceProtocol.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbesRef.h"
 #include "view/EditParamsCourbes.h"
+#include "platform/Numbers.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -216,7 +217,7 @@ void TSaisieNouveauTestForm::FormShow()
         const QRect avail = s->availableGeometry();
         move(avail.left() + (avail.width() - frameGeometry().width()) / 2, avail.top());
     }
-    const QChar dec = dev::userDecimalSeparator();
+    const QChar dec = plat::DecimalSeparator();
     EditNumEssai->setText(NumEssai);
     EditOperateur->setText(Operateur);
     DatePick->setDate(plat::oleToQDateTime(DateEssai).date());

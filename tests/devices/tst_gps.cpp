@@ -376,7 +376,7 @@ void TestGps::exportCommand()
     QCOMPARE(r.fileName, QStringLiteral("Chantier 12-Données GPS.csv"));
     QCOMPARE(r.defaultExt, QStringLiteral("csv"));
     QCOMPARE(r.filter, QStringLiteral("Fichier csv (*.csv)"));
-    QCOMPARE(testsupport::readBytes(out), gps::CsvGPS(job, dev::userDecimalSeparator()));
+    QCOMPARE(testsupport::readBytes(out), gps::CsvGPS(job, plat::DecimalSeparator()));
     QVERIFY(dialogs.shown().empty());
 
     // A folder that cannot be written: the box says so, nothing claims success.
@@ -477,3 +477,4 @@ void TestGps::nmeaReceiverOnPty()
 
 QTEST_MAIN(TestGps)
 #include "tst_gps.moc"
+#include "platform/Numbers.h"

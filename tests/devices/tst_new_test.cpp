@@ -2,7 +2,7 @@
 // the new-test form: its checks, zones and backfill gauge.
 #include "devices/NouveauTest.h"
 #include "devices/SaisieNouveauTestForm.h"
-#include "model/Common.h"
+#include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Guard.h"
 #include "support/ModalDriver.h"
