@@ -407,10 +407,8 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
 
     // 13. Observations, down to the foot part.
     heading(2, QStringLiteral("Observations :"));
-    const int lineHeight = TextHeight(QStringLiteral("Ag"));
-    if (!test.Observations.isEmpty() && lineHeight > 0 && y + lineHeight <= lowerLimit)
-        TextInRect(X(10), y, X(690), y + (lowerLimit - y) / lineHeight * lineHeight,
-                   commaTextLines(test.Observations));
+    if (!test.Observations.isEmpty() && y + TextHeight(QStringLiteral("Ag")) <= lowerLimit)
+        TextInRect(X(10), y, X(690), WholeLines(y, lowerLimit), commaTextLines(test.Observations));
 
     // 14. The photo; one that does not decode leaves its box empty.
     if (!photoBox.isNull())

@@ -159,6 +159,14 @@ QImage TSuperPrint::cachedPicture(const QString& key, const std::function<QImage
     return m_pictures.back().second;
 }
 
+int TSuperPrint::WholeLines(int top, int bottom)
+{
+    const int line = TextHeight(QStringLiteral("Ag"));
+    if (line <= 0 || bottom - top < line)
+        return bottom;
+    return top + (bottom - top) / line * line;
+}
+
 void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
 {
     if (Mode > 2 || !Canvas || !Canvas->isActive())
