@@ -149,6 +149,7 @@ private slots:
     void criteriaPage();
     void penetrogramPage();
     void zoneTable();
+    void crowdedColumnStopsAboveFoot();
     void longTextsKeptToTheirLines();
     void fonctionGPages();
     void measuresAddressKeptApart();
@@ -611,6 +612,31 @@ void TestReportPages::zoneTable()
     QVERIFY(s > 8 && s < 16);
     QVERIFY2(visee->yMin - objectifs->yMin >= 15 * s - 1, qPrintable(QString::number((visee->yMin - objectifs->yMin) / s)));
     QVERIFY(visee->yMin - objectifs->yMin < 17 * s);
+}
+
+void TestReportPages::crowdedColumnStopsAboveFoot()
+{
+    // Many zones and torques: the column's head stops above its foot, which stays as it is.
+    PdfReport r(path("crowded.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    TTestPenetro& crowded = r.addTest("C1");
+    const QString material = "Grave non traitée 0/31,5 issue de concassage, humidité moyenne, avec passages argileux";
+    for (int i = 1; i <= 10; ++i)
+        crowded.Zones.add(QString("q4;%1;%2;D1;D1q4").arg(i / 10.0, 0, 'f', 2).arg(material));
+    for (int i = 0; i < 24; ++i)
+        crowded.Couples.add(QString("%1 à %2m=%3").arg(i).arg(i + 1).arg(5 + i));
+    crowded.Accreditation = "Essai sous accréditation";
+    crowded.Observations = "Observations";
+    r.addTest("C2");   // the same foot with a short head
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 2);
+    const QList<Word> plain = words(r.file, 2);
+    const Word* device = find(plain, "KELDORANE");
+    QVERIFY(device);
+    const Word foot{"", pt(0) + 2, device->yMin - 3, pt(700) - 2, pt(2600) - 2};
+    const QImage a = r.image(1).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
+    const QImage b = r.image(2).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
+    QVERIFY(!a.isNull() && a == b);
 }
 
 void TestReportPages::longTextsKeptToTheirLines()
