@@ -150,7 +150,10 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
             SetBrushStyle(1);
             UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
             SetTextAlign(0, 0);
-            TextOut(X(15), textTop, test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse);
+            // A long address is cut at the table's right edge.
+            DrawTextRect(Canvas, RectLTRB(X(15), textTop, X(1900) - ToDeviceW(5), textTop + TextHeight(QStringLiteral("Ag"))),
+                         test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, false, false,
+                         false, false);
             SetFontColor(Black);
             SetFontStyle(0);
             continue;

@@ -650,6 +650,7 @@ void TestReportPages::longTextsKeptToTheirLines()
     // A long job: its test dates fill more than one line.
     for (int i = 0; i < 30; ++i)
         r.addTest(QString("T%1").arg(i + 1)).DateEssai = 45048 + i;
+    r.job.GetTest(1)->Adresse = QString("Chemin du Moulin à Vent, lieu-dit Les Hauts de la Colline ").repeated(3);
     QVERIFY(r.write());
     auto dark = [](QColor x) { return x.lightness() < 100; };
     auto labelOf = [](const QList<Word>& list, const QString& text) -> const Word* {
@@ -688,6 +689,10 @@ void TestReportPages::longTextsKeptToTheirLines()
     const Word below{"", pt(0), dates->yMax + 1, pt(1900), points->yMin - 2};
     QVERIFY(below.yMax > below.yMin + 5);
     QCOMPARE(countPixels(r.image(2), below, dark), 0);
+    // A long location stops at the table's right edge.
+    const QImage page2 = r.image(2);
+    const Word right{"", pt(1900) + 2, pt(860), double(page2.width() - 1), pt(860 + 44)};
+    QCOMPARE(countPixels(page2, right, [](QColor x) { return x != QColor(Qt::white); }), 0);
 }
 
 void TestReportPages::fonctionGPages()
