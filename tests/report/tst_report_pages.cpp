@@ -166,6 +166,9 @@ void TestReportPages::initTestCase()
     QVERIFY(m_dir.isValid());
     if (qEnvironmentVariableIsSet("KEEP_PDF")) { m_dir.setAutoRemove(false); qWarning() << m_dir.path(); }
     CurveTable::LoadBuiltinCourbesRef();
+    // The test pages' numbers follow the user's regional settings: fixed here, whatever the
+    // machine's.
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestReportPages::pageOrder_data()
@@ -569,7 +572,17 @@ void TestReportPages::penetrogramPage()
     QVERIFY(second.contains("Date : 02/05/2023\n") || second.contains("Date : 02/05/2023 "));
     QVERIFY(!second.contains("02/05/2023 à"));
     QVERIFY(second.contains("Coord. GPS du point : 0.00000000 / 2.50000000"));
+    QVERIFY(second.contains("Masse du mouton : 64.0 kg"));
     QVERIFY(!second.contains("Diam."));
+
+    // With French regional settings, a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    r.file = path("penetrogram-fr.pdf");
+    QVERIFY(r.write());
+    const QString french = r.text(2);
+    QVERIFY2(french.contains("Coord. GPS du point : 0,00000000 / 2,50000000"), qPrintable(french));
+    QVERIFY(french.contains("Masse du mouton : 64,0 kg"));
 }
 
 void TestReportPages::zoneTable()
