@@ -126,20 +126,23 @@ void TSuperPrint::DrawCoverPage(std::uint16_t page)
     UseFont(QStringLiteral("Arial"), 45, fsBold, Black);
     SetTextAlign(0, 0);
     const int valueLeft = X(x0) + ToDeviceW(500);
-    auto value = [&](const QString& text, int from, int to, int left) {
-        TextInRect(left, line(from), X(x0 + 1840), line(to), text);
+    auto value = [&](const QString& text, int from, int to, int left, int right) {
+        TextInRect(left, line(from), right, WholeLines(line(from), line(to)), text);
     };
-    value(c.Commune, -1, 0, valueLeft);
-    value(c.Adresse, 0, 2, valueLeft);
-    value(dateText(c.Date), 2, 3, valueLeft);
-    value(c.NumDossier, 3, 4, valueLeft);
+    // With a quote number, the file number stops short of its label.
+    const int right = X(x0 + 1840);
+    const int dossierRight = c.NumDevis.isEmpty() ? right : X(x0 + 1000) - ToDeviceW(20);
+    value(c.Commune, -1, 0, valueLeft, right);
+    value(c.Adresse, 0, 2, valueLeft, right);
+    value(dateText(c.Date), 2, 3, valueLeft, right);
+    value(c.NumDossier, 3, 4, valueLeft, dossierRight);
     if (!c.NumDevis.isEmpty())
-        value(c.NumDevis, 3, 4, X(x0 + 1350));
-    value(c.MaitreOuvrage, 6, 7, valueLeft);
-    value(c.MaitreOeuvre, 7, 8, valueLeft);
-    value(c.Entreprise, 8, 9, valueLeft);
-    value(c.Objectifs, 10, 11, valueLeft);
-    value(c.TypeReseau, 11, 12, valueLeft);
+        value(c.NumDevis, 3, 4, X(x0 + 1350), right);
+    value(c.MaitreOuvrage, 6, 7, valueLeft, right);
+    value(c.MaitreOeuvre, 7, 8, valueLeft, right);
+    value(c.Entreprise, 8, 9, valueLeft, right);
+    value(c.Objectifs, 10, 11, valueLeft, right);
+    value(c.TypeReseau, 11, 12, valueLeft, right);
 
     // Observations: the first 78 lines.
     SetFontStyle(0);
@@ -147,7 +150,7 @@ void TSuperPrint::DrawCoverPage(std::uint16_t page)
         QString text;
         for (int i = 0; i < std::min(78, c.Observations.count()); ++i)
             text += c.Observations[i] + QStringLiteral("\r\n");
-        TextInRect(X(x0), line(14), X(x0 + 1830), line(24) - ToDeviceH(10), text);
+        TextInRect(X(x0), line(14), X(x0 + 1830), WholeLines(line(14), line(24) - ToDeviceH(10)), text);
     }
 
     // Logos in the top band: two side by side when an extra logo serves an unaccredited report.

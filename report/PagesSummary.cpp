@@ -56,8 +56,11 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
         {QStringLiteral("Adresse :"), c.Adresse},
         {QStringLiteral("Date des tests :"), joinTestDates(dates)},
     };
+    // One line each: a value that wraps (a long address, the dates of a long job) would run
+    // into the next line and across the rule below them.
+    const int oneLine = TextHeight(QStringLiteral("Ag"));
     for (int k = 0; k < 6; ++k)
-        LabelAndValue(X(0), Y(310) + k * L, ToDeviceW(1900), 2 * L, lines[k][0], lines[k][1]);
+        LabelAndValue(X(0), Y(310) + k * L, ToDeviceW(1900), oneLine, lines[k][0], lines[k][1]);
 
     // Rules.
     SetPenColor(SkyBlue);
@@ -148,7 +151,10 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
             SetBrushStyle(1);
             UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
             SetTextAlign(0, 0);
-            TextOut(X(15), textTop, test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse);
+            // A long address is cut at the table's right edge.
+            DrawTextRect(Canvas, RectLTRB(X(15), textTop, X(1900) - ToDeviceW(5), textTop + TextHeight(QStringLiteral("Ag"))),
+                         test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, false, false,
+                         false, false);
             SetFontColor(Black);
             SetFontStyle(0);
             continue;

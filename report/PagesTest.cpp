@@ -297,11 +297,21 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
     const int lowerLimit = y;
 
     // 7. Left column, head, written downwards.
+    // The head stops at the foot's top: what does not fit above it (many zones or torques) is
+    // left out instead of being written over the foot and the footer.
     y = Y(210);
-    auto text = [&](int lines, const QString& value) { y += ColumnText(y, s, lines, value) * s; };
+    auto room = [&](int lines) { return std::clamp((lowerLimit - y) / std::max(s, 1), 0, lines); };
+    auto text = [&](int lines, const QString& value) {
+        if (room(lines) > 0)
+            y += ColumnText(y, s, room(lines), value) * s;
+    };
+    auto rule = [&](int at) {
+        if (at + H(10) + s <= lowerLimit)
+            Line(X(0), at, X(700), at);
+    };
     auto separator = [&] {
         y += H(10);
-        Line(X(0), y, X(700), y);
+        rule(y);
         y += H(10);
     };
     auto heading = [&](int lines, const QString& value) {
@@ -335,11 +345,11 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
     if (fonctionB) {
         const int start = y;
         if (test.Zones.count() == 0) {
-            Line(X(0), y, X(700), y);
+            rule(y);
             y += H(10);
             heading(2, QStringLiteral("Objectifs de densification et classification des matériaux :"));
             text(1, QStringLiteral("NON DEFINIS"));
-        } else {
+        } else if (room(3) == 3) {
             y += s;
             const int gridTop = y - H(3);
             SetBrushColor(LightGrey);
@@ -355,7 +365,7 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             TextOut(X(80), y, QStringLiteral("couche (m)"));
             y += s;
             double previous = 0;
-            for (int i = 0; i < test.Zones.count(); ++i) {
+            for (int i = 0; i < test.Zones.count() && room(1) > 0; ++i) {
                 QString objective, depthText, material, soilClass, key;
                 SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
                 const double depth = StrToFloatDot(depthText);
@@ -365,7 +375,7 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
                 TextOut(X(190), y, objective);
                 TextOut(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())));
                 SetTextAlign(0, 0);
-                y += ColumnText(y, s, 5, material, 350, 695) * s;
+                y += ColumnText(y, s, room(5), material, 350, 695) * s;
                 Line(X(0), y - H(3), X(700), y - H(3));
                 previous = depth;
             }
@@ -377,7 +387,7 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
     }
 
     // 10. Depths and blow count.
-    Line(X(0), y, X(700), y);
+    rule(y);
     y += H(10);
     text(2, QStringLiteral("Profondeur visée : ") + FormatThousandths(test.ProfVisee) + QStringLiteral(" m"));
     text(2, QStringLiteral("Profondeur atteinte : ") + FormatThousandths(test.ProfAtteinte) + QStringLiteral(" m"));
@@ -392,7 +402,7 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
         text(2, QStringLiteral("Non mesurés"));
     } else {
         const int rows = (n + 1) / 2;
-        for (int k = 0; k < rows; ++k) {
+        for (int k = 0; k < rows && room(1) > 0; ++k) {
             ColumnText(y, s, 1, torqueText(test.Couples[k]), 10, 330);
             if (rows + k < n)
                 ColumnText(y, s, 1, torqueText(test.Couples[rows + k]), 350, 690);
@@ -410,10 +420,8 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
 
     // 13. Observations, down to the foot part.
     heading(2, QStringLiteral("Observations :"));
-    const int lineHeight = TextHeight(QStringLiteral("Ag"));
-    if (!test.Observations.isEmpty() && lineHeight > 0 && y + lineHeight <= lowerLimit)
-        TextInRect(X(10), y, X(690), y + (lowerLimit - y) / lineHeight * lineHeight,
-                   commaTextLines(test.Observations));
+    if (!test.Observations.isEmpty() && y + TextHeight(QStringLiteral("Ag")) <= lowerLimit)
+        TextInRect(X(10), y, X(690), WholeLines(y, lowerLimit), commaTextLines(test.Observations));
 
     // 14. The photo; one that does not decode leaves its box empty.
     if (!photoBox.isNull())

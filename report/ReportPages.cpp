@@ -145,6 +145,14 @@ void TSuperPrint::UseFont(const QString& face, int height, TFontStyles style, TC
     SetFontColor(color);
 }
 
+int TSuperPrint::WholeLines(int top, int bottom)
+{
+    const int line = TextHeight(QStringLiteral("Ag"));
+    if (line <= 0 || bottom - top < line)
+        return bottom;
+    return top + (bottom - top) / line * line;
+}
+
 void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
 {
     if (Mode > 2 || !Canvas || !Canvas->isActive())

@@ -225,6 +225,9 @@ private:
     // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
     // returns the lines taken (at most maxLines).
     int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);
+    // The bottom of a text rectangle from top to bottom cut to the whole lines of the current
+    // font it holds, so a text too long for it shows no sliver of a cut line.
+    int WholeLines(int top, int bottom);
     QPainter* canvas() const;
     void applyPen(QPainter* p) const;
     void applyFont();

@@ -74,6 +74,7 @@ private slots:
     void intervalZeroRewritten_data();
     void intervalZeroRewritten();
     void labelsFromFirstPage();
+    void pageLimit();
     void summaryRowsGrouped();
     void summaryRowsMatchPageCount();
     void measureGeometry_data();
@@ -252,6 +253,17 @@ void TestPages::labelsFromFirstPage()
     QCOMPARE(j.engine.GetPageCaption(2), QString("p2 (6) : Critères d'acceptation"));
     j.job.Entete.PremierePage = 1;
     QCOMPARE(j.engine.PageLabel(2), QString("p2"));
+}
+
+void TestPages::pageLimit()
+{
+    // Up to 10,000 pages the table holds them all; beyond, the build fails before any drawing.
+    Job fits(repeat("A", 9700));
+    fits.engine.BuildPages();
+    QCOMPARE(int(fits.engine.PageCount), 2 + int(summaryPageStarts(repeat("A", 9700)).size()) + 9700);
+    QVERIFY(fits.engine.PageCount <= TSuperPrint::MaxPages);
+    Job over(repeat("A", 9800));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, over.engine.BuildPages());
 }
 
 void TestPages::summaryRowsGrouped()

@@ -148,6 +148,9 @@ private slots:
     void previewDrawsEveryPage();
     void criteriaPage();
     void penetrogramPage();
+    void zoneTable();
+    void crowdedColumnStopsAboveFoot();
+    void longTextsKeptToTheirLines();
     void fonctionGPages();
     void measuresAddressKeptApart();
     void drawingErrorFailsTheRun();
@@ -163,6 +166,9 @@ void TestReportPages::initTestCase()
     QVERIFY(m_dir.isValid());
     if (qEnvironmentVariableIsSet("KEEP_PDF")) { m_dir.setAutoRemove(false); qWarning() << m_dir.path(); }
     CurveTable::LoadBuiltinCourbesRef();
+    // The test pages' numbers follow the user's regional settings: fixed here, whatever the
+    // machine's.
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestReportPages::pageOrder_data()
@@ -566,7 +572,140 @@ void TestReportPages::penetrogramPage()
     QVERIFY(second.contains("Date : 02/05/2023\n") || second.contains("Date : 02/05/2023 "));
     QVERIFY(!second.contains("02/05/2023 à"));
     QVERIFY(second.contains("Coord. GPS du point : 0.00000000 / 2.50000000"));
+    QVERIFY(second.contains("Masse du mouton : 64.0 kg"));
     QVERIFY(!second.contains("Diam."));
+
+    // With French regional settings, a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    r.file = path("penetrogram-fr.pdf");
+    QVERIFY(r.write());
+    const QString french = r.text(2);
+    QVERIFY2(french.contains("Coord. GPS du point : 0,00000000 / 2,50000000"), qPrintable(french));
+    QVERIFY(french.contains("Masse du mouton : 64,0 kg"));
+}
+
+void TestReportPages::zoneTable()
+{
+    PdfReport r(path("zones.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    r.job.Cartouche.IntituleOuvrage = "Maître d'ouvrage :";
+    TTestPenetro& zoned = r.addTest("Z1");
+    zoned.Zones = QStringList{"q3;0.30;Sable fin;B2;B2hq3", "q4;0.80;Grave;D1;D1q4"};
+    TTestPenetro& bare = r.addTest("Z2");
+    bare.Zones.clear();
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 2);
+
+    const QString text = r.text(1);
+    for (const char* s : {"0.00 à 0.30", "0.30 à 0.80", "Sable fin", "Grave", "couche (m)"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    // The curve key less as many characters as the objective has.
+    const QList<Word> w = words(r.file, 1);
+    QVERIFY(find(w, "B2h") && find(w, "D1") && !find(w, "B2hq3") && !find(w, "D1q4"));
+    // Only three captions put their caption before the client's name.
+    QVERIFY(text.contains("Ville") && !text.contains("Maître d'ouvrage"));
+
+    // Without zones the part still takes 15 line steps below its heading's line.
+    const QList<Word> b = words(r.file, 2);
+    const Word* adresse = nullptr;
+    const Word* date = nullptr;
+    const Word* objectifs = find(b, "Objectifs");
+    const Word* visee = find(b, "visée");
+    for (const Word& x : b) {
+        if (x.xMax > pt(700) || x.yMin < pt(200))
+            continue;
+        if (x.text == "Adresse" && !adresse)
+            adresse = &x;
+        if (x.text == "Date" && !date)
+            date = &x;
+    }
+    QVERIFY(adresse && date && objectifs && visee);
+    const double s = date->yMin - adresse->yMin;   // one line step: the address took one line
+    QVERIFY(s > 8 && s < 16);
+    QVERIFY2(visee->yMin - objectifs->yMin >= 15 * s - 1, qPrintable(QString::number((visee->yMin - objectifs->yMin) / s)));
+    QVERIFY(visee->yMin - objectifs->yMin < 17 * s);
+}
+
+void TestReportPages::crowdedColumnStopsAboveFoot()
+{
+    // Many zones and torques: the column's head stops above its foot, which stays as it is.
+    PdfReport r(path("crowded.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    TTestPenetro& crowded = r.addTest("C1");
+    const QString material = "Grave non traitée 0/31,5 issue de concassage, humidité moyenne, avec passages argileux";
+    for (int i = 1; i <= 10; ++i)
+        crowded.Zones.add(QString("q4;%1;%2;D1;D1q4").arg(i / 10.0, 0, 'f', 2).arg(material));
+    for (int i = 0; i < 24; ++i)
+        crowded.Couples.add(QString("%1 à %2m=%3").arg(i).arg(i + 1).arg(5 + i));
+    crowded.Accreditation = "Essai sous accréditation";
+    crowded.Observations = "Observations";
+    r.addTest("C2");   // the same foot with a short head
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 2);
+    const QList<Word> plain = words(r.file, 2);
+    const Word* device = find(plain, "KELDORANE");
+    QVERIFY(device);
+    const Word foot{"", pt(0) + 2, device->yMin - 3, pt(700) - 2, pt(2600) - 2};
+    const QImage a = r.image(1).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
+    const QImage b = r.image(2).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
+    QVERIFY(!a.isNull() && a == b);
+}
+
+void TestReportPages::longTextsKeptToTheirLines()
+{
+    PdfReport r(path("long.pdf"));
+    r.job.Entete.AvecCriteres = r.job.Entete.AvecPenetrogrammes = false;
+    TCartouche& c = r.job.Cartouche;
+    c.Adresse = QString("Avenue du Général de Gaulle prolongée jusqu'au carrefour de la Libération ").repeated(4);
+    c.NumDossier = "DOSSIER-2024-000123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    c.NumDevis = "DV-9";
+    // A long job: its test dates fill more than one line.
+    for (int i = 0; i < 30; ++i)
+        r.addTest(QString("T%1").arg(i + 1)).DateEssai = 45048 + i;
+    r.job.GetTest(1)->Adresse = QString("Chemin du Moulin à Vent, lieu-dit Les Hauts de la Colline ").repeated(3);
+    QVERIFY(r.write());
+    auto dark = [](QColor x) { return x.lightness() < 100; };
+    auto labelOf = [](const QList<Word>& list, const QString& text) -> const Word* {
+        for (const Word& x : list)
+            if (x.text == text && x.xMin < pt(100))
+                return &x;
+        return nullptr;
+    };
+
+    // Cover: the address shows two whole lines, nothing of a third above the date line.
+    const QList<Word> cover = words(r.file, 1);
+    const Word* adresse = labelOf(cover, "Adresse");
+    const Word* date = labelOf(cover, "Date");
+    QVERIFY(adresse && date);
+    const double L = (date->yMin - adresse->yMin) / 2;
+    const double textLine = L - 10 / 254.0 * 72;   // a line step less 1 mm
+    const QImage page1 = r.image(1);
+    const Word gap{"", pt(560), adresse->yMin + 2 * textLine + 1, pt(1880), date->yMin - 1};
+    QVERIFY(gap.yMax > gap.yMin);
+    QCOMPARE(countPixels(page1, gap, dark), 0);
+    // The file number stops before the quote number's label.
+    const Word* numero = nullptr;
+    for (const Word& x : cover)
+        if (x.text == "Numéro" && x.xMin > pt(900))
+            numero = &x;
+    QVERIFY(numero);
+    const Word beforeLabel{"", numero->xMin - 5, numero->yMin + 1, numero->xMin - 1, numero->yMax - 1};
+    QCOMPARE(countPixels(page1, beforeLabel, dark), 0);
+
+    // Summary: the dates keep to their line, clear of the rule and the statements below.
+    const QList<Word> summary = words(r.file, 2);
+    const Word* dates = labelOf(summary, "Date");
+    const Word* points = find(summary, "Points");
+    QVERIFY(dates && points);
+    QVERIFY(r.text(2).contains("02/05/2023,"));
+    const Word below{"", pt(0), dates->yMax + 1, pt(1900), points->yMin - 2};
+    QVERIFY(below.yMax > below.yMin + 5);
+    QCOMPARE(countPixels(r.image(2), below, dark), 0);
+    // A long location stops at the table's right edge.
+    const QImage page2 = r.image(2);
+    const Word right{"", pt(1900) + 2, pt(860), double(page2.width() - 1), pt(860 + 44)};
+    QCOMPARE(countPixels(page2, right, [](QColor x) { return x != QColor(Qt::white); }), 0);
 }
 
 void TestReportPages::fonctionGPages()
