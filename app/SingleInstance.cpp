@@ -56,8 +56,11 @@ void SingleInstance::onConnection()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Only the one fixed command is understood; anything longer is dropped.
+        // Only the one fixed command is understood; anything else is dropped. It may come in
+        // more than one piece.
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            const QByteArray seen = socket->peek(RaiseCommand.size());
+            if (seen.size() < RaiseCommand.size() && RaiseCommand.startsWith(seen)) return;
             const QByteArray got = socket->read(RaiseCommand.size());
             if (got == RaiseCommand) emit raiseRequested();
             socket->disconnectFromServer();

@@ -114,6 +114,48 @@ private slots:
         QCOMPARE(win.w->BtnFusionner->toolTip(), QString("Fusionner deux dossiers"));
     }
 
+    void menusAndToolbarsInOrder()
+    {
+        AppEnv env;
+        Window win({"Debug"});
+        TMainWindow& w = *win.w;
+        // Each item's caption in order, "|" for a separator; hidden items are left out.
+        auto texts = [](const QList<QAction*>& actions) {
+            QStringList out;
+            for (QAction* a : actions)
+                if (a->isSeparator()) out << "|";
+                else if (a->isVisible()) out << a->text();
+            return out;
+        };
+        QStringList bar;
+        for (QAction* a : w.menuBar()->actions()) bar << a->text();
+        QCOMPARE(bar, QStringList({"&Fichier", "&Pénétrogramme", "&Outils", "&Aide"}));
+        QCOMPARE(texts(w.MenuFichier->actions()),
+                 QStringList({"&Nouveau", "&Ouvrir...", "&Enregistrer", "E&nregistrer sous...", "Fusionner...", "|",
+                              "Archivage vers...", "Export", "Envoyer par email...", "|", "Mise en &page...",
+                              "&Imprimer...", "&Aperçu avant impression", "|", "|", "&Quitter"}));
+        QCOMPARE(texts(w.dxBarSubExport->actions()), QStringList({"E&xport PDF", "Données GPS"}));
+        QCOMPARE(texts(w.MenuPenetrogramme->actions()),
+                 QStringList({"&Aquisition Quilo...", "Lecture &Orbo...", "&Insérer d'un fichier...", "|",
+                              "S&upprimer...", "&Ordonner...", "&Duplication des données..."}));
+        QCOMPARE(texts(w.MenuOutils->actions()),
+                 QStringList({"Cour&bes d'étalonnage...", "Données d'étalonnage...", "Paramètres..."}));
+        QCOMPARE(texts(w.MenuAide->actions()), QStringList({"&A propos de..."}));
+        QCOMPARE(texts(w.ToolBarStandard->actions()),
+                 QStringList({"&Nouveau", "&Ouvrir...", "&Enregistrer", "|", "&Imprimer...", "&Aperçu avant impression",
+                              "E&xport PDF", "Archivage vers...", "|", "&Aquisition Quilo...",
+                              "Extraction des impulsions", "Update OSD"}));
+        QCOMPARE(texts(w.ToolBarQuitter->actions()), QStringList({"&Quitter"}));
+        QCOMPARE(w.ToolBarStandard->windowTitle(), QString("Standard"));
+        QCOMPARE(w.ToolBarQuitter->windowTitle(), QString("Quitter"));
+        QCOMPARE(w.MenuAcquisitionOrbo->toolTip(), QString("Lecture des données du boitier Orbo"));
+        QCOMPARE(w.BtnFusionner->toolTip(), QString("Fusionner deux dossiers"));
+        QCOMPARE(w.BtnArchivageVers->toolTip(), QString("Archivage vers un lecteur externe"));
+        // The recent files sit between the two last separators once filled.
+        w.AddToMRU("/data/a.KLD");
+        QCOMPARE(texts(w.MenuFichier->actions()).mid(13), QStringList({"|", "&1 /data/a.KLD", "|", "&Quitter"}));
+    }
+
     void toolbarPicturesShareOneSize()
     {
         AppEnv env;

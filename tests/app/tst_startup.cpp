@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
@@ -260,6 +261,39 @@ private slots:
         Instance c;
         c.start(runtime.dir.path(), data.path());
         QVERIFY2(c.waitFor("MainWindow"), qPrintable(c.out));
+    }
+
+    void raiseInPieces_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("whole") << QByteArrayList{"raise\n"} << true;
+        QTest::newRow("two pieces") << QByteArrayList{"ra", "ise\n"} << true;
+        QTest::newRow("other command") << QByteArrayList{"quit\n"} << false;
+        QTest::newRow("wrong start") << QByteArrayList{"x", "raise\n"} << false;
+    }
+    void raiseInPieces()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(bool, raised);
+        RuntimeDir runtime;
+        SingleInstance first("pieces");
+        QVERIFY(first.tryLock() && first.listen());
+        bool got = false;
+        connect(&first, &SingleInstance::raiseRequested, this, [&] { got = true; });
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        for (const QByteArray& piece : pieces) {
+            socket.write(piece);
+            socket.flush();
+            QTest::qWait(50);
+        }
+        if (raised) QTRY_VERIFY(got);
+        else {
+            QTest::qWait(100);
+            QVERIFY(!got);
+        }
     }
 
     void secondInstanceWithoutFirstWindow()

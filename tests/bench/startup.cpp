@@ -75,23 +75,24 @@ int runBare(int argc, char** argv)
     return app.exec();
 }
 
-double medianMs(const QString& self, const QString& mode, const QTemporaryDir& dir)
+// One timed start of this program in the given mode; -1 when it did not paint.
+double runMs(const QString& self, const QString& mode, const QTemporaryDir& dir)
 {
-    std::vector<double> times;
-    for (int i = 0; i < 7; ++i) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        p.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        p.start(self, {mode});
-        p.waitForFinished(30000);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!p.readAllStandardOutput().contains("painted")) return -1;
-        if (i > 0) times.push_back(ms);   // the first run warms the caches
-    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(self, {mode});
+    p.waitForFinished(30000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return p.readAllStandardOutput().contains("painted") ? ms : -1;
+}
+
+double median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -104,13 +105,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
-    const double program = medianMs(self, "--program", dir);
-    const double bare = medianMs(self, "--bare", dir);
+    // The two kinds of start take turns, so a machine busy with other work slows both alike;
+    // the first pair warms the caches.
+    std::vector<double> programs, bares;
     QTextStream out(stdout);
-    if (program < 0 || bare < 0) {
-        out << "startup: a run did not paint its window\n";
-        return 1;
+    for (int i = 0; i < 16; ++i) {
+        const double program = runMs(self, "--program", dir);
+        const double bare = runMs(self, "--bare", dir);
+        if (program < 0 || bare < 0) {
+            out << "startup: a run did not paint its window\n";
+            return 1;
+        }
+        if (i > 0) {
+            programs.push_back(program);
+            bares.push_back(bare);
+        }
     }
+    const double program = median(programs), bare = median(bares);
     out << QStringLiteral("startup: %1 ms to the painted main window, bare QMainWindow %2 ms, ratio %3 (goal <= 1.5, < 1000 ms)\n")
                .arg(program, 0, 'f', 0)
                .arg(bare, 0, 'f', 0)
