@@ -81,7 +81,8 @@ ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<doub
 
 QString formatLabel(const Axis& a, double v)
 {
-    const QLocale loc = QLocale::system();
+    // The locale the program's other numbers use, so a chart and the counters beside it agree.
+    const QLocale loc;
     QChar dec = a.decimalSeparator;
     if (dec.isNull())
         dec = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
