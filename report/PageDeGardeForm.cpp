@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -316,7 +317,9 @@ void TPageDeGardeForm::buildForm()
     MemoMentionsCofrac = memo("MemoMentionsCofrac");
     MemoMentionsCofrac->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMentionsCofrac->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MemoMentionsCofrac->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    QTextOption centred = MemoMentionsCofrac->document()->defaultTextOption();   // still no wrap
+    centred.setAlignment(Qt::AlignHCenter);
+    MemoMentionsCofrac->document()->setDefaultTextOption(centred);
     MemoMentionsCofrac->setMinimumHeight(90);
     auto* situButtons = new QVBoxLayout;
     situButtons->addWidget(BtnChargeSitu);
@@ -443,6 +446,10 @@ void TPageDeGardeForm::buildForm()
 void TPageDeGardeForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A window restored from the task bar shows its children again: that is no new showing of
+    // the page, and refilling would move the user's cursor.
+    if (event->spontaneous())
+        return;
     plat::guarded([this] {
         ShowCurrentData();
         EditCommune->setFocus();

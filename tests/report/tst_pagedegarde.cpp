@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 
 namespace {
@@ -132,6 +134,83 @@ private slots:
         QCOMPARE(m_form->CBIntitulOuvrage->currentIndex(), -1);
         QCOMPARE(cart().IntituleOuvrage, QStringLiteral("Propriétaire :"));
         QVERIFY(!m_job->Modifie);
+    }
+
+    void everyControlShowsAndWritesItsOwnField()
+    {
+        // Each control against its own field, both ways: a fill shows it, typing writes it and
+        // nothing else.
+        TCartouche& c = cart();
+        const std::pair<const char*, QString*> texts[] = {
+            {"EditCommune", &c.Commune},         {"EditAdresse", &c.Adresse},
+            {"EditNum", &c.NumDossier},          {"EditDevis", &c.NumDevis},
+            {"EditOuvrage", &c.MaitreOuvrage},   {"EditOeuvre", &c.MaitreOeuvre},
+            {"EditEntreprise", &c.Entreprise},   {"EditNumCofrac", &c.NumCofrac},
+            {"EditEtabli", &c.NomEtabli},        {"EditVerifie", &c.NomVerifie},
+            {"EditApprouve", &c.NomApprouve},
+        };
+        const std::pair<const char*, plat::TDateTime*> dates[] = {
+            {"DatePick", &c.Date}, {"LMDCalEditEtabli", &c.DateEtabli},
+            {"LMDCalEditVerifie", &c.DateVerifie}, {"LMDCalEditApprouve", &c.DateApprouve}};
+        for (const auto& [name, field] : texts)
+            *field = QLatin1String(name) + QStringLiteral(" du dossier");
+        int day = 1;
+        for (const auto& [name, field] : dates)
+            *field = plat::qDateToOle(QDate(2025, 5, day++));
+        c.Cofrac = true;   // the accreditation number can be typed only then
+        c.MentionsCofrac = QStringList{QStringLiteral("Mention")};
+        m_form->ShowCurrentData();
+        QVERIFY(!m_job->Modifie);
+        for (const auto& [name, field] : texts) {
+            const auto* e = m_form->findChild<QLineEdit*>(QLatin1String(name));
+            QVERIFY2(e, name);
+            QCOMPARE(e->text(), *field);
+        }
+        day = 1;
+        for (const auto& [name, field] : dates) {
+            const auto* d = m_form->findChild<QDateEdit*>(QLatin1String(name));
+            QVERIFY2(d, name);
+            QCOMPARE(d->date(), QDate(2025, 5, day++));
+        }
+        QCOMPARE(m_form->MemoMentionsCofrac->toPlainText(), QStringLiteral("Mention"));
+
+        const auto expected = [&](int typedUpTo) {
+            for (int i = 0; i < int(std::size(texts)); ++i) {
+                const QString want = QLatin1String(texts[i].first)
+                    + (i <= typedUpTo ? QStringLiteral(" saisi") : QStringLiteral(" du dossier"));
+                if (*texts[i].second != want)
+                    return QStringLiteral("%1: %2").arg(QLatin1String(texts[i].first), *texts[i].second);
+            }
+            return QString();
+        };
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            auto* e = m_form->findChild<QLineEdit*>(QLatin1String(texts[i].first));
+            m_job->Modifie = false;
+            e->clear();
+            QTest::keyClicks(e, QLatin1String(texts[i].first) + QStringLiteral(" saisi"));
+            QVERIFY(m_job->Modifie);
+            const QString wrong = expected(i);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        for (int i = 0; i < int(std::size(dates)); ++i) {
+            m_form->findChild<QDateEdit*>(QLatin1String(dates[i].first))->setDate(QDate(2026, 1, 10 + i));
+            for (int k = 0; k < int(std::size(dates)); ++k)
+                QCOMPARE(*dates[k].second, plat::qDateToOle(k <= i ? QDate(2026, 1, 10 + k) : QDate(2025, 5, k + 1)));
+        }
+        m_form->MemoMentionsCofrac->setPlainText(QStringLiteral("L1\nL2"));
+        QCOMPARE(c.MentionsCofrac.items(), (QStringList{"L1", "L2"}));
+        QCOMPARE(c.Observations.items(), (QStringList{"Ligne 1", "Ligne 2"}));
+    }
+
+    void mentionLinesCentredNotWrapped()
+    {
+        m_form->resize(900, 700);
+        const QString line(200, u'M');
+        cart().MentionsCofrac = QStringList{line, QStringLiteral("b")};
+        m_form->ShowCurrentData();
+        const QTextOption option = m_form->MemoMentionsCofrac->document()->defaultTextOption();
+        QCOMPARE(option.wrapMode(), QTextOption::NoWrap);
+        QVERIFY(option.alignment() & Qt::AlignHCenter);
     }
 
     void fillAskedForWhileFillingRunsAfterIt()
