@@ -168,6 +168,14 @@ void setLines(QPlainTextEdit* edit, const plat::StringList& lines)
     edit->setPlainText(lines.items().join(u'\n'));
 }
 
+// The lines of a memo as setLines showed them, a last empty line included, so that editing one
+// line keeps the others as the job held them.
+QStringList memoLines(const QPlainTextEdit* edit)
+{
+    const QString text = plat::plainText(edit);
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
 bool isLogoDefaut(const QString& name)
 {
     return name.toUpper() == kLogoDefaut;
@@ -585,9 +593,9 @@ void TPageDeGardeForm::EditChange(QObject* sender)
     } else if (sender == ComboTypeReseau) {
         c.TypeReseau = ComboTypeReseau->currentText();
     } else if (sender == MemoObs) {
-        c.Observations.setText(MemoObs->toPlainText());
+        c.Observations.items() = memoLines(MemoObs);
     } else if (sender == MemoMentionsCofrac) {
-        c.MentionsCofrac.setText(MemoMentionsCofrac->toPlainText());
+        c.MentionsCofrac.items() = memoLines(MemoMentionsCofrac);
     } else if (auto* d = qobject_cast<QDateEdit*>(sender)) {
         const plat::TDateTime value = plat::qDateToOle(d->date());
         if (d == DatePick)

@@ -202,6 +202,28 @@ private slots:
         QCOMPARE(c.Observations.items(), (QStringList{"Ligne 1", "Ligne 2"}));
     }
 
+    void memoEditKeepsTheOtherLinesAsTheyWere()
+    {
+        // A last empty line and non-breaking spaces (French "Prix : 10") come back unchanged
+        // when another line is edited.
+        const QStringList job{QStringLiteral("Ligne 1"), QStringLiteral("Prix\u00A0: 10"), QString()};
+        cart().Observations.items() = job;
+        cart().Cofrac = true;
+        cart().MentionsCofrac.items() = job;
+        m_form->ShowCurrentData();
+        for (QPlainTextEdit* memo : {m_form->MemoObs, m_form->MemoMentionsCofrac}) {
+            QTextCursor cursor = memo->textCursor();
+            cursor.movePosition(QTextCursor::Start);
+            memo->setTextCursor(cursor);
+            QTest::keyClicks(memo, QStringLiteral("x"));
+        }
+        const QStringList want{QStringLiteral("xLigne 1"), QStringLiteral("Prix\u00A0: 10"), QString()};
+        QCOMPARE(cart().Observations.items(), want);
+        QCOMPARE(cart().MentionsCofrac.items(), want);
+        m_form->MemoObs->clear();
+        QVERIFY(cart().Observations.isEmpty());
+    }
+
     void mentionLinesCentredNotWrapped()
     {
         m_form->resize(900, 700);
