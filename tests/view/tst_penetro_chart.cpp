@@ -80,6 +80,8 @@ private slots:
     void noEventsRunWhileDrawing();
     void renderOnImageAndPdf();
     void waterLevelAtPositionZeroInSight();
+    void labelsReadableOnAFieldPenetrogram_data();
+    void labelsReadableOnAFieldPenetrogram();
 
 private:
     Settings m_settings;
@@ -496,6 +498,82 @@ void TestPenetroChart::waterLevelAtPositionZeroInSight()
             blue += c.blue() > 150 && c.red() < 120 && c.green() < 120;
         }
     QVERIFY(blue >= 10);
+}
+
+void TestPenetroChart::labelsReadableOnAFieldPenetrogram_data()
+{
+    QTest::addColumn<bool>("functionG");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("function B, report page") << false << QSize(500, 916);
+    QTest::newRow("function B, small view") << false << QSize(300, 450);
+    QTest::newRow("function G, report page") << true << QSize(500, 916);
+    QTest::newRow("function G, small view") << true << QSize(300, 450);
+}
+
+void TestPenetroChart::labelsReadableOnAFieldPenetrogram()
+{
+    // Pipes and water level left at position 0, a refusal at the last blow, a pipe deeper than
+    // the chart: every label inside the plot, the refusal off the curve and off the others.
+    QFETCH(bool, functionG);
+    QFETCH(QSize, size);
+    TTestPenetro* t = addTest("21");
+    if (functionG) {
+        t->FonctionB = 0;
+        t->FonctionG = 1;
+        t->Norme = true;
+        t->PasH = "0,10";
+    }
+    QStringList blows;
+    for (int i = 0; i < 60; ++i)
+        blows << QStringLiteral("%1=1").arg(10 + (i * 7) % 15);
+    t->Mesures = blows;
+    t->Refus = 1;
+    t->LibeleCanalisation1 = "Canalisation eaux usées DN 300";
+    t->ProfCanalisation1 = "1,1";
+    t->DiametreCanalisation1 = "300";
+    t->PosXCanalisation1 = "0";
+    t->LibeleCanalisation2 = "EP";
+    t->ProfCanalisation2 = "0,6";
+    t->DiametreCanalisation2 = "200";
+    t->PosXCanalisation2 = "0";
+    t->LibeleCanalisation3 = "Gaz";
+    t->ProfCanalisation3 = "1,8";   // below the 1.5 m drawn
+    t->DiametreCanalisation3 = "110";
+    t->PosXCanalisation3 = "0";
+    t->LibeleNiveauEau = "Nappe phréatique";
+    t->ProfNiveauEau = "0,9";
+    t->PosXNiveauEau = "0";
+    PenetroChart chart;
+    DrawPenetrogram(chart, *m_job, 1);
+
+    const auto g = plat::chart::layoutChart(chart.model, QSizeF(size));
+    const QVector<QRectF> rects = plat::chart::pointLabelRects(chart.model, QSizeF(size));
+    QCOMPARE(rects.size(), 4);   // refusal, water level, two pipes
+    for (const QRectF& r : rects)
+        QVERIFY2(g.plot.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(r),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    const QRectF refus = rects[0];
+    for (int i = 1; i < rects.size(); ++i)
+        QVERIFY(!refus.intersects(rects[i]));
+    const Series& curve = functionG ? chart.Series4() : chart.Series1();
+    QVERIFY(curve.count() > 5);
+    QPointF previous;
+    bool first = true;
+    for (const auto& p : curve.points) {
+        if (p.isNull)
+            continue;
+        const QPointF here(g.xToPixel(p.x), g.yToPixel(p.y));
+        if (!first) {
+            // Stairs go down, then across.
+            const QPointF corner = functionG ? QPointF(previous.x(), here.y()) : here;
+            for (const QLineF& l : {QLineF(previous, corner), QLineF(corner, here)})
+                for (int k = 0; k <= 100; ++k)
+                    QVERIFY2(!refus.contains(l.pointAt(k / 100.0)),
+                             qPrintable(QStringLiteral("curve at %1,%2").arg(l.pointAt(k / 100.0).x()).arg(l.pointAt(k / 100.0).y())));
+        }
+        previous = here;
+        first = false;
+    }
 }
 
 QTEST_MAIN(TestPenetroChart)
