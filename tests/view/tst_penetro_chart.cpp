@@ -56,6 +56,20 @@ QList<QPointF> realPoints(const Series& s)
 
 bool close(double a, double b) { return std::abs(a - b) < 1e-9; }
 
+// Pipe n (1 to 3) of a test.
+void setPipe(TTestPenetro& t, int n, const QString& label, const QString& depth, const QString& diameter,
+             const QString& posX)
+{
+    QString* const fields[3][4] = {
+        {&t.LibeleCanalisation1, &t.ProfCanalisation1, &t.DiametreCanalisation1, &t.PosXCanalisation1},
+        {&t.LibeleCanalisation2, &t.ProfCanalisation2, &t.DiametreCanalisation2, &t.PosXCanalisation2},
+        {&t.LibeleCanalisation3, &t.ProfCanalisation3, &t.DiametreCanalisation3, &t.PosXCanalisation3}};
+    *fields[n - 1][0] = label;
+    *fields[n - 1][1] = depth;
+    *fields[n - 1][2] = diameter;
+    *fields[n - 1][3] = posX;
+}
+
 } // namespace
 
 class TestPenetroChart : public QObject {
@@ -377,15 +391,9 @@ void TestPenetroChart::unreadableBlowKeepsTheBlowsBefore()
 void TestPenetroChart::pipesAndWater()
 {
     TTestPenetro* t = addTest("12");
-    t->LibeleCanalisation1 = "EU 300";
-    t->ProfCanalisation1 = "1,2";
-    t->DiametreCanalisation1 = "300";
-    t->PosXCanalisation1 = "0";
+    setPipe(*t, 1, "EU 300", "1,2", "300", "0");
     t->ProfCanalisation2 = "0,000";   // not drawn
-    t->LibeleCanalisation3 = "EP";
-    t->ProfCanalisation3 = "0.5";
-    t->DiametreCanalisation3 = "200";
-    t->PosXCanalisation3 = "3";
+    setPipe(*t, 3, "EP", "0.5", "200", "3");
     t->LibeleNiveauEau = "NE";
     t->ProfNiveauEau = "0.9";
     t->PosXNiveauEau = "0";
@@ -528,18 +536,9 @@ void TestPenetroChart::labelsReadableOnAFieldPenetrogram()
         blows << QStringLiteral("%1=1").arg(10 + (i * 7) % 15);
     t->Mesures = blows;
     t->Refus = 1;
-    t->LibeleCanalisation1 = "Canalisation eaux usées DN 300";
-    t->ProfCanalisation1 = "1,1";
-    t->DiametreCanalisation1 = "300";
-    t->PosXCanalisation1 = "0";
-    t->LibeleCanalisation2 = "EP";
-    t->ProfCanalisation2 = "0,6";
-    t->DiametreCanalisation2 = "200";
-    t->PosXCanalisation2 = "0";
-    t->LibeleCanalisation3 = "Gaz";
-    t->ProfCanalisation3 = "1,8";   // below the 1.5 m drawn
-    t->DiametreCanalisation3 = "110";
-    t->PosXCanalisation3 = "0";
+    setPipe(*t, 1, "Canalisation eaux usées DN 300", "1,1", "300", "0");
+    setPipe(*t, 2, "EP", "0,6", "200", "0");
+    setPipe(*t, 3, "Gaz", "1,8", "110", "0");   // below the 1.5 m drawn
     t->LibeleNiveauEau = "Nappe phréatique";
     t->ProfNiveauEau = "0,9";
     t->PosXNiveauEau = "0";
