@@ -158,6 +158,13 @@ QPlainTextEdit* memo(const char* name)
     return m;
 }
 
+// Free text or one of the items: the list opens on that item, or on none for a free text.
+void setComboText(QComboBox* combo, const QString& text)
+{
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
+
 void setDate(QDateEdit* edit, plat::TDateTime value)
 {
     edit->setDate(plat::oleToQDateTime(value).date());
@@ -495,8 +502,8 @@ void TPageDeGardeForm::fill()
     setLineText(EditDevis, c.NumDevis);
     setLineText(EditAdresse, c.Adresse);
     setDate(DatePick, c.Date);
-    ComboObjectifs->setEditText(c.Objectifs);
-    ComboTypeReseau->setEditText(c.TypeReseau);
+    setComboText(ComboObjectifs, c.Objectifs);
+    setComboText(ComboTypeReseau, c.TypeReseau);
 
     m_fichierLogo = safeLogoName(c.FichierLogo);
     BtnAdresseLogo->setEnabled(false);
@@ -506,7 +513,8 @@ void TPageDeGardeForm::fill()
     if (!c.LogoSuppl.isEmpty())
         Situation->loadFromMemory(c.LogoSuppl);
 
-    CBIntitulOuvrage->setCurrentIndex(CBIntitulOuvrage->findText(c.IntituleOuvrage, Qt::MatchExactly));
+    CBIntitulOuvrage->setCurrentIndex(
+        CBIntitulOuvrage->findText(c.IntituleOuvrage, Qt::MatchExactly | Qt::MatchCaseSensitive));
     setLineText(EditOuvrage, c.MaitreOuvrage);
     setLineText(EditOeuvre, c.MaitreOeuvre);
     setLineText(EditEntreprise, c.Entreprise);

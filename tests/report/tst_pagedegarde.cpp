@@ -118,6 +118,15 @@ private slots:
         QCOMPARE(m_form->CBIntitulOuvrage->currentText(), QStringLiteral("Client :"));
         QCOMPARE(m_form->ComboObjectifs->currentText(), QStringLiteral("Objectif libre"));
         QCOMPARE(m_form->ComboTypeReseau->currentText(), QStringLiteral("Eaux usées"));
+        QCOMPARE(m_form->ComboTypeReseau->currentIndex(), 0);
+        QCOMPARE(m_form->ComboObjectifs->currentIndex(), -1);   // a free text: no item
+        cart().Objectifs = QStringLiteral("Autocontrôle");
+        cart().TypeReseau = QStringLiteral("eaux pluviales");   // another case is another text
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->ComboObjectifs->currentIndex(), 4);
+        QCOMPARE(m_form->ComboTypeReseau->currentIndex(), -1);
+        QCOMPARE(m_form->ComboTypeReseau->currentText(), QStringLiteral("eaux pluviales"));
+        QCOMPARE(cart().TypeReseau, QStringLiteral("eaux pluviales"));
         QCOMPARE(m_form->MemoObs->toPlainText(), QStringLiteral("Ligne 1\nLigne 2"));
         QCOMPARE(m_form->DatePick->date(), QDate(2026, 3, 14));
         QVERIFY(m_form->LMDCBPasFiches->isChecked());
