@@ -384,6 +384,11 @@ private slots:
         m_form->BtnChargeSitu->click();   // any folder will do
         QCOMPARE(decodeBytes(cart().LogoSuppl).size(), QSize(300, 200));   // not scaled
         QVERIFY(!m_form->Situation->isEmpty());
+        m_job->Modifie = false;
+        m_form->BtnSansSitu->click();
+        QVERIFY(cart().LogoSuppl.isEmpty());
+        QVERIFY(m_form->Situation->isEmpty());
+        QVERIFY(m_job->Modifie);
 
         dialogs.answerFile(m_dir.filePath(QStringLiteral("Ailleurs/Casse.jpg")));
         m_form->BtnChargeSitu->click();
