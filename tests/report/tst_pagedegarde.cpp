@@ -244,6 +244,25 @@ private slots:
         QVERIFY(option.alignment() & Qt::AlignHCenter);
     }
 
+    void showingFillsButRestoringTheWindowDoesNot()
+    {
+        QWidget window;
+        auto* form = new TPageDeGardeForm(&window, m_job.get(), m_settings.get());
+        window.show();
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Saint-Étienne"));
+        cart().Commune = QStringLiteral("Autre commune");
+        // Restored from the task bar: the user finds the page as it was left.
+        window.setWindowState(Qt::WindowMinimized);
+        window.setWindowState(Qt::WindowNoState);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Saint-Étienne"));
+        // Shown again by the main window: filled from the job.
+        form->hide();
+        form->show();
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Autre commune"));
+        QVERIFY(!m_job->Modifie);
+    }
+
     void fillAskedForWhileFillingRunsAfterIt()
     {
         // The fill lets window messages run; a fill asked for meanwhile comes after it, so the
