@@ -68,13 +68,17 @@ int roundSide(double value)
     return std::max(1, int(whole));
 }
 
+const char* const kTypingLimit = "typingLimit";
+
 QLineEdit* lineEdit(const char* name, QObject* owner, int maxLength = 0)
 {
     auto* e = new QLineEdit;
     e->setObjectName(QLatin1String(name));
     e->setValidator(new plat::Cp1252Validator(owner));
-    if (maxLength > 0)
+    if (maxLength > 0) {
         e->setMaxLength(maxLength);
+        e->setProperty(kTypingLimit, maxLength);
+    }
     return e;
 }
 
@@ -138,6 +142,11 @@ QFrame* framed(ImageBox* box)
 // A long text shows from its start, as it is read.
 void setLineText(QLineEdit* edit, const QString& text)
 {
+    // The limit is on typing: a longer text from the job or the settings is shown whole, so that
+    // editing it does not cut it behind the user's back.
+    const int limit = edit->property(kTypingLimit).toInt();
+    if (limit > 0)
+        edit->setMaxLength(std::max(limit, int(text.size())));
     edit->setText(text);
     edit->setCursorPosition(0);
 }

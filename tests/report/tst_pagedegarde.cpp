@@ -308,6 +308,25 @@ private slots:
         QCOMPARE(cart().NumDossier.size(), 50);
     }
 
+    void longerTextThanTheLimitShownWhole()
+    {
+        // 50 characters is a limit on typing: a longer number from an older job or the
+        // settings is shown whole, and editing one character keeps the others.
+        const QString number = QStringLiteral("DOSSIER-") + QString(52, u'7');
+        cart().NumDossier = number;
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->EditNum->text(), number);
+        m_form->EditNum->setCursorPosition(0);
+        QTest::keyClick(m_form->EditNum, Qt::Key_Delete);
+        QTest::keyClicks(m_form->EditNum, QStringLiteral("dX"));   // one more than there was: refused
+        QCOMPARE(cart().NumDossier, QStringLiteral("d") + number.mid(1));
+        // The next job's short number gets the limit of 50 back.
+        cart().NumDossier = QStringLiteral("D-1");
+        m_form->ShowCurrentData();
+        m_form->EditNum->setText(QString(60, u'9'));
+        QCOMPARE(cart().NumDossier.size(), 50);
+    }
+
     void checkBoxesWriteWithoutMarking()
     {
         m_form->LMDCBPointsTraces->click();
