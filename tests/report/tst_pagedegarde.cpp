@@ -341,6 +341,13 @@ private slots:
         m_form->EditCommune->clear();
         typeText(m_form->EditCommune, QStringLiteral("Łódź €"));
         QCOMPARE(cart().Commune, QStringLiteral("ód €"));
+        m_form->ComboObjectifs->clearEditText();
+        typeText(m_form->ComboObjectifs->lineEdit(), QStringLiteral("Essai ✓"));
+        QCOMPARE(cart().Objectifs, QStringLiteral("Essai "));
+        QLineEdit* address = m_form->adresseLogoForm()->EditCartouche1;
+        address->clear();
+        typeText(address, QStringLiteral("Société Ł"));
+        QCOMPARE(address->text(), QStringLiteral("Société "));
         m_form->MemoObs->clear();
         m_form->MemoObs->insertPlainText(QStringLiteral("Œuvre ✓ ok"));
         QCOMPARE(m_form->MemoObs->toPlainText(), QStringLiteral("Œuvre  ok"));
