@@ -87,7 +87,16 @@ QByteArray ImageBox::saveJpeg() const
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
     writer.setQuality(JpegQuality);
-    if (!writer.write(m_image))
+    // JPEG has no transparency: a transparent background is paper, not the black of the colour
+    // hidden under it.
+    QImage flat = m_image;
+    if (flat.hasAlphaChannel()) {
+        flat = QImage(m_image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, m_image);
+    }
+    if (!writer.write(flat))
         return QByteArray();
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace plat {
 
@@ -17,9 +18,19 @@ QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const
     return Acceptable;
 }
 
+QString plainText(const QPlainTextEdit* edit)
+{
+    QString text = edit->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    return text;
+}
+
 bool dropNonCp1252(QPlainTextEdit* edit)
 {
-    const QString text = edit->toPlainText();
+    const QString text = plainText(edit);
     const QString kept = keepCp1252(text);
     if (kept.size() == text.size())
         return false;

@@ -13,6 +13,10 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
+// The text of a plain-text box as typed, lines joined with "\n": toPlainText() would turn the
+// non-breaking spaces (a byte of 1252 that French texts use) into plain ones.
+QString plainText(const QPlainTextEdit* edit);
+
 // A plain-text box has no validator: this drops the characters 1252 cannot hold from it, the
 // cursor kept in place. Returns true when something was dropped.
 bool dropNonCp1252(QPlainTextEdit* edit);

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -68,13 +69,17 @@ int roundSide(double value)
     return std::max(1, int(whole));
 }
 
+const char* const kTypingLimit = "typingLimit";
+
 QLineEdit* lineEdit(const char* name, QObject* owner, int maxLength = 0)
 {
     auto* e = new QLineEdit;
     e->setObjectName(QLatin1String(name));
     e->setValidator(new plat::Cp1252Validator(owner));
-    if (maxLength > 0)
+    if (maxLength > 0) {
         e->setMaxLength(maxLength);
+        e->setProperty(kTypingLimit, maxLength);
+    }
     return e;
 }
 
@@ -138,6 +143,11 @@ QFrame* framed(ImageBox* box)
 // A long text shows from its start, as it is read.
 void setLineText(QLineEdit* edit, const QString& text)
 {
+    // The limit is on typing: a longer text from the job or the settings is shown whole, so that
+    // editing it does not cut it behind the user's back.
+    const int limit = edit->property(kTypingLimit).toInt();
+    if (limit > 0)
+        edit->setMaxLength(std::max(limit, int(text.size())));
     edit->setText(text);
     edit->setCursorPosition(0);
 }
@@ -158,6 +168,13 @@ QPlainTextEdit* memo(const char* name)
     return m;
 }
 
+// Free text or one of the items: the list opens on that item, or on none for a free text.
+void setComboText(QComboBox* combo, const QString& text)
+{
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
+
 void setDate(QDateEdit* edit, plat::TDateTime value)
 {
     edit->setDate(plat::oleToQDateTime(value).date());
@@ -166,6 +183,14 @@ void setDate(QDateEdit* edit, plat::TDateTime value)
 void setLines(QPlainTextEdit* edit, const plat::StringList& lines)
 {
     edit->setPlainText(lines.items().join(u'\n'));
+}
+
+// The lines of a memo as setLines showed them, a last empty line included, so that editing one
+// line keeps the others as the job held them.
+QStringList memoLines(const QPlainTextEdit* edit)
+{
+    const QString text = plat::plainText(edit);
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
 bool isLogoDefaut(const QString& name)
@@ -317,7 +342,9 @@ void TPageDeGardeForm::buildForm()
     MemoMentionsCofrac = memo("MemoMentionsCofrac");
     MemoMentionsCofrac->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMentionsCofrac->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MemoMentionsCofrac->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    QTextOption centred = MemoMentionsCofrac->document()->defaultTextOption();   // still no wrap
+    centred.setAlignment(Qt::AlignHCenter);
+    MemoMentionsCofrac->document()->setDefaultTextOption(centred);
     MemoMentionsCofrac->setMinimumHeight(90);
     auto* situButtons = new QVBoxLayout;
     situButtons->addWidget(BtnChargeSitu);
@@ -444,6 +471,10 @@ void TPageDeGardeForm::buildForm()
 void TPageDeGardeForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A window restored from the task bar shows its children again: that is no new showing of
+    // the page, and refilling would move the user's cursor.
+    if (event->spontaneous())
+        return;
     plat::guarded([this] {
         ShowCurrentData();
         EditCommune->setFocus();
@@ -481,8 +512,8 @@ void TPageDeGardeForm::fill()
     setLineText(EditDevis, c.NumDevis);
     setLineText(EditAdresse, c.Adresse);
     setDate(DatePick, c.Date);
-    ComboObjectifs->setEditText(c.Objectifs);
-    ComboTypeReseau->setEditText(c.TypeReseau);
+    setComboText(ComboObjectifs, c.Objectifs);
+    setComboText(ComboTypeReseau, c.TypeReseau);
 
     m_fichierLogo = safeLogoName(c.FichierLogo);
     BtnAdresseLogo->setEnabled(false);
@@ -492,7 +523,8 @@ void TPageDeGardeForm::fill()
     if (!c.LogoSuppl.isEmpty())
         Situation->loadFromMemory(c.LogoSuppl);
 
-    CBIntitulOuvrage->setCurrentIndex(CBIntitulOuvrage->findText(c.IntituleOuvrage, Qt::MatchExactly));
+    CBIntitulOuvrage->setCurrentIndex(
+        CBIntitulOuvrage->findText(c.IntituleOuvrage, Qt::MatchExactly | Qt::MatchCaseSensitive));
     setLineText(EditOuvrage, c.MaitreOuvrage);
     setLineText(EditOeuvre, c.MaitreOeuvre);
     setLineText(EditEntreprise, c.Entreprise);
@@ -579,9 +611,9 @@ void TPageDeGardeForm::EditChange(QObject* sender)
     } else if (sender == ComboTypeReseau) {
         c.TypeReseau = ComboTypeReseau->currentText();
     } else if (sender == MemoObs) {
-        c.Observations.setText(MemoObs->toPlainText());
+        c.Observations.items() = memoLines(MemoObs);
     } else if (sender == MemoMentionsCofrac) {
-        c.MentionsCofrac.setText(MemoMentionsCofrac->toPlainText());
+        c.MentionsCofrac.items() = memoLines(MemoMentionsCofrac);
     } else if (auto* d = qobject_cast<QDateEdit*>(sender)) {
         const plat::TDateTime value = plat::qDateToOle(d->date());
         if (d == DatePick)

@@ -80,6 +80,7 @@ ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<doub
 
 QString formatLabel(const Axis& a, double v)
 {
+    // The locale the program's other numbers use, so a chart and the counters beside it agree.
     const QChar dec = a.decimalSeparator.isNull() ? plat::DecimalSeparator() : a.decimalSeparator;
     const QChar thou = a.thousandSeparator.isNull() ? plat::ThousandSeparator() : a.thousandSeparator;
     if (std::abs(v) < 1e-12)
@@ -393,15 +394,40 @@ double distanceTo(const QPointF& p, const QRectF& r)
     return std::hypot(dx, dy);
 }
 
-// The place nearest to the point, inside the plot, that crosses none of the lines; just below
-// the point when that is free. With no free place, below the point all the same.
-QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, const QVector<QLineF>& lines)
+// What a label that must stay clear has to keep off: the solid lines and the other labels, and
+// better also the pipe circles (a label over a circle stays readable, so that is only avoided).
+struct Obstacles {
+    QVector<QLineF> lines;
+    QVector<QRectF> labels;
+    QVector<QPair<QPointF, double>> circles;   // centre and radius, in pixels
+
+    bool blocks(const QRectF& r) const
+    {
+        if (crosses(r, lines))
+            return true;
+        for (const QRectF& l : labels)
+            if (r.intersects(l))
+                return true;
+        return false;
+    }
+    bool overCircle(const QRectF& r) const
+    {
+        for (const auto& [centre, radius] : circles)
+            if (distanceTo(centre, r) < radius)
+                return true;
+        return false;
+    }
+};
+
+// The place nearest to the point, inside the plot, that crosses no line and no other label;
+// just below the point when that is free. With no free place, below the point all the same.
+QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, const Obstacles& obstacles)
 {
     const double gap = 3;
     const double w = size.width();
     const double h = size.height();
     const QRectF below = moveInside(QRectF(at.x() - w / 2, at.y() + gap, w, h), plot);
-    if (!crosses(below, lines))
+    if (!obstacles.blocks(below) && !obstacles.overCircle(below))
         return below;
     QRectF best = below;
     double bestCost = std::numeric_limits<double>::infinity();
@@ -410,8 +436,9 @@ QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, con
         for (int k = -16; k <= 16; ++k) {
             const QRectF r = moveInside(QRectF(at.x() - w / 2 + k * w / 8, top, w, h), plot);
             // Below the point reads best; a label above it sits where the curve came from.
-            const double cost = distanceTo(at, r) + (r.center().y() < at.y() ? 2 : 0);
-            if (cost < bestCost && !crosses(r, lines)) {
+            const double cost = distanceTo(at, r) + (r.center().y() < at.y() ? 2 : 0)
+                + (obstacles.overCircle(r) ? 2 * h : 0);
+            if (cost < bestCost && !obstacles.blocks(r)) {
                 best = r;
                 bestCost = cost;
             }
@@ -433,14 +460,14 @@ QSizeF labelSize(const LabelStyle& st, const QString& text)
     return {fm.horizontalAdvance(text) + 4, fm.height()};
 }
 
-// Every label inside the plot: moved inward when its point is near a side. A label that must
-// stay clear of the lines tries below its point first (a curve comes from above), then beside
-// and above it.
+// Every label inside the plot: moved inward when its point is near a side. A point above or
+// below the plot (a pipe deeper than the chart goes) is not on the chart, so neither is its
+// label. A label that must stay clear of the lines is placed last, off the other labels too: it
+// tries below its point first (a curve comes from above), then beside and above it.
 QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g)
 {
     QVector<PlacedLabel> out;
-    QVector<QLineF> solid;
-    bool solidDone = false;
+    QVector<int> clear;   // indexes in out still to place
     const QRectF plot = g.plot;
     for (const Series& s : model.series) {
         if (!s.active || !s.labels.visible)
@@ -449,34 +476,50 @@ QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g
             if (pt.isNull || pt.label.isEmpty())
                 continue;
             const QPointF at(g.xToPixel(pt.x), g.yToPixel(pt.y));
+            if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || at.y() < plot.top() - 1
+                || at.y() > plot.bottom() + 1)
+                continue;
             const QSizeF size = labelSize(s.labels, pt.label);
-            const double w = size.width();
-            const double h = size.height();
-            QRectF r(at.x() - w / 2, at.y() - s.labels.offset - h, w, h);
-            if (s.labels.clearOfLines) {
-                if (!solidDone) {
-                    for (const Series& other : model.series)
-                        if (drawsLine(other) && other.penStyle == Qt::SolidLine)
-                            for (const QPolygonF& piece : seriesPieces(g, other))
-                                for (int i = 1; i < piece.size(); ++i)
-                                    solid.append(QLineF(piece[i - 1], piece[i]));
-                    solidDone = true;
-                }
-                r = clearPlace(at, size, plot, solid);
-            } else {
-                r = moveInside(r, plot);
-            }
-            out.append({&s, &pt, r, at});
+            const QRectF r(at.x() - size.width() / 2, at.y() - s.labels.offset - size.height(), size.width(),
+                           size.height());
+            if (s.labels.clearOfLines)
+                clear.append(int(out.size()));
+            out.append({&s, &pt, moveInside(r, plot), at});
         }
+    }
+    if (clear.isEmpty())
+        return out;
+
+    Obstacles obstacles;
+    for (const Series& other : model.series)
+        if (drawsLine(other) && other.penStyle == Qt::SolidLine)
+            for (const QPolygonF& piece : seriesPieces(g, other))
+                for (int i = 1; i < piece.size(); ++i)
+                    obstacles.lines.append(QLineF(piece[i - 1], piece[i]));
+    for (const Circle& c : model.circles) {
+        const double rp = g.yLengthToPixels(c.radius);
+        obstacles.circles.append({QPointF(g.xToPixel(c.x), g.yToPixel(c.yTop) + rp), rp});
+    }
+    for (int i = 0; i < out.size(); ++i)
+        if (!clear.contains(i))
+            obstacles.labels.append(out[i].rect);
+    for (const int i : clear) {
+        PlacedLabel& l = out[i];
+        l.rect = clearPlace(l.at, l.rect.size(), plot, obstacles);
+        obstacles.labels.append(l.rect);
     }
     return out;
 }
 
 void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const QPointF& at,
-               const QRectF& r, const QString& text)
+               const QRectF& r, const QString& text, const QRectF& plot)
 {
     const double px = at.x();
     const double py = at.y();
+    // The arrow and the triangle mark a point of the plot: none in the margins or over the axes
+    // for a point beside the range (its label is moved inside all the same).
+    p.save();
+    p.setClipRect(plot.adjusted(-5, -5, 5, 5), Qt::IntersectClip);
     // The arrow runs from the label down to the point, when the label is above it.
     const double tipY = st.pointTriangle ? py - 3 : py;
     if (st.arrow && r.bottom() < tipY) {
@@ -491,6 +534,7 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const
         p.setBrush(Qt::NoBrush);
         p.drawPolygon(QPolygonF({QPointF(px - 4, py - 3), QPointF(px + 4, py - 3), QPointF(px, py + 4)}));
     }
+    p.restore();
     if (st.background.isValid())
         p.fillRect(r, st.background);
     if (st.frame) {
@@ -695,7 +739,7 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
 
     // Point labels, above the series and the axes.
     for (const PlacedLabel& l : placeLabels(model, g))
-        drawLabel(painter, l.series->labels, QColor(0, 0, 0), l.at, l.rect, l.point->label);
+        drawLabel(painter, l.series->labels, QColor(0, 0, 0), l.at, l.rect, l.point->label, g.plot);
 
     if (!L.titleRect.isEmpty()) {
         painter.fillRect(L.titleRect, QColor(0, 0, 0));

@@ -38,7 +38,7 @@ struct LabelStyle {
     QColor background;             // invalid: transparent
     bool frame = false;
     // Placed just below its point, else beside or above it, so that it crosses no solid line of
-    // the chart; every label stays inside the plot.
+    // the chart and no other label; every label stays inside the plot.
     bool clearOfLines = false;
 };
 
@@ -157,7 +157,8 @@ ChartGeometry layoutChart(const ChartModel& model, const QSizeF& logicalSize,
 void paint(QPainter& painter, const QRectF& target, const ChartModel& model,
            const RenderOptions& options = {});
 
-// Where the point labels are drawn, in logical pixels, in series and point order (tests).
+// Where the point labels are drawn, in logical pixels, in series and point order; a point above
+// or below the plot has none (tests).
 QVector<QRectF> pointLabelRects(const ChartModel& model, const QSizeF& logicalSize,
                                 const RenderOptions& options = {});
 

@@ -449,12 +449,12 @@ void TestAcquisition::showStartsClean()
     QCOMPARE(b.form.memoLineCount(), 0);
     QCOMPARE(b.form.penetrogram().series[0].count(), 0);
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 2.0);
-    // Depth labels with one precision: "0,9", "1,0", "1,1", not "1".
+    // Depth labels with one precision and the counters' separator: "0,9", "1,0", "1,1", not "1".
     for (const QSizeF size : {QSizeF(300, 300), QSizeF(300, 900)}) {
         const QStringList depths = plat::chart::axisLabels(b.form.penetrogram(), true, size);
         QVERIFY(depths.size() > 2);
         for (const QString& label : depths)
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+[.,]\\d$")).match(label).hasMatch(), qPrintable(label));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(label).hasMatch(), qPrintable(label));
     }
     QCOMPARE(b.form.delays().series[0].count(), 0);
     b.form.reject();

@@ -118,6 +118,7 @@ private slots:
     void cmykJpegLoads();
     void resizeGivesExactSize();
     void saveJpegDecodesAgain();
+    void transparentPictureSavedOnWhite();
     void saveJpegFile();
 };
 
@@ -246,6 +247,23 @@ void TestImageBox::saveJpegDecodesAgain()
     ImageBox again;
     QVERIFY(again.loadFromMemory(jpeg));
     QCOMPARE(again.image().size(), QSize(57, 31));
+}
+
+void TestImageBox::transparentPictureSavedOnWhite()
+{
+    // A signature scanned onto a transparent background: JPEG has no transparency, and the
+    // background must come out as paper, not as the black of its hidden colour.
+    QImage signature(60, 30, QImage::Format_ARGB32);
+    signature.fill(Qt::transparent);
+    for (int x = 10; x < 50; ++x)
+        for (int y = 10; y < 20; ++y)
+            signature.setPixel(x, y, qRgb(0, 0, 160));
+    ImageBox box;
+    QVERIFY(box.loadFromMemory(encode(signature, "png")));
+    ImageBox again;
+    QVERIFY(again.loadFromMemory(box.saveJpeg()));
+    QVERIFY(qGray(again.image().pixel(5, 5)) > 240);
+    QVERIFY(qBlue(again.image().pixel(30, 15)) > qRed(again.image().pixel(30, 15)) + 60);
 }
 
 void TestImageBox::saveJpegFile()

@@ -120,6 +120,8 @@ private slots:
     void refusalLabelClearOfTheCurve();
     void axisLabelsACharacterApart_data();
     void axisLabelsACharacterApart();
+    void refusalLabelClearOfOtherLabelsAndPipes();
+    void labelsOfPointsOffTheChart();
     void pdfPageSmoke();
     void widgetRubberBandZoomAndUndo();
 };
@@ -601,4 +603,72 @@ void TestChart::axisLabelsACharacterApart()
                                                       .arg(labels[i - 1], labels[i])));
         }
     }
+}
+
+void TestChart::refusalLabelClearOfOtherLabelsAndPipes()
+{
+    // The last blow right above a pipe whose label sits where the refusal label would go, and a
+    // wide pipe circle under both.
+    ChartModel m = baseModel();
+    Series curve;
+    curve.addXY(3, 0.2);
+    curve.addXY(5, 1.2);
+    m.series.push_back(curve);
+    Series refus = labelSeries();
+    refus.labels.bold = true;
+    refus.labels.clearOfLines = true;
+    refus.addXY(5, 1.2, QStringLiteral("REFUS DE BATTAGE"));
+    m.series.push_back(refus);
+    Series pipes = labelSeries(6);
+    pipes.addXY(5, 1.25, QStringLiteral("Eaux usées DN300"));
+    m.series.push_back(pipes);
+    m.circles.append({5, 1.25, 0.3});
+
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const QVector<QRectF> rects = pointLabelRects(m, PageSize);
+    QCOMPARE(rects.size(), 2);
+    const QRectF refusRect = rects[0];   // series order: the refusal first
+    QVERIFY(inside(refusRect, g.plot));
+    QVERIFY(!refusRect.intersects(rects[1]));
+    QVERIFY(!hits(refusRect, QLineF(g.xToPixel(3), g.yToPixel(0.2), g.xToPixel(5), g.yToPixel(1.2))));
+    // Off the circle when a place near the point is free of it.
+    const double rp = g.yLengthToPixels(0.3);
+    const QPointF centre(g.xToPixel(5), g.yToPixel(1.25) + rp);
+    const double dx = std::max({refusRect.left() - centre.x(), 0.0, centre.x() - refusRect.right()});
+    const double dy = std::max({refusRect.top() - centre.y(), 0.0, centre.y() - refusRect.bottom()});
+    QVERIFY(std::hypot(dx, dy) >= rp);
+    QVERIFY(refusRect.adjusted(-150, -150, 150, 150).contains(QPointF(g.xToPixel(5), g.yToPixel(1.2))));
+}
+
+void TestChart::labelsOfPointsOffTheChart()
+{
+    // Depth range 0 to 2 m. A pipe or water level deeper than the chart is not on it: no label
+    // pulled up to the bottom frame. One on the bottom line is; one beside the value range keeps
+    // its label inside, without an arrow in the margin.
+    ChartModel m = baseModel();
+    Series pipes = labelSeries(6);
+    pipes.addXY(5, 2.4, QStringLiteral("Sous le graphique"));
+    pipes.addXY(5, 2.0, QStringLiteral("Au fond"));
+    pipes.addXY(5, -0.3, QStringLiteral("Au-dessus"));
+    m.series.push_back(pipes);
+    Series water = labelSeries(27);
+    water.labels.arrow = true;
+    water.labels.pointTriangle = true;
+    water.labels.arrowColor = QColor(0, 0, 255);
+    water.addXY(-4, 1.0, QStringLiteral("Nappe"));
+    m.series.push_back(water);
+
+    const ChartGeometry g = layoutChart(m, PageSize);
+    const QVector<QRectF> rects = pointLabelRects(m, PageSize);
+    QCOMPARE(rects.size(), 2);
+    QVERIFY(inside(rects[0], g.plot));
+    QVERIFY(rects[0].bottom() < g.yToPixel(2.0));
+    QVERIFY(inside(rects[1], g.plot));
+
+    const QImage img = render(m);
+    int blueOutside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < int(g.plot.left()) - 6; ++x)
+            blueOutside += near(img.pixel(x, y), QColor(0, 0, 255), 90);
+    QCOMPARE(blueOutside, 0);
 }

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 
 namespace {
@@ -116,6 +118,15 @@ private slots:
         QCOMPARE(m_form->CBIntitulOuvrage->currentText(), QStringLiteral("Client :"));
         QCOMPARE(m_form->ComboObjectifs->currentText(), QStringLiteral("Objectif libre"));
         QCOMPARE(m_form->ComboTypeReseau->currentText(), QStringLiteral("Eaux usées"));
+        QCOMPARE(m_form->ComboTypeReseau->currentIndex(), 0);
+        QCOMPARE(m_form->ComboObjectifs->currentIndex(), -1);   // a free text: no item
+        cart().Objectifs = QStringLiteral("Autocontrôle");
+        cart().TypeReseau = QStringLiteral("eaux pluviales");   // another case is another text
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->ComboObjectifs->currentIndex(), 4);
+        QCOMPARE(m_form->ComboTypeReseau->currentIndex(), -1);
+        QCOMPARE(m_form->ComboTypeReseau->currentText(), QStringLiteral("eaux pluviales"));
+        QCOMPARE(cart().TypeReseau, QStringLiteral("eaux pluviales"));
         QCOMPARE(m_form->MemoObs->toPlainText(), QStringLiteral("Ligne 1\nLigne 2"));
         QCOMPARE(m_form->DatePick->date(), QDate(2026, 3, 14));
         QVERIFY(m_form->LMDCBPasFiches->isChecked());
@@ -131,6 +142,124 @@ private slots:
         m_form->ShowCurrentData();
         QCOMPARE(m_form->CBIntitulOuvrage->currentIndex(), -1);
         QCOMPARE(cart().IntituleOuvrage, QStringLiteral("Propriétaire :"));
+        QVERIFY(!m_job->Modifie);
+    }
+
+    void everyControlShowsAndWritesItsOwnField()
+    {
+        // Each control against its own field, both ways: a fill shows it, typing writes it and
+        // nothing else.
+        TCartouche& c = cart();
+        const std::pair<const char*, QString*> texts[] = {
+            {"EditCommune", &c.Commune},         {"EditAdresse", &c.Adresse},
+            {"EditNum", &c.NumDossier},          {"EditDevis", &c.NumDevis},
+            {"EditOuvrage", &c.MaitreOuvrage},   {"EditOeuvre", &c.MaitreOeuvre},
+            {"EditEntreprise", &c.Entreprise},   {"EditNumCofrac", &c.NumCofrac},
+            {"EditEtabli", &c.NomEtabli},        {"EditVerifie", &c.NomVerifie},
+            {"EditApprouve", &c.NomApprouve},
+        };
+        const std::pair<const char*, plat::TDateTime*> dates[] = {
+            {"DatePick", &c.Date}, {"LMDCalEditEtabli", &c.DateEtabli},
+            {"LMDCalEditVerifie", &c.DateVerifie}, {"LMDCalEditApprouve", &c.DateApprouve}};
+        for (const auto& [name, field] : texts)
+            *field = QLatin1String(name) + QStringLiteral(" du dossier");
+        int day = 1;
+        for (const auto& [name, field] : dates)
+            *field = plat::qDateToOle(QDate(2025, 5, day++));
+        c.Cofrac = true;   // the accreditation number can be typed only then
+        c.MentionsCofrac = QStringList{QStringLiteral("Mention")};
+        m_form->ShowCurrentData();
+        QVERIFY(!m_job->Modifie);
+        for (const auto& [name, field] : texts) {
+            const auto* e = m_form->findChild<QLineEdit*>(QLatin1String(name));
+            QVERIFY2(e, name);
+            QCOMPARE(e->text(), *field);
+        }
+        day = 1;
+        for (const auto& [name, field] : dates) {
+            const auto* d = m_form->findChild<QDateEdit*>(QLatin1String(name));
+            QVERIFY2(d, name);
+            QCOMPARE(d->date(), QDate(2025, 5, day++));
+        }
+        QCOMPARE(m_form->MemoMentionsCofrac->toPlainText(), QStringLiteral("Mention"));
+
+        const auto expected = [&](int typedUpTo) {
+            for (int i = 0; i < int(std::size(texts)); ++i) {
+                const QString want = QLatin1String(texts[i].first)
+                    + (i <= typedUpTo ? QStringLiteral(" saisi") : QStringLiteral(" du dossier"));
+                if (*texts[i].second != want)
+                    return QStringLiteral("%1: %2").arg(QLatin1String(texts[i].first), *texts[i].second);
+            }
+            return QString();
+        };
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            auto* e = m_form->findChild<QLineEdit*>(QLatin1String(texts[i].first));
+            m_job->Modifie = false;
+            e->clear();
+            QTest::keyClicks(e, QLatin1String(texts[i].first) + QStringLiteral(" saisi"));
+            QVERIFY(m_job->Modifie);
+            const QString wrong = expected(i);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        for (int i = 0; i < int(std::size(dates)); ++i) {
+            m_form->findChild<QDateEdit*>(QLatin1String(dates[i].first))->setDate(QDate(2026, 1, 10 + i));
+            for (int k = 0; k < int(std::size(dates)); ++k)
+                QCOMPARE(*dates[k].second, plat::qDateToOle(k <= i ? QDate(2026, 1, 10 + k) : QDate(2025, 5, k + 1)));
+        }
+        m_form->MemoMentionsCofrac->setPlainText(QStringLiteral("L1\nL2"));
+        QCOMPARE(c.MentionsCofrac.items(), (QStringList{"L1", "L2"}));
+        QCOMPARE(c.Observations.items(), (QStringList{"Ligne 1", "Ligne 2"}));
+    }
+
+    void memoEditKeepsTheOtherLinesAsTheyWere()
+    {
+        // A last empty line and non-breaking spaces (French "Prix : 10") come back unchanged
+        // when another line is edited.
+        const QStringList job{QStringLiteral("Ligne 1"), QStringLiteral("Prix\u00A0: 10"), QString()};
+        cart().Observations.items() = job;
+        cart().Cofrac = true;
+        cart().MentionsCofrac.items() = job;
+        m_form->ShowCurrentData();
+        for (QPlainTextEdit* memo : {m_form->MemoObs, m_form->MemoMentionsCofrac}) {
+            QTextCursor cursor = memo->textCursor();
+            cursor.movePosition(QTextCursor::Start);
+            memo->setTextCursor(cursor);
+            QTest::keyClicks(memo, QStringLiteral("x"));
+        }
+        const QStringList want{QStringLiteral("xLigne 1"), QStringLiteral("Prix\u00A0: 10"), QString()};
+        QCOMPARE(cart().Observations.items(), want);
+        QCOMPARE(cart().MentionsCofrac.items(), want);
+        m_form->MemoObs->clear();
+        QVERIFY(cart().Observations.isEmpty());
+    }
+
+    void mentionLinesCentredNotWrapped()
+    {
+        m_form->resize(900, 700);
+        const QString line(200, u'M');
+        cart().MentionsCofrac = QStringList{line, QStringLiteral("b")};
+        m_form->ShowCurrentData();
+        const QTextOption option = m_form->MemoMentionsCofrac->document()->defaultTextOption();
+        QCOMPARE(option.wrapMode(), QTextOption::NoWrap);
+        QVERIFY(option.alignment() & Qt::AlignHCenter);
+    }
+
+    void showingFillsButRestoringTheWindowDoesNot()
+    {
+        QWidget window;
+        auto* form = new TPageDeGardeForm(&window, m_job.get(), m_settings.get());
+        window.show();
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Saint-Étienne"));
+        cart().Commune = QStringLiteral("Autre commune");
+        // Restored from the task bar: the user finds the page as it was left.
+        window.setWindowState(Qt::WindowMinimized);
+        window.setWindowState(Qt::WindowNoState);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Saint-Étienne"));
+        // Shown again by the main window: filled from the job.
+        form->hide();
+        form->show();
+        QCOMPARE(form->EditCommune->text(), QStringLiteral("Autre commune"));
         QVERIFY(!m_job->Modifie);
     }
 
@@ -179,6 +308,25 @@ private slots:
         QCOMPARE(cart().NumDossier.size(), 50);
     }
 
+    void longerTextThanTheLimitShownWhole()
+    {
+        // 50 characters is a limit on typing: a longer number from an older job or the
+        // settings is shown whole, and editing one character keeps the others.
+        const QString number = QStringLiteral("DOSSIER-") + QString(52, u'7');
+        cart().NumDossier = number;
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->EditNum->text(), number);
+        m_form->EditNum->setCursorPosition(0);
+        QTest::keyClick(m_form->EditNum, Qt::Key_Delete);
+        QTest::keyClicks(m_form->EditNum, QStringLiteral("dX"));   // one more than there was: refused
+        QCOMPARE(cart().NumDossier, QStringLiteral("d") + number.mid(1));
+        // The next job's short number gets the limit of 50 back.
+        cart().NumDossier = QStringLiteral("D-1");
+        m_form->ShowCurrentData();
+        m_form->EditNum->setText(QString(60, u'9'));
+        QCOMPARE(cart().NumDossier.size(), 50);
+    }
+
     void checkBoxesWriteWithoutMarking()
     {
         m_form->LMDCBPointsTraces->click();
@@ -193,6 +341,13 @@ private slots:
         m_form->EditCommune->clear();
         typeText(m_form->EditCommune, QStringLiteral("Łódź €"));
         QCOMPARE(cart().Commune, QStringLiteral("ód €"));
+        m_form->ComboObjectifs->clearEditText();
+        typeText(m_form->ComboObjectifs->lineEdit(), QStringLiteral("Essai ✓"));
+        QCOMPARE(cart().Objectifs, QStringLiteral("Essai "));
+        QLineEdit* address = m_form->adresseLogoForm()->EditCartouche1;
+        address->clear();
+        typeText(address, QStringLiteral("Société Ł"));
+        QCOMPARE(address->text(), QStringLiteral("Société "));
         m_form->MemoObs->clear();
         m_form->MemoObs->insertPlainText(QStringLiteral("Œuvre ✓ ok"));
         QCOMPARE(m_form->MemoObs->toPlainText(), QStringLiteral("Œuvre  ok"));
@@ -274,6 +429,11 @@ private slots:
         m_form->BtnChargeSitu->click();   // any folder will do
         QCOMPARE(decodeBytes(cart().LogoSuppl).size(), QSize(300, 200));   // not scaled
         QVERIFY(!m_form->Situation->isEmpty());
+        m_job->Modifie = false;
+        m_form->BtnSansSitu->click();
+        QVERIFY(cart().LogoSuppl.isEmpty());
+        QVERIFY(m_form->Situation->isEmpty());
+        QVERIFY(m_job->Modifie);
 
         dialogs.answerFile(m_dir.filePath(QStringLiteral("Ailleurs/Casse.jpg")));
         m_form->BtnChargeSitu->click();

@@ -56,6 +56,20 @@ QList<QPointF> realPoints(const Series& s)
 
 bool close(double a, double b) { return std::abs(a - b) < 1e-9; }
 
+// Pipe n (1 to 3) of a test.
+void setPipe(TTestPenetro& t, int n, const QString& label, const QString& depth, const QString& diameter,
+             const QString& posX)
+{
+    QString* const fields[3][4] = {
+        {&t.LibeleCanalisation1, &t.ProfCanalisation1, &t.DiametreCanalisation1, &t.PosXCanalisation1},
+        {&t.LibeleCanalisation2, &t.ProfCanalisation2, &t.DiametreCanalisation2, &t.PosXCanalisation2},
+        {&t.LibeleCanalisation3, &t.ProfCanalisation3, &t.DiametreCanalisation3, &t.PosXCanalisation3}};
+    *fields[n - 1][0] = label;
+    *fields[n - 1][1] = depth;
+    *fields[n - 1][2] = diameter;
+    *fields[n - 1][3] = posX;
+}
+
 } // namespace
 
 class TestPenetroChart : public QObject {
@@ -80,6 +94,8 @@ private slots:
     void noEventsRunWhileDrawing();
     void renderOnImageAndPdf();
     void waterLevelAtPositionZeroInSight();
+    void labelsReadableOnAFieldPenetrogram_data();
+    void labelsReadableOnAFieldPenetrogram();
 
 private:
     Settings m_settings;
@@ -375,15 +391,9 @@ void TestPenetroChart::unreadableBlowKeepsTheBlowsBefore()
 void TestPenetroChart::pipesAndWater()
 {
     TTestPenetro* t = addTest("12");
-    t->LibeleCanalisation1 = "EU 300";
-    t->ProfCanalisation1 = "1,2";
-    t->DiametreCanalisation1 = "300";
-    t->PosXCanalisation1 = "0";
+    setPipe(*t, 1, "EU 300", "1,2", "300", "0");
     t->ProfCanalisation2 = "0,000";   // not drawn
-    t->LibeleCanalisation3 = "EP";
-    t->ProfCanalisation3 = "0.5";
-    t->DiametreCanalisation3 = "200";
-    t->PosXCanalisation3 = "3";
+    setPipe(*t, 3, "EP", "0.5", "200", "3");
     t->LibeleNiveauEau = "NE";
     t->ProfNiveauEau = "0.9";
     t->PosXNiveauEau = "0";
@@ -496,6 +506,73 @@ void TestPenetroChart::waterLevelAtPositionZeroInSight()
             blue += c.blue() > 150 && c.red() < 120 && c.green() < 120;
         }
     QVERIFY(blue >= 10);
+}
+
+void TestPenetroChart::labelsReadableOnAFieldPenetrogram_data()
+{
+    QTest::addColumn<bool>("functionG");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("function B, report page") << false << QSize(500, 916);
+    QTest::newRow("function B, small view") << false << QSize(300, 450);
+    QTest::newRow("function G, report page") << true << QSize(500, 916);
+    QTest::newRow("function G, small view") << true << QSize(300, 450);
+}
+
+void TestPenetroChart::labelsReadableOnAFieldPenetrogram()
+{
+    // Pipes and water level left at position 0, a refusal at the last blow, a pipe deeper than
+    // the chart: every label inside the plot, the refusal off the curve and off the others.
+    QFETCH(bool, functionG);
+    QFETCH(QSize, size);
+    TTestPenetro* t = addTest("21");
+    if (functionG) {
+        t->FonctionB = 0;
+        t->FonctionG = 1;
+        t->Norme = true;
+        t->PasH = "0,10";
+    }
+    QStringList blows;
+    for (int i = 0; i < 60; ++i)
+        blows << QStringLiteral("%1=1").arg(10 + (i * 7) % 15);
+    t->Mesures = blows;
+    t->Refus = 1;
+    setPipe(*t, 1, "Canalisation eaux usées DN 300", "1,1", "300", "0");
+    setPipe(*t, 2, "EP", "0,6", "200", "0");
+    setPipe(*t, 3, "Gaz", "1,8", "110", "0");   // below the 1.5 m drawn
+    t->LibeleNiveauEau = "Nappe phréatique";
+    t->ProfNiveauEau = "0,9";
+    t->PosXNiveauEau = "0";
+    PenetroChart chart;
+    DrawPenetrogram(chart, *m_job, 1);
+
+    const auto g = plat::chart::layoutChart(chart.model, QSizeF(size));
+    const QVector<QRectF> rects = plat::chart::pointLabelRects(chart.model, QSizeF(size));
+    QCOMPARE(rects.size(), 4);   // refusal, water level, two pipes
+    for (const QRectF& r : rects)
+        QVERIFY2(g.plot.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(r),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    const QRectF refus = rects[0];
+    for (int i = 1; i < rects.size(); ++i)
+        QVERIFY(!refus.intersects(rects[i]));
+    const Series& curve = functionG ? chart.Series4() : chart.Series1();
+    QVERIFY(curve.count() > 5);
+    QPointF previous;
+    bool first = true;
+    for (const auto& p : curve.points) {
+        if (p.isNull)
+            continue;
+        const QPointF here(g.xToPixel(p.x), g.yToPixel(p.y));
+        if (!first) {
+            // Stairs go down, then across.
+            const QPointF corner = functionG ? QPointF(previous.x(), here.y()) : here;
+            for (const QLineF& l : {QLineF(previous, corner), QLineF(corner, here)})
+                for (int k = 0; k <= 100; ++k)
+                    QVERIFY2(!refus.contains(l.pointAt(k / 100.0)),
+                             qPrintable(QStringLiteral("curve at %1,%2").arg(l.pointAt(k / 100.0).x()).arg(l.pointAt(k / 100.0).y())));
+        }
+        previous = here;
+        first = false;
+    }
 }
 
 QTEST_MAIN(TestPenetroChart)
