@@ -146,7 +146,12 @@ class TestReportCommands : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // Never the desktop's own mail program, even after a test that ended early.
+        qputenv("MAILER", "/bin/true");
+    }
 
     void pdfNames_data()
     {
@@ -429,7 +434,7 @@ private slots:
             QVERIFY(dialogs.shown().size() == (pdf ? 1u : 0u));
         else
             QCOMPARE(dialogs.shown().back().text, box);
-        qunsetenv("MAILER");
+        qputenv("MAILER", "/bin/true");
     }
 
     // The window goes on while the mail program runs: the command returns at once and the
@@ -453,7 +458,7 @@ private slots:
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.at(0).at(0).toInt(), 0);
         QVERIFY(dialogs.shown().empty());
-        qunsetenv("MAILER");
+        qputenv("MAILER", "/bin/true");
     }
 
     void mailStopsWhenThePdfFails()
@@ -477,7 +482,7 @@ private slots:
         QVERIFY(!QFile::exists(data.filePath("mailto.txt")));
         QVERIFY(QDir(data.filePath("mail")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(dialogs.shown().back().text, QString("page illisible"));
-        qunsetenv("MAILER");
+        qputenv("MAILER", "/bin/true");
     }
 
     void mailProgramMissing()
