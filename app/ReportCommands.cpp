@@ -16,6 +16,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QLocale>
 #include <QPrinter>
 #include <QRadioButton>
@@ -112,12 +115,15 @@ void TReportCommands::askWatermark()
                          == plat::mrYes;
 }
 
-void TReportCommands::prepareRun()
+void TReportCommands::setCallbacks()
 {
     m_engine.Orientation = 0;
     m_engine.SetOnDrawPage(DrawPage);
     m_engine.SetOnBuildPages(BuildPages);
-    m_engine.Zoom = 1.0;
+}
+
+void TReportCommands::setJobMargins()
+{
     if (Job) {
         m_engine.LeftMargin = Job->Entete.Marge;
         m_engine.TopMargin = Job->Entete.MargeH;
@@ -148,7 +154,7 @@ void TReportCommands::PrintItemClick()
     if (ExecDialog(dlg) == QDialog::Accepted
         // The built-in PDF printer writes to a file the user names now.
         && plat::askPrinterOutputFile(m_engine.Printer())) {
-        prepareRun();
+        setCallbacks();
         askWatermark();
         const int count = m_engine.PageCount;
         if (dlg.BtnPage->isChecked()) {
@@ -161,7 +167,9 @@ void TReportCommands::PrintItemClick()
         }
         m_engine.Title = QStringLiteral("Strativore - ")
                          + (Job ? QFileInfo(Job->NomFichier).fileName() : QString());
+        m_engine.Zoom = 1.0;
         m_engine.Copies = dlg.NbCopies;
+        setJobMargins();
         execute();
     }
     if (RepaintChart)
@@ -178,6 +186,10 @@ void TReportCommands::PreviewItemClick()
     preview.Job = Job;
     preview.BuildPages = BuildPages;
     preview.DrawPage = DrawPage;
+    // The whole work area too: without a window manager, or with one that ignores the request,
+    // the maximised state alone leaves a small window.
+    if (QScreen* screen = Window ? Window->screen() : QGuiApplication::primaryScreen())
+        preview.setGeometry(screen->availableGeometry());
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     ExecDialog(preview);
     if (RepaintChart)
@@ -222,9 +234,11 @@ TRunResult TReportCommands::ExportReportPDF(const QString& fileName, bool autoLa
     countPages();
     m_engine.Mode = 2;
     m_engine.AutoLaunch = autoLaunch;
-    prepareRun();
+    setCallbacks();
     m_engine.FirstPage = 1;
     m_engine.LastPage = m_engine.PageCount;
+    m_engine.Zoom = 1.0;
+    setJobMargins();
     m_engine.Copies = 1;
     m_engine.EncryptPdf = true;
     askWatermark();

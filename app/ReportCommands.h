@@ -71,7 +71,9 @@ signals:
 private:
     void countPages();
     void askWatermark();
-    void prepareRun();
+    // Portrait and the engine's own page builder and drawer, for a print or PDF run.
+    void setCallbacks();
+    void setJobMargins();
     TRunResult execute();
 
     TSuperPrint& m_engine;

@@ -63,6 +63,13 @@ void TDeviceLinks::setPanel(int index, const QString& text)
     emit panelChanged(index, text);
 }
 
+void ShowPortBusy(int comNumber)
+{
+    plat::MessageDlg(QStringLiteral("Le port COM") + QString::number(comNumber)
+                         + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système."),
+                     plat::MsgType::Warning, plat::mbOK);
+}
+
 bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
 {
     if (link.isOpen()) link.close();
@@ -70,9 +77,7 @@ bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
     link.setPortNumber(n);
     link.setDevicePath(ComDevicePath(n, IniPath.isEmpty() ? CheminConfigIni : IniPath));
     if (link.open()) return true;
-    plat::MessageDlg(QStringLiteral("Le port COM") + QString::number(n)
-                         + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système."),
-                     plat::MsgType::Warning, plat::mbOK);
+    ShowPortBusy(n);
     link.close();
     return false;
 }

@@ -17,6 +17,8 @@ class Settings;
 
 // The device path of port "COMn": key COMn of [Ports] in the settings file, else /dev/ttyS<n-1>.
 QString ComDevicePath(int comNumber, const QString& iniPath);
+// The warning shown when port "COMn" cannot be opened.
+void ShowPortBusy(int comNumber);
 
 class TDeviceLinks : public QObject {
     Q_OBJECT

@@ -90,9 +90,7 @@ struct DownloadScope {
     {
         try {
             if (closed && !links.VaCommOSD.open())
-                plat::MessageDlg(QStringLiteral("Le port COM") + QString::number(links.VaCommOSD.portNumber())
-                                     + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système."),
-                                 plat::MsgType::Warning, plat::mbOK);
+                ShowPortBusy(links.VaCommOSD.portNumber());
         } catch (...) {
         }
         try {

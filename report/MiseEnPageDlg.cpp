@@ -148,8 +148,13 @@ void TMiseEnPageDlg::FormShow()
 
 void TMiseEnPageDlg::FillSections()
 {
-    if (!Job || Job->Entete.TypeRapport != 4)
+    // Another kind of report has no sections here: nothing of an earlier job stays shown.
+    const bool sections = Job && Job->Entete.TypeRapport == 4;
+    CLOptionsRap->setEnabled(sections);
+    if (!sections) {
+        CLOptionsRap->clear();
         return;
+    }
     CLOptionsRap->setUpdatesEnabled(false);
     CLOptionsRap->clear();
     for (int i = 0; i < 5; ++i) {

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -115,16 +116,25 @@ struct Commands {
     }
 };
 
-// A mail program for xdg-email: records the mailto URL it gets and whether each attachment
-// exists at that moment, then exits with the given code.
-QString mailerScript(const QString& folder, int exitCode)
+// A mail program for xdg-email: records the mailto URL it gets and the files of the folder at
+// that moment (files.txt), optionally waits until the test creates "go" (at most 20 s), then
+// exits with the given code.
+QString mailerScript(const QString& folder, int exitCode, bool waitForGo = false)
 {
     const QString script = folder + QString("/mailer%1.sh").arg(exitCode);
+    const QString wait = waitForGo ? QString("i=0\n"
+                                             "while [ ! -e \"%1/go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n")
+                                         .arg(folder)
+                                   : QString();
     testsupport::writeBytes(script, QString("#!/bin/sh\n"
                                             "printf '%s\\n' \"$1\" > \"%1/mailto.txt\"\n"
+                                            "find \"%1\" -type f > \"%1/files.tmp\"\n"
+                                            "mv \"%1/files.tmp\" \"%1/files.txt\"\n"
+                                            "%3"
                                             "exit %2\n")
                                         .arg(folder)
                                         .arg(exitCode)
+                                        .arg(wait)
                                         .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
@@ -136,7 +146,12 @@ class TestReportCommands : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // Never the desktop's own mail program, even after a test that ended early.
+        qputenv("MAILER", "/bin/true");
+    }
 
     void pdfNames_data()
     {
@@ -192,7 +207,10 @@ private slots:
         Commands c;
         c.answer = [&](QDialog& d) {
             auto& dlg = dynamic_cast<TImpressionDlg&>(d);
+            // Pages counted before the dialog; the run's mode and one copy already set
             QCOMPARE(dlg.PageMax, 5);
+            QCOMPARE(c.engine.Mode, 1);
+            QCOMPARE(c.engine.Copies, 1);
             QVERIFY(dlg.BtnTout->isChecked());
             dlg.BtnPage->setChecked(range);
             dlg.PageDebut = from;
@@ -401,9 +419,13 @@ private slots:
             lines += "   - RUE DES ÉCOLES.KLD\r\n";
         }
         QCOMPARE(attached, expected);
-        // Still there once the mail program has read them.
-        for (const QString& f : expected)
+        // There when the mail program read them, and still there once it has ended.
+        const QStringList present =
+            QString::fromUtf8(testsupport::readBytes(data.filePath("files.txt"))).split('\n', Qt::SkipEmptyParts);
+        for (const QString& f : expected) {
+            QVERIFY2(present.contains(f), qPrintable(f));
             QVERIFY2(QFile::exists(f), qPrintable(f));
+        }
         // The shell drops the last line end.
         lines.chop(2);
         QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded),
@@ -412,7 +434,31 @@ private slots:
             QVERIFY(dialogs.shown().size() == (pdf ? 1u : 0u));
         else
             QCOMPARE(dialogs.shown().back().text, box);
-        qunsetenv("MAILER");
+        qputenv("MAILER", "/bin/true");
+    }
+
+    // The window goes on while the mail program runs: the command returns at once and the
+    // result comes when the mail program ends.
+    void mailDoesNotWaitForTheMailProgram()
+    {
+        QTemporaryDir data;
+        qputenv("MAILER", mailerScript(data.path(), 0, true).toUtf8());
+        plat::ScriptedDialogs dialogs;
+        Commands c(false);
+        c.commands.DataFolder = data.path() + "/";
+        c.job.NomFichier = data.filePath("A.KLD");
+        testsupport::writeBytes(c.job.NomFichier, "job");
+        c.answer = [&](QDialog& d) { dynamic_cast<TTransMailForm&>(d).CBFichierSource->setChecked(true); };
+        QSignalSpy finished(&c.commands, &TReportCommands::mailFinished);
+        c.commands.BtnSendMailClick();
+        QVERIFY(finished.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath("files.txt")), 30000);
+        QVERIFY(finished.isEmpty());
+        testsupport::writeBytes(data.filePath("go"), "");
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        QVERIFY(dialogs.shown().empty());
+        qputenv("MAILER", "/bin/true");
     }
 
     void mailStopsWhenThePdfFails()
@@ -436,7 +482,7 @@ private slots:
         QVERIFY(!QFile::exists(data.filePath("mailto.txt")));
         QVERIFY(QDir(data.filePath("mail")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(dialogs.shown().back().text, QString("page illisible"));
-        qunsetenv("MAILER");
+        qputenv("MAILER", "/bin/true");
     }
 
     void mailProgramMissing()
@@ -484,6 +530,9 @@ private slots:
         Commands c;
         c.answer = [&](QDialog& d) {
             auto& preview = dynamic_cast<TPreviewProForm&>(d);
+            // Maximised, and the whole work area where maximising is not done
+            QVERIFY(preview.windowState() & Qt::WindowMaximized);
+            QCOMPARE(preview.normalGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
             QCOMPARE(preview.CurrentPage, 1);
             QCOMPARE(c.engine.Mode, 0);
             QCOMPARE(c.engine.PageCount, 5);

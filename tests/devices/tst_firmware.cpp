@@ -16,12 +16,16 @@
 
 namespace {
 TDeviceLinks* g_links = nullptr;
+bool g_unplugDuringDownload = false;
 
 // Logged beside each call of the stand-in library.
 const char* consoleState()
 {
     if (!g_links)
         return "";
+    // The console's adapter gone while the download runs: the link cannot be reopened.
+    if (g_unplugDuringDownload && !g_links->VaCommOSD.isOpen())
+        g_links->VaCommOSD.setDevicePath(QStringLiteral("/dev/absent-console"));
     return g_links->VaCommOSD.isOpen() ? (g_links->TimerCommOSD.isActive() ? "open,poll" : "open")
                                        : (g_links->TimerCommOSD.isActive() ? "closed,poll" : "closed");
 }
@@ -156,6 +160,23 @@ private slots:
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
         QVERIFY(links.VaCommOSD.isOpen());
         QVERIFY(links.TimerCommOSD.isActive());
+    }
+
+    void consoleThatCannotBeReopenedIsReported()
+    {
+        TDeviceLinks links;
+        openConsole(links);
+        plat::ScriptedDialogs dialogs;
+        dialogs.answerFile({true, {image}});
+        g_unplugDuringDownload = true;
+        FirmwareDownload(links, nullptr);
+        g_unplugDuringDownload = false;
+        QCOMPARE(calls().last(), QString("Finalize() closed"));
+        QCOMPARE(dialogs.shown().size(), size_t(1));
+        QCOMPARE(dialogs.shown()[0].text, QString("Le port COM4 est déjà occupé\nou n'existe pas sur ce système."));
+        QVERIFY(!links.VaCommOSD.isOpen());
+        // No battery poll on a closed port
+        QVERIFY(!links.TimerCommOSD.isActive());
     }
 
     void cancelledFileChoiceCallsNothing()

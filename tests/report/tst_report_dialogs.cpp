@@ -344,13 +344,26 @@ private slots:
 
     void pageSetupOkWithoutChangeMarksModified()
     {
-        TRapportPenetro job;
-        job.Entete.TypeRapport = 3;   // other kinds: sections neither shown nor written
-        job.Entete.AvecCriteres = true;
         TMiseEnPageDlg dlg;
+        // A report job first, unchanged: still counts as modified.
+        TRapportPenetro report;
+        report.Entete.AvecCriteres = true;
+        dlg.Job = &report;
+        dlg.show();
+        QCOMPARE(dlg.CLOptionsRap->count(), 5);
+        dlg.BtnOK->click();
+        QVERIFY(report.Modifie);
+        QVERIFY(report.Entete.AvecCriteres);
+
+        // Then another kind: its sections are neither shown (none left from the first job)
+        // nor written.
+        TRapportPenetro job;
+        job.Entete.TypeRapport = 3;
+        job.Entete.AvecCriteres = true;
         dlg.Job = &job;
         dlg.show();
         QCOMPARE(dlg.CLOptionsRap->count(), 0);
+        QVERIFY(!dlg.CLOptionsRap->isEnabled());
         dlg.BtnOK->click();
         QVERIFY(job.Modifie);
         QVERIFY(job.Entete.AvecCriteres);
