@@ -562,6 +562,33 @@ private slots:
         QVERIFY(shownTexts(dialogs).size() <= 1);
     }
 
+    // A click on a radio button that is already checked changes nothing (no results reset, no
+    // reload, job not modified); one that checks it acts.
+    void checkedRadioClickedAgain()
+    {
+        m_test->FonctionG = 1;
+        m_test->FonctionB = 0;
+        m_test->Norme = true;
+        m_test->ResultatRemblai = 2;
+        m_test->ResultatEnrobage = 5;
+        show();
+        form().show();
+        const int draws = form().DrawCount;
+        for (QRadioButton* b : {form().LMDRBFonctionG, form().rbNorme, form().LMDRadioLocalisRegard}) {
+            QVERIFY(b->isChecked());
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        }
+        QCOMPARE(m_test->ResultatRemblai, 2);
+        QCOMPARE(m_test->ResultatEnrobage, 5);
+        QCOMPARE(form().DrawCount, draws);
+        QVERIFY(!m_job->Modifie);
+        QTest::mouseClick(form().LMDRBFonctionB, Qt::LeftButton, {}, QPoint(6, form().LMDRBFonctionB->height() / 2));
+        QCOMPARE(m_test->FonctionB, 1);
+        QCOMPARE(m_test->FonctionG, 0);
+        QVERIFY(m_job->Modifie);
+        QVERIFY(form().DrawCount > draws);
+    }
+
     void editsDetails()
     {
         show();
