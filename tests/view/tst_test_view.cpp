@@ -597,6 +597,10 @@ private slots:
         typeAndLeave(form().edtProfPreTrou, "0,5");
         QCOMPARE(form().edtProfPreTrou->text(), QString("0.500"));
         QCOMPARE(m_test->ProfPreTrou, QString("500"));
+        // With the automatic graph depth on, a new pre-hole moves it: reached 1.550 + 0.800.
+        typeAndLeave(form().edtProfPreTrou, "0,8");
+        QCOMPARE(form().edtProfGraphique->text(), QString("2.350"));
+        QCOMPARE(m_test->ProfGraphique, QString("2350.000"));
         // Typing a test number renames the node at once.
         form().edtNumEssai->setFocus();
         form().edtNumEssai->selectAll();
