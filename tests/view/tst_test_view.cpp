@@ -587,6 +587,13 @@ private slots:
         QCOMPARE(m_test->FonctionG, 0);
         QVERIFY(m_job->Modifie);
         QVERIFY(form().DrawCount > draws);
+        // The arrow keys move the check as a click does.
+        QApplication::setActiveWindow(&form());
+        form().LMDRBFonctionB->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form().LMDRBFonctionB));
+        QTest::keyClick(form().LMDRBFonctionB, Qt::Key_Right);
+        QVERIFY(form().LMDRBFonctionG->isChecked());
+        QCOMPARE(m_test->FonctionG, 1);
     }
 
     void editsDetails()
