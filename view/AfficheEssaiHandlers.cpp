@@ -115,15 +115,16 @@ void TAfficheEssaiForm::connectHandlers()
         onExit(e, [this, e] { return edtConditionExit(e); });
 
     connect(chkProfAuto, &QCheckBox::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::chkProfAutoClick));
-    connect(LMDRBFonctionB, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::LMDRBFonctionBClick));
-    connect(LMDRBFonctionG, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::LMDRBFonctionGClick));
+    // A radio button acts when the user's click checks it, not when it was checked already.
+    view::OnUserCheck(LMDRBFonctionB, [this] { LMDRBFonctionBClick(); });
+    view::OnUserCheck(LMDRBFonctionG, [this] { LMDRBFonctionGClick(); });
     connect(cmbh, &QComboBox::activated, this, plat::guardedSlot(this, &TAfficheEssaiForm::cmbhChange));
-    connect(rbNonNorme, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::rbNonNormeClick));
-    connect(rbNorme, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::rbNormeClick));
-    connect(rbEchLog, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::rbEchLogClick));
-    connect(rbEchLin, &QRadioButton::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::rbEchLinClick));
-    connect(LMDRadioLocalisRegard, &QRadioButton::clicked, this, guardedCall([this] { LMDRadioLocalisClick(true); }));
-    connect(LMDRadioLocalisAutre, &QRadioButton::clicked, this, guardedCall([this] { LMDRadioLocalisClick(false); }));
+    view::OnUserCheck(rbNonNorme, [this] { rbNonNormeClick(); });
+    view::OnUserCheck(rbNorme, [this] { rbNormeClick(); });
+    view::OnUserCheck(rbEchLog, [this] { rbEchLogClick(); });
+    view::OnUserCheck(rbEchLin, [this] { rbEchLinClick(); });
+    view::OnUserCheck(LMDRadioLocalisRegard, [this] { LMDRadioLocalisClick(true); });
+    view::OnUserCheck(LMDRadioLocalisAutre, [this] { LMDRadioLocalisClick(false); });
     connect(chkRefus, &QCheckBox::clicked, this, plat::guardedSlot(this, &TAfficheEssaiForm::chkRefusClick));
     connect(cmbResultatRemblai, &QComboBox::activated, this, guardedCall([this] { cmbResultatChange(false); }));
     connect(cmbResultatEnrobage, &QComboBox::activated, this, guardedCall([this] { cmbResultatChange(true); }));

@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 #include "platform/Guard.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace view {
 
@@ -53,6 +55,17 @@ void RefocusLater(QWidget* widget)
     QTimer::singleShot(0, widget, [w] {
         if (w && w->isVisible())
             w->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void OnUserCheck(QAbstractButton* button, std::function<void()> onCheck)
+{
+    // Every click (mouse, space, arrow keys in a group) signals pressed before the state moves.
+    auto before = std::make_shared<bool>(false);
+    QObject::connect(button, &QAbstractButton::pressed, button, [button, before] { *before = button->isChecked(); });
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, before, onCheck] {
+        if (button->isChecked() != *before)
+            plat::guarded(onCheck);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QLayout;
 class QLineEdit;
@@ -38,6 +39,11 @@ void StopExitWatches(QWidget* root);
 // Puts the focus back into the edit once the current event is over (a focus change made while
 // Qt is still moving the focus away would be undone).
 void RefocusLater(QWidget* widget);
+
+// Runs onCheck when the user's click (mouse or keyboard) changes the button's state: a click on
+// a radio button that is already checked runs nothing, as the form's radio buttons expect; a
+// state set by the program runs nothing either.
+void OnUserCheck(QAbstractButton* button, std::function<void()> onCheck);
 
 // Two small arrow buttons stacked beside an edit.
 class SpinButtons : public QWidget {

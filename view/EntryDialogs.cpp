@@ -463,7 +463,6 @@ void TfrmNiveauEau::FormShow()
 
 bool TfrmNiveauEau::edtProfExit(QLineEdit* edit)
 {
-    const int tag = edit == edtProf ? 0 : 1;
     // "Effacer" follows the value before the range test.
     QString text = edit->text();
     text.replace(u',', u'.');
@@ -471,7 +470,12 @@ bool TfrmNiveauEau::edtProfExit(QLineEdit* edit)
         btEffacer->setEnabled(StrToFloatDot(text) != 0);
     } catch (const plat::ConvertError&) {
     }
-    const NumberKind& k = WaterKinds[tag];
+    return checkEdit(edit);
+}
+
+bool TfrmNiveauEau::checkEdit(QLineEdit* edit)
+{
+    const NumberKind& k = WaterKinds[edit == edtProf ? 0 : 1];
     return checkRange(edit, k.maximum, QString::fromUtf8(k.message));
 }
 
@@ -489,8 +493,9 @@ void TfrmNiveauEau::SpinButtonDownClick(int tag)
 
 void TfrmNiveauEau::btOkClick()
 {
+    // The range checks only: "Effacer" follows an edit when it is left, not OK.
     for (QLineEdit* e : {edtProf, edtPosX})
-        if (!edtProfExit(e)) {
+        if (!checkEdit(e)) {
             e->setFocus();
             return;
         }

@@ -97,6 +97,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool checkEdit(QLineEdit* edit);   // the range check of the edit, its message on refusal
 };
 
 // The band texts of the torque readings: "2 à 3m" .. "49 à 50m".

@@ -206,6 +206,8 @@ private slots:
         QCOMPARE(m_test->PosXNiveauEau, QString("3.000"));
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        // OK checks the edits without leaving them: "Effacer" stays usable for the next level.
+        QVERIFY(dlg.btEffacer->isEnabled());
     }
 
     void waterExitEnablesClear()

@@ -562,6 +562,40 @@ private slots:
         QVERIFY(shownTexts(dialogs).size() <= 1);
     }
 
+    // A click on a radio button that is already checked changes nothing (no results reset, no
+    // reload, job not modified); one that checks it acts.
+    void checkedRadioClickedAgain()
+    {
+        m_test->FonctionG = 1;
+        m_test->FonctionB = 0;
+        m_test->Norme = true;
+        m_test->ResultatRemblai = 2;
+        m_test->ResultatEnrobage = 5;
+        show();
+        form().show();
+        const int draws = form().DrawCount;
+        for (QRadioButton* b : {form().LMDRBFonctionG, form().rbNorme, form().LMDRadioLocalisRegard}) {
+            QVERIFY(b->isChecked());
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        }
+        QCOMPARE(m_test->ResultatRemblai, 2);
+        QCOMPARE(m_test->ResultatEnrobage, 5);
+        QCOMPARE(form().DrawCount, draws);
+        QVERIFY(!m_job->Modifie);
+        QTest::mouseClick(form().LMDRBFonctionB, Qt::LeftButton, {}, QPoint(6, form().LMDRBFonctionB->height() / 2));
+        QCOMPARE(m_test->FonctionB, 1);
+        QCOMPARE(m_test->FonctionG, 0);
+        QVERIFY(m_job->Modifie);
+        QVERIFY(form().DrawCount > draws);
+        // The arrow keys move the check as a click does.
+        QApplication::setActiveWindow(&form());
+        form().LMDRBFonctionB->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form().LMDRBFonctionB));
+        QTest::keyClick(form().LMDRBFonctionB, Qt::Key_Right);
+        QVERIFY(form().LMDRBFonctionG->isChecked());
+        QCOMPARE(m_test->FonctionG, 1);
+    }
+
     void editsDetails()
     {
         show();
@@ -570,6 +604,10 @@ private slots:
         typeAndLeave(form().edtProfPreTrou, "0,5");
         QCOMPARE(form().edtProfPreTrou->text(), QString("0.500"));
         QCOMPARE(m_test->ProfPreTrou, QString("500"));
+        // With the automatic graph depth on, a new pre-hole moves it: reached 1.550 + 0.800.
+        typeAndLeave(form().edtProfPreTrou, "0,8");
+        QCOMPARE(form().edtProfGraphique->text(), QString("2.350"));
+        QCOMPARE(m_test->ProfGraphique, QString("2350.000"));
         // Typing a test number renames the node at once.
         form().edtNumEssai->setFocus();
         form().edtNumEssai->selectAll();
