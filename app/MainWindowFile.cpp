@@ -62,6 +62,9 @@ void TMainWindow::showCoverOfNewJob()
 
 bool TMainWindow::AskSaveReport()
 {
+    // A value typed in the shown view whose edit still has the focus is taken first, so the
+    // question is asked for it too and it is not lost by new, open or close.
+    DockedBeforeSave();
     if (!RapportPenetro->Modifie) return false;
     const int answer = plat::MessageDlg(QStringLiteral("Le rapport a été modifié.\rVoulez-vous le sauvegarder ?"),
                                         plat::MsgType::Warning, plat::mbYesNoCancel);

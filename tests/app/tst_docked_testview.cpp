@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "view/AfficheEssai.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -39,6 +40,37 @@ private slots:
         QVERIFY(RapportPenetro->Modifie);
         w.SelectTest(1);
         QTRY_COMPARE(::AfficheEssaiForm->edtNumEssai->text(), QString("1"));
+    }
+
+    void focusedEditTakenBeforeTheSaveQuestion()
+    {
+        // A pre-hole depth typed without leaving the edit, then New: the question is asked and
+        // "Oui" saves the typed value.
+        AppEnv env;
+        const QString job = env.path("reports/CHANTIER.KLD");
+        writeJob(job, 1, {{0, 0}});
+        TMainWindow w(QStringList{});
+        w.OpenLinksOverride = [] {};
+        w.FormShow();
+        QVERIFY(w.OpenReport(job));
+        w.SelectTest(1);
+        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(::AfficheEssaiForm));
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit* preHole = ::AfficheEssaiForm->edtProfPreTrou;
+        preHole->setFocus();
+        QTRY_VERIFY(preHole->hasFocus());
+        preHole->selectAll();
+        QTest::keyClicks(preHole, "0.350");
+        QVERIFY(!RapportPenetro->Modifie);
+        plat::ScriptedDialogs dialogs;
+        dialogs.answer(plat::mrYes);
+        w.NouveauItemClick();
+        QVERIFY(!dialogs.shown().empty());
+        QCOMPARE(dialogs.shown().front().text, QString("Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"));
+        QVERIFY(w.OpenReport(job));
+        QCOMPARE(RapportPenetro->GetTest(1)->ProfPreTrou, QString("350"));
     }
 };
 
