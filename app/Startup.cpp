@@ -44,6 +44,7 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     };
     QApplication::setApplicationName(QStringLiteral("Strativore"));
     QApplication::setApplicationDisplayName(QStringLiteral("Strativore"));
+    plat::InstallQtFrenchTexts();
 
     SingleInstance instance(options.instanceName);
     const bool second = !instance.tryLock();

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
@@ -20,7 +19,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -79,11 +77,6 @@ void TPreviewSheet::paintEvent(QPaintEvent*)
 
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
 {
-    // Qt's own dialog speaks French where Qt's translations are installed.
-    QTranslator french;
-    if (french.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&french);
     QPrintDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("Configuration de l'impression"));
     // The program prints its own range and copies.
