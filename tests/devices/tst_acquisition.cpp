@@ -151,6 +151,7 @@ private slots:
     void gaugeColours();
     void lostLinkMidRod();
     void lostLinkBetweenRods();
+    void lostLinkDecodesWhatCameBefore();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
     void longDebugRodStaysCheap();
@@ -577,6 +578,30 @@ void TestAcquisition::lostLinkBetweenRods()
     QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 1);
     QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+}
+
+void TestAcquisition::lostLinkDecodesWhatCameBefore()
+{
+    // The window is busy when the link goes: the bytes the link took before are still decoded
+    // into the rod, its blows and its record.
+    const QByteArray rod = longRod();
+    Bench b(rod);
+    b.form.setSilenceInterval(20000);
+    QVERIFY(b.open());
+    b.start();
+    QCOMPARE(b.form.state(), AcqState::Acquiring);
+    QObject::disconnect(&b.links.VaCommParams, &plat::SerialLink::received, &b.form, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= rod.size(), 20000);
+    QTest::qWait(50);
+    QVERIFY(b.form.ListeMesures.count() == 0);
+    b.device.stop();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
+    QVERIFY(b.form.Termine());
+    QVERIFY(b.shownText(kLost));
+    QCOMPARE(b.form.ListeMesures.items(), QStringList(13, QStringLiteral("76.4=1")));
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod);
 }
 
 void TestAcquisition::lostLinkBeforeStart()
