@@ -212,8 +212,9 @@ void TestAcquisition::twoRods()
     QCOMPARE(b.form.ListeMesures.items(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
-    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
+    // Compressed as the rod came in, yet the same stream as one level-9 call gives.
+    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
+    QVERIFY(b.form.ListeImpulsions[1] == rawrecords::compress(rod2));
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.512"));
 }
 
@@ -668,7 +669,7 @@ void TestAcquisition::longDebugRodStaysCheap()
     QVERIFY2(blocked >= 0 && blocked < 100, qPrintable(QString::number(blocked)));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
     QVERIFY(b.form.ListeImpulsions[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
     QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
 
     // The delay chart stays small enough to redraw, and keeps the rises of the blows.
