@@ -486,7 +486,11 @@ void TAcquisitionForm::restartRecord()
 
 void TAcquisitionForm::refreshGauge()
 {
-    LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
+    // A lost link has no buffer: a full green gauge would tell the operator all is well.
+    if (m_link && m_link->wasLost())
+        LMDPgBufferComm->setValue(0);
+    else
+        LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
 }
 
 void TAcquisitionForm::showCounter()

@@ -618,6 +618,8 @@ void TestAcquisition::lostLinkBeforeStart()
     QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
     QVERIFY(b.form.isVisible());
     QCOMPARE(b.form.state(), AcqState::Idle);
+    // The buffer gauge no longer shows a full, healthy buffer.
+    QTRY_COMPARE_WITH_TIMEOUT(b.form.LMDPgBufferComm->litBars(), 0, 5000);
     b.form.reject();
 }
 
