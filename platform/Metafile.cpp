@@ -183,24 +183,28 @@ struct WmfPaintScope {
     }
 };
 
+// The SVG writer's drawing calls, with the colours each paints with.
+#define STRATIVORE_WMF_DRAWING(X)                                                              \
+    X(draw_pie, wmfDrawArc_t, Shape)                                                          \
+    X(draw_chord, wmfDrawArc_t, Shape)                                                        \
+    X(draw_arc, wmfDrawArc_t, Shape)                                                          \
+    X(draw_ellipse, wmfDrawArc_t, Shape)                                                      \
+    X(draw_line, wmfDrawLine_t, Shape)                                                        \
+    X(poly_line, wmfPolyLine_t, Shape)                                                        \
+    X(draw_polygon, wmfPolyLine_t, Shape)                                                     \
+    X(draw_polypolygon, wmfPolyPoly_t, Shape)                                                 \
+    X(draw_rectangle, wmfDrawRectangle_t, Shape)                                              \
+    X(region_frame, wmfPolyRectangle_t, Shape)                                                \
+    X(region_paint, wmfPolyRectangle_t, Shape)                                                \
+    X(draw_text, wmfDrawText_t, Text)
+
 #define STRATIVORE_WMF_WRAP(member, type, paint)                                               \
     void member##Exact(wmfAPI* api, type* d)                                                  \
     {                                                                                         \
-        const WmfPaintScope scope(d->dc, paint);                                              \
+        const WmfPaintScope scope(d->dc, WmfPaint::paint);                                    \
         t_wmf->original.member(api, d);                                                       \
     }
-STRATIVORE_WMF_WRAP(draw_pie, wmfDrawArc_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_chord, wmfDrawArc_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_arc, wmfDrawArc_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_ellipse, wmfDrawArc_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_line, wmfDrawLine_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(poly_line, wmfPolyLine_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_polygon, wmfPolyLine_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_polypolygon, wmfPolyPoly_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_rectangle, wmfDrawRectangle_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(region_frame, wmfPolyRectangle_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(region_paint, wmfPolyRectangle_t, WmfPaint::Shape)
-STRATIVORE_WMF_WRAP(draw_text, wmfDrawText_t, WmfPaint::Text)
+STRATIVORE_WMF_DRAWING(STRATIVORE_WMF_WRAP)
 #undef STRATIVORE_WMF_WRAP
 
 void draw_pixelExact(wmfAPI* api, wmfDrawPixel_t* d)
@@ -215,23 +219,13 @@ void wrapWmfDrawing(wmfAPI* api)
 {
     auto* f = static_cast<wmfFunctionReference*>(api->function_reference);
     t_wmf->original = *f;
-#define STRATIVORE_WMF_SET(member)                                                               \
+#define STRATIVORE_WMF_SET(member, type, paint)                                                \
     if (f->member)                                                                            \
         f->member = member##Exact;
-    STRATIVORE_WMF_SET(draw_pie)
-    STRATIVORE_WMF_SET(draw_chord)
-    STRATIVORE_WMF_SET(draw_arc)
-    STRATIVORE_WMF_SET(draw_ellipse)
-    STRATIVORE_WMF_SET(draw_line)
-    STRATIVORE_WMF_SET(poly_line)
-    STRATIVORE_WMF_SET(draw_polygon)
-    STRATIVORE_WMF_SET(draw_polypolygon)
-    STRATIVORE_WMF_SET(draw_rectangle)
-    STRATIVORE_WMF_SET(region_frame)
-    STRATIVORE_WMF_SET(region_paint)
-    STRATIVORE_WMF_SET(draw_text)
-    STRATIVORE_WMF_SET(draw_pixel)
+    STRATIVORE_WMF_DRAWING(STRATIVORE_WMF_SET)
+    STRATIVORE_WMF_SET(draw_pixel, wmfDrawPixel_t, Pixel)
 #undef STRATIVORE_WMF_SET
+#undef STRATIVORE_WMF_DRAWING
 }
 } // namespace
 
