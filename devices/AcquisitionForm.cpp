@@ -494,7 +494,11 @@ void TAcquisitionForm::restartRecord()
 
 void TAcquisitionForm::refreshGauge()
 {
-    LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
+    // A lost link has no buffer: a full green gauge would tell the operator all is well.
+    if (m_link && m_link->wasLost())
+        LMDPgBufferComm->setValue(0);
+    else
+        LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
 }
 
 void TAcquisitionForm::showCounter()
@@ -569,6 +573,9 @@ void TAcquisitionForm::ResetAcquisition()
 
 void TAcquisitionForm::EndOfRod()
 {
+    // The decoder may finish a byte after the form closed or the test ended meanwhile.
+    if (!EnCours())
+        return;
     TimerDelai->stop();
     QApplication::beep();
     setState(AcqEvent::RodEnded);
@@ -623,12 +630,17 @@ void TAcquisitionForm::onLinkLost()
 {
     if (!isVisible())
         return;
-    const AcqState before = m_state;
-    setState(AcqEvent::LinkLost);
+    if (m_state == AcqState::Acquiring) {
+        // The bytes received before the loss belong to the rod: the receive loop decodes them,
+        // then ends the rod. Inside that loop the decoder is in the middle of a byte: the loop
+        // itself ends the rod when it has read the last byte.
+        if (m_receiving == 0)
+            VaCommParamsRxChar();
+        return;
+    }
     // Starting and a rod-end box see the state when their wait or box returns; idle, the
     // status bar says it and the next start names the link.
-    if (before == AcqState::Acquiring)
-        endOnLostLink();
+    setState(AcqEvent::LinkLost);
 }
 
 void TAcquisitionForm::endOnLostLink()
@@ -808,10 +820,23 @@ void TAcquisitionForm::VaCommParamsRxChar()
     if (!m_link)
         return;
     std::uint8_t b = 0;
-    // Checked before every byte: a rod end inside the loop may have closed the form or purged.
-    // A replay feeds the decoder itself: live bytes stay in the link meanwhile.
-    while (isVisible() && m_state == AcqState::Acquiring && m_link->readByte(b))
-        ProcessImpulse(b);
+    {
+        struct Depth {
+            int& d;
+            explicit Depth(int& depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_receiving);
+        // Checked before every byte: a rod end inside the loop may have closed the form or
+        // purged. A replay feeds the decoder itself: live bytes stay in the link meanwhile.
+        while (isVisible() && m_state == AcqState::Acquiring && m_link->readByte(b))
+            ProcessImpulse(b);
+        feedRecord(false);
+    }
+    // Every byte received before the link went is decoded: the rod ends on them.
+    if (m_receiving == 0 && isVisible() && m_state == AcqState::Acquiring && m_link->wasLost()) {
+        setState(AcqEvent::LinkLost);
+        endOnLostLink();
+    }
 }
 
 void TAcquisitionForm::BtnDemo2Click()

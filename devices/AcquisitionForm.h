@@ -240,6 +240,7 @@ private:
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
     AcqState m_state = AcqState::Idle;
+    int m_receiving = 0;        // depth of the receive loop (events run inside the decoder)
     rawrecords::StreamCompressor m_record;
 
     QSplitter* m_split = nullptr;

@@ -139,6 +139,9 @@ bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg)
     links.VaCommParams.purge(plat::SerialLink::PurgeBoth);
     QByteArray data;
     if (!readFrame(links, CmdLireConfig, 500, data)) {
+        // Gone during the exchange: say so rather than blame the calibration data.
+        if (!TDeviceLinks::checkNotLost(links.VaCommParams))
+            return false;
         plat::MessageDlg(QStringLiteral("La réception des données d'étalonnage a échoué."),
                          plat::MsgType::Error, plat::mbOK);
         return false;

@@ -127,7 +127,9 @@ void TGereEtalonForm::LireBtnClick()
     TConfigAppareil c;
     c.NumSerie = EditNumSerie->text();
     if (!ReadConfiguration(c)) {
-        plat::MessageDlg(QStringLiteral("La réception des données a échoué."), plat::MsgType::Error, plat::mbOK);
+        // A lost link was named already.
+        if (!m_links.VaCommParams.wasLost())
+            plat::MessageDlg(QStringLiteral("La réception des données a échoué."), plat::MsgType::Error, plat::mbOK);
         return;
     }
     LMDCBInvSens->setChecked(c.Sens == 0);
@@ -161,6 +163,6 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
     if (dev::writeConfiguration(m_links, dev::encodeConfigBlock(w)))
         plat::MessageDlg(QStringLiteral("Enregistrement des données effectué avec succès."),
                          plat::MsgType::Information, plat::mbOK);
-    else
+    else if (TDeviceLinks::checkNotLost(m_links.VaCommParams))
         plat::MessageDlg(QStringLiteral("L'écriture des données a échoué."), plat::MsgType::Error, plat::mbOK);
 }

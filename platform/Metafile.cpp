@@ -2,7 +2,9 @@
 
 #include "platform/Files.h"
 
+#include <QColor>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QtEndian>
 #include <stdexcept>
@@ -15,6 +17,7 @@ extern "C" {
 #endif
 
 #include <libwmf/api.h>
+#include <libwmf/ipa.h>
 #include <libwmf/svg.h>
 
 namespace plat {
@@ -89,6 +92,143 @@ QByteArray emfToSvg(const QByteArray& emf)
 #endif
 }
 
+namespace {
+// libwmf's SVG writer rounds every colour to an SVG colour name, so a logo's own blue would
+// print as "lightseagreen". The drawing calls are wrapped to know the colours in use, and the
+// writer's output goes through our own stream, which puts the exact colour back for each name.
+enum class WmfPaint { Other, Shape, Text, Pixel };
+
+struct WmfExactColours {
+    wmfFunctionReference original{};
+    const wmfDC* dc = nullptr;
+    WmfPaint paint = WmfPaint::Other;
+    wmfRGB pixel{};
+    QByteArray out;
+};
+thread_local WmfExactColours* t_wmf = nullptr;
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    const int dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+    return dr * dr + dg * dg + db * db;
+}
+
+// The exact colour for "fill"/"stroke" written as `name`, or an empty text: of the colours the
+// call draws with, the one nearest to the name, when the name is plausibly its rounding.
+QString exactColour(const QString& property, const QString& name)
+{
+    const WmfExactColours& w = *t_wmf;
+    const QColor named = QColor::fromString(name);
+    if (!w.dc || w.paint == WmfPaint::Other || !named.isValid())
+        return {};
+    QList<wmfRGB> candidates{w.dc->bgcolor};
+    if (property == QLatin1String("stroke")) {
+        if (w.dc->pen)
+            candidates << w.dc->pen->lopnColor;
+    } else if (w.paint == WmfPaint::Text) {
+        candidates << w.dc->textcolor;
+    } else if (w.paint == WmfPaint::Pixel) {
+        candidates << w.pixel;
+    } else if (w.dc->brush) {
+        candidates << w.dc->brush->lbColor;
+    }
+    QColor best;
+    for (const wmfRGB& rgb : candidates) {
+        const QColor c(rgb.r, rgb.g, rgb.b);
+        if (!best.isValid() || colourDistance(c, named) < colourDistance(best, named))
+            best = c;
+    }
+    // The named colours lie at most a few dozen steps from any colour.
+    constexpr int Rounding = 3 * 72 * 72;
+    return colourDistance(best, named) <= Rounding ? best.name() : QString();
+}
+
+int wmfExactPut(char* text, void*)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(fill|stroke):([a-z]+)"));
+    QString chunk = QString::fromUtf8(text);
+    if (chunk.contains(u':')) {
+        QString done;
+        qsizetype at = 0;
+        auto it = re.globalMatch(chunk);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const QString exact = exactColour(m.captured(1), m.captured(2));
+            done += chunk.mid(at, m.capturedStart() - at);
+            done += exact.isEmpty() ? m.captured(0) : m.captured(1) + u':' + exact;
+            at = m.capturedEnd();
+        }
+        chunk = done + chunk.mid(at);
+    }
+    t_wmf->out += chunk.toUtf8();
+    return 0;
+}
+
+int wmfExactReset(void*)
+{
+    t_wmf->out.clear();
+    return 0;
+}
+
+struct WmfPaintScope {
+    WmfPaintScope(const wmfDC* dc, WmfPaint paint)
+    {
+        t_wmf->dc = dc;
+        t_wmf->paint = paint;
+    }
+    ~WmfPaintScope()
+    {
+        t_wmf->dc = nullptr;
+        t_wmf->paint = WmfPaint::Other;
+    }
+};
+
+// The SVG writer's drawing calls, with the colours each paints with.
+#define STRATIVORE_WMF_DRAWING(X)                                                              \
+    X(draw_pie, wmfDrawArc_t, Shape)                                                          \
+    X(draw_chord, wmfDrawArc_t, Shape)                                                        \
+    X(draw_arc, wmfDrawArc_t, Shape)                                                          \
+    X(draw_ellipse, wmfDrawArc_t, Shape)                                                      \
+    X(draw_line, wmfDrawLine_t, Shape)                                                        \
+    X(poly_line, wmfPolyLine_t, Shape)                                                        \
+    X(draw_polygon, wmfPolyLine_t, Shape)                                                     \
+    X(draw_polypolygon, wmfPolyPoly_t, Shape)                                                 \
+    X(draw_rectangle, wmfDrawRectangle_t, Shape)                                              \
+    X(region_frame, wmfPolyRectangle_t, Shape)                                                \
+    X(region_paint, wmfPolyRectangle_t, Shape)                                                \
+    X(draw_text, wmfDrawText_t, Text)
+
+#define STRATIVORE_WMF_WRAP(member, type, paint)                                               \
+    void member##Exact(wmfAPI* api, type* d)                                                  \
+    {                                                                                         \
+        const WmfPaintScope scope(d->dc, WmfPaint::paint);                                    \
+        t_wmf->original.member(api, d);                                                       \
+    }
+STRATIVORE_WMF_DRAWING(STRATIVORE_WMF_WRAP)
+#undef STRATIVORE_WMF_WRAP
+
+void draw_pixelExact(wmfAPI* api, wmfDrawPixel_t* d)
+{
+    const WmfPaintScope scope(d->dc, WmfPaint::Pixel);
+    t_wmf->pixel = d->color;
+    t_wmf->original.draw_pixel(api, d);
+}
+
+// Puts the wrappers in place of the SVG writer's drawing calls that the metafile uses.
+void wrapWmfDrawing(wmfAPI* api)
+{
+    auto* f = static_cast<wmfFunctionReference*>(api->function_reference);
+    t_wmf->original = *f;
+#define STRATIVORE_WMF_SET(member, type, paint)                                                \
+    if (f->member)                                                                            \
+        f->member = member##Exact;
+    STRATIVORE_WMF_DRAWING(STRATIVORE_WMF_SET)
+    STRATIVORE_WMF_SET(draw_pixel, wmfDrawPixel_t, Pixel)
+#undef STRATIVORE_WMF_SET
+#undef STRATIVORE_WMF_DRAWING
+}
+} // namespace
+
 QByteArray wmfToSvg(const QByteArray& wmf)
 {
     if (detectMetafile(wmf) != MetafileFormat::Wmf)
@@ -113,23 +253,21 @@ QByteArray wmfToSvg(const QByteArray& wmf)
     unsigned int width = 0, height = 0;
     ok = ok && wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None && width > 0 && height > 0;
     if (ok) {
+        WmfExactColours exact;
+        t_wmf = &exact;
+        wrapWmfDrawing(api);
+        wmfStream stream{nullptr, wmfExactPut, wmfExactReset};
         wmf_svg_t* device = WMF_SVG_GetData(api);
-        device->out = wmf_stream_create(api, nullptr);
+        device->out = &stream;
         device->bbox = bbox;
         device->width = width;
         device->height = height;
         device->flags |= WMF_SVG_INLINE_IMAGES;
-        ok = device->out && wmf_play(api, 0, &bbox) == wmf_E_None;
-        if (device->out) {
-            char* out = nullptr;
-            unsigned long length = 0;
-            wmf_stream_destroy(api, device->out, &out, &length);
-            device->out = nullptr;
-            if (out) {
-                svg = QByteArray(out, qsizetype(length));
-                wmf_free(api, out);
-            }
-        }
+        ok = wmf_play(api, 0, &bbox) == wmf_E_None;
+        device->out = nullptr;
+        *static_cast<wmfFunctionReference*>(api->function_reference) = exact.original;
+        t_wmf = nullptr;
+        svg = exact.out;
     }
     wmf_mem_close(api);
     wmf_api_destroy(api);

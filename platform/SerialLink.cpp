@@ -32,7 +32,9 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
         // turn, so that one closes the link too.
         if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port->isOpen()) {
             m_error = m_port->errorString();
-            close();
+            // What came before the loss stays readable: an acquisition decodes it into the rod.
+            drainPort();
+            m_port->close();
             m_lost = true;
             emit lost(m_error);
         }
@@ -145,14 +147,12 @@ bool SerialLink::takeByte(std::uint8_t& b)
 
 bool SerialLink::readByte(std::uint8_t& b)
 {
-    if (!isOpen()) return false;
     drainPort();
     return takeByte(b);
 }
 
 QByteArray SerialLink::readAll()
 {
-    if (!isOpen()) return {};
     drainPort();
     QByteArray out = m_rx.mid(m_rxPos);
     m_rx.clear();
@@ -162,7 +162,7 @@ QByteArray SerialLink::readAll()
 
 qint64 SerialLink::bytesWaiting()
 {
-    if (!isOpen()) return 0;
+    if (!isOpen()) return buffered();
     drainPort();
     int kernel = 0;
     if (::ioctl(m_port->handle(), FIONREAD, &kernel) != 0 || kernel < 0) kernel = 0;
@@ -177,14 +177,14 @@ int SerialLink::freeSpace()
 
 bool SerialLink::purge(Purge what)
 {
-    if (!isOpen()) return false;
-    bool ok = true;
     if (what & PurgeRx) {
         drainPort();
         m_rx.clear();
         m_rxPos = 0;
-        ok = m_port->clear(QSerialPort::Input) && ok;
     }
+    if (!isOpen()) return false;
+    bool ok = true;
+    if (what & PurgeRx) ok = m_port->clear(QSerialPort::Input) && ok;
     if (what & PurgeTx) ok = m_port->clear(QSerialPort::Output) && ok;
     m_port->clearError();
     return ok;

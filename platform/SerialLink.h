@@ -69,7 +69,8 @@ public:
     // Writes fail at once on a closed link.
     bool writeByte(std::uint8_t b);
     bool write(const QByteArray& bytes);
-    // Non-blocking: false when no byte is waiting.
+    // Non-blocking: false when no byte is waiting. The bytes received before the system closed
+    // the link can still be read; an explicit close() or open() drops them.
     bool readByte(std::uint8_t& b);
     QByteArray readAll();
     // Bytes received and not yet read, including what the kernel still holds.
@@ -116,7 +117,8 @@ signals:
     // Bytes are waiting; not re-emitted while a handler of this signal is still running.
     void received(int count);
     void lineError(unsigned bits);
-    // The system closed the link; emitted once, after the link is closed.
+    // The system closed the link; emitted once, after the link is closed. The bytes received
+    // before stay readable and get no received() of their own.
     void lost(const QString& error);
 
 private:

@@ -38,6 +38,7 @@ int main()
                         << " ms (longest chunk while streaming " << QString::number(longestFeedMs, 'f', 1)
                         << " ms), ratio " << QString::number(oneCallMs / std::max(finishMs, 0.001), 'f', 0)
                         << " x; record " << streamed.size() << " bytes against " << once.size()
+                        << (streamed == once ? " (the same stream)" : " (A DIFFERENT STREAM)")
                         << (same ? ", inflates to the rod" : ", DOES NOT INFLATE TO THE ROD") << "\n";
-    return same ? 0 : 1;
+    return same && streamed == once ? 0 : 1;
 }

@@ -152,6 +152,7 @@ private slots:
     void gaugeColours();
     void lostLinkMidRod();
     void lostLinkBetweenRods();
+    void lostLinkDecodesWhatCameBefore();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
     void longDebugRodStaysCheap();
@@ -212,8 +213,9 @@ void TestAcquisition::twoRods()
     QCOMPARE(b.form.ListeMesures.items(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
-    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
+    // Compressed as the rod came in, yet the same stream as one level-9 call gives.
+    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
+    QVERIFY(b.form.ListeImpulsions[1] == rawrecords::compress(rod2));
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.512"));
 }
 
@@ -588,6 +590,30 @@ void TestAcquisition::lostLinkBetweenRods()
     QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
 }
 
+void TestAcquisition::lostLinkDecodesWhatCameBefore()
+{
+    // The window is busy when the link goes: the bytes the link took before are still decoded
+    // into the rod, its blows and its record.
+    const QByteArray rod = longRod();
+    Bench b(rod);
+    b.form.setSilenceInterval(20000);
+    QVERIFY(b.open());
+    b.start();
+    QCOMPARE(b.form.state(), AcqState::Acquiring);
+    QObject::disconnect(&b.links.VaCommParams, &plat::SerialLink::received, &b.form, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= rod.size(), 20000);
+    QTest::qWait(50);
+    QVERIFY(b.form.ListeMesures.count() == 0);
+    b.device.stop();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
+    QVERIFY(b.form.Termine());
+    QVERIFY(b.shownText(kLost));
+    QCOMPARE(b.form.ListeMesures.items(), QStringList(13, QStringLiteral("76.4=1")));
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod);
+}
+
 void TestAcquisition::lostLinkBeforeStart()
 {
     // Gone before the start: one message naming the link, not the acknowledge warning.
@@ -601,6 +627,8 @@ void TestAcquisition::lostLinkBeforeStart()
     QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
     QVERIFY(b.form.isVisible());
     QCOMPARE(b.form.state(), AcqState::Idle);
+    // The buffer gauge no longer shows a full, healthy buffer.
+    QTRY_COMPARE_WITH_TIMEOUT(b.form.LMDPgBufferComm->litBars(), 0, 5000);
     b.form.reject();
 }
 
@@ -652,7 +680,7 @@ void TestAcquisition::longDebugRodStaysCheap()
     QVERIFY2(blocked >= 0 && blocked < 100, qPrintable(QString::number(blocked)));
     QCOMPARE(b.form.ListeImpulsions.size(), 2);
     QVERIFY(b.form.ListeImpulsions[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
     QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
 
     // The delay chart stays small enough to redraw, and keeps the rises of the blows.

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 using sim::Step;
@@ -261,6 +262,31 @@ private slots:
             QCOMPARE(form.EditHChute->value(), 750);
             QCOMPARE(form.EditNumSerie->text(), QString("ABC"));
             QVERIFY(!form.LMDCBInvSens->isChecked());
+        }
+    }
+
+    // The penetrometer goes away in the middle of a read or a write: one message naming the
+    // lost link, not a failed calibration read or write.
+    void linkLostDuringExchange()
+    {
+        const QString lost = "La liaison avec le pénétromètre (COM3) a été perdue.";
+        for (const bool writing : {false, true}) {
+            Rig r;
+            QVERIFY(r.up());
+            r.links.VaCommParams.setPortNumber(3);
+            r.pen.on(0xD4, {});         // no answer to the read
+            r.pen.setAckWrites(false);   // nor to the write
+            plat::ScriptedDialogs dialogs;
+            TGereEtalonForm form(r.links);
+            form.EditPdsMouton->setText("64");
+            QTimer::singleShot(100, [&] { r.pen.stop(); });
+            if (writing)
+                form.SauveBtnMouseDown(Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+            else
+                form.LireBtnClick();
+            QStringList shown;
+            for (const auto& s : dialogs.shown()) shown << s.text;
+            QCOMPARE(shown, QStringList{lost});
         }
     }
 

@@ -415,6 +415,11 @@ void TestDecoder::recordRoundTrip_data()
     for (int i = 0; i < 256; ++i)
         all.append(char(i));
     QTest::newRow("all bytes") << all;
+    // Long enough for several deflate blocks and a full window.
+    ImpulseStreamBuilder longRod;
+    for (int pos = 4300; pos < 300000; pos += 4000)
+        longRod.jitterTo(pos).spike();
+    QTest::newRow("long rod") << longRod.bytes();
 }
 
 void TestDecoder::recordRoundTrip()
@@ -428,6 +433,17 @@ void TestDecoder::recordRoundTrip()
     QByteArray back;
     QCOMPARE(int(rawrecords::inflate(z, back)), int(rawrecords::InflateStatus::Ok));
     QCOMPARE(back, raw);
+
+    // Fed as the bytes arrive, in any chunks, the record is the very same stream; the
+    // compressor then starts the next record afresh.
+    rawrecords::StreamCompressor c;
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(65536)}) {
+        for (qsizetype at = 0; at < raw.size(); at += chunk)
+            c.feed(raw.constData() + at, std::min(chunk, raw.size() - at));
+        QCOMPARE(c.fed(), qint64(raw.size()));
+        QVERIFY2(c.finish() == z, qPrintable(QString::number(chunk)));
+        QCOMPARE(c.fed(), qint64(0));
+    }
 }
 
 void TestDecoder::inflateRefusesCorruptAndOversized()

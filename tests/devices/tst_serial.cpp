@@ -113,6 +113,30 @@ private slots:
         QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
     }
 
+    // Bytes received and not yet read when the device goes stay readable; waits still fail at
+    // once and a purge drops them.
+    void bytesBeforeLossStayReadable()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        QSignalSpy lost(&r.link, &plat::SerialLink::lost);
+        const QByteArray sent(300, '\x81');
+        r.dev.send(sent);
+        QTRY_VERIFY_WITH_TIMEOUT(r.link.bytesWaiting() >= sent.size(), 10000);
+        QTest::qWait(50);   // the port has taken what the kernel held
+        r.dev.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QVERIFY(!r.link.isOpen());
+        QCOMPARE(r.link.bytesWaiting(), qint64(sent.size()));
+        std::uint8_t b = 0;
+        QVERIFY(!r.link.waitByte(b, 500));
+        QVERIFY(r.link.readByte(b));
+        QCOMPARE(b, std::uint8_t(0x81));
+        QCOMPARE(r.link.readAll(), sent.mid(1));
+        r.dev.send(QByteArray(1, '\x81'));   // nothing reaches a closed link
+        QVERIFY(!r.link.readByte(b));
+    }
+
     // The acknowledge comes only from a timer slot, so the wait can end only if timers run in it.
     void eventsRunDuringWait()
     {

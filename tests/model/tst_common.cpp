@@ -257,14 +257,14 @@ QByteArray someWmf()
 
 // A placeable WMF of 100 x 100 units: a red rectangle with a red pen from 10 to 90 (the extent
 // of the drawing, which covers the target).
-QByteArray redWmf()
+QByteArray redWmf(quint32 colorRef = 0x000000FF)
 {
     QByteArray recs;
     u32(recs, 5); u16(recs, 0x020B); u16(recs, 0); u16(recs, 0);       // SETWINDOWORG 0, 0
     u32(recs, 5); u16(recs, 0x020C); u16(recs, 100); u16(recs, 100);   // SETWINDOWEXT 100 x 100
-    u32(recs, 7); u16(recs, 0x02FC); u16(recs, 0); u32(recs, 0x000000FF); u16(recs, 0);   // solid red brush
+    u32(recs, 7); u16(recs, 0x02FC); u16(recs, 0); u32(recs, colorRef); u16(recs, 0);   // solid brush
     u32(recs, 4); u16(recs, 0x012D); u16(recs, 0);                      // SELECTOBJECT 0
-    u32(recs, 8); u16(recs, 0x02FA); u16(recs, 0); u16(recs, 1); u16(recs, 0); u32(recs, 0x000000FF);  // red pen
+    u32(recs, 8); u16(recs, 0x02FA); u16(recs, 0); u16(recs, 1); u16(recs, 0); u32(recs, colorRef);  // pen
     u32(recs, 4); u16(recs, 0x012D); u16(recs, 1);                      // SELECTOBJECT 1
     u32(recs, 7); u16(recs, 0x041B); u16(recs, 90); u16(recs, 90); u16(recs, 10); u16(recs, 10);   // RECTANGLE
     u32(recs, 3); u16(recs, 0);                                         // EOF
@@ -845,6 +845,15 @@ private slots:
         QVERIFY(plat::canDrawMetafile(plat::MetafileFormat::Wmf));
         QVERIFY(plat::wmfToSvg(redWmf()).contains("<svg"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::wmfToSvg(redEmf()));
+        // A logo's own colours, not the nearest colour names (0080C0 is no named colour).
+        const QByteArray blue = plat::wmfToSvg(redWmf(0x00C08000));
+        QVERIFY2(blue.contains("fill:#0080c0") && blue.contains("stroke:#0080c0"), blue.constData());
+        QImage canvas = solid(200, 400, Qt::white);
+        {
+            QPainter p(&canvas);
+            plat::drawMetafile(redWmf(0x00C08000), p, QRectF(0, 0, 200, 400));
+        }
+        QCOMPARE(canvas.pixel(100, 200), qRgb(0, 128, 192));
 #if defined(STRATIVORE_HAVE_EMF2SVG)
         QVERIFY(plat::canDrawMetafile(plat::MetafileFormat::Emf));
         const QByteArray svg = plat::emfToSvg(redEmf());
