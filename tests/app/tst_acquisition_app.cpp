@@ -28,6 +28,28 @@
 using namespace apptest;
 using sim::Step;
 
+namespace {
+
+// The [Ports] lines of the settings file: COM1, COM2... in order; an empty path maps nothing.
+void writePorts(const QStringList& paths)
+{
+    IniFile ini(CheminConfigIni);
+    ini.load();
+    for (int i = 0; i < paths.size(); ++i)
+        if (!paths[i].isEmpty()) ini.writeString("Ports", QStringLiteral("COM%1").arg(i + 1), paths[i]);
+    ini.save();
+}
+
+// The program's forms made, the window shown, its links opened from the settings.
+void showWithLinks(Window& win)
+{
+    CreateForms(*win.w);
+    win.w->OpenLinksOverride = nullptr;
+    win.w->FormShow();
+}
+
+} // namespace
+
 class TestAcquisitionApp : public QObject {
     Q_OBJECT
 private slots:
@@ -53,12 +75,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
                                    0x02, 0xEE, 0x03, 0x41, 0x42, 0x43}));
     // The stream starts once the form has purged the link after the start acknowledge.
     pen.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
-    IniFile ini(CheminConfigIni);
-    ini.load();
-    ini.writeString("Ports", "COM1", pen.path());
-    ini.writeString("Ports", "COM2", console.path());
-    ini.writeString("Ports", "COM3", receiver.path());
-    ini.save();
+    writePorts({pen.path(), console.path(), receiver.path()});
     Settings& s = ConfigurationDlg();
     s.LiaisonParams = true;
     s.PortParams = 0;
@@ -71,9 +88,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
 
     plat::ScriptedDialogs dialogs;
     Window win({}, false);
-    CreateForms(*win.w);
-    win.w->OpenLinksOverride = nullptr;
-    win.w->FormShow();
+    showWithLinks(win);
     TDeviceLinks& links = win.w->Links();
     QVERIFY(links.VaCommParams.isOpen() && links.VaCommOSD.isOpen() && links.VaCommGPS.isOpen());
     QVERIFY(links.TimerCommOSD.isActive());
@@ -171,10 +186,7 @@ void TestAcquisitionApp::gpsBothModels()
     AppEnv env;
     sim::GpsReceiver receiver;
     QVERIFY(receiver.start());
-    IniFile ini(CheminConfigIni);
-    ini.load();
-    ini.writeString("Ports", "COM3", receiver.path());
-    ini.save();
+    writePorts({QString(), QString(), receiver.path()});
     Settings& s = ConfigurationDlg();
     s.LiaisonGPS = true;
     s.PortGPS = 2;
@@ -182,9 +194,7 @@ void TestAcquisitionApp::gpsBothModels()
 
     plat::ScriptedDialogs dialogs;
     Window win({}, false);
-    CreateForms(*win.w);
-    win.w->OpenLinksOverride = nullptr;
-    win.w->FormShow();
+    showWithLinks(win);
     TDeviceLinks& links = win.w->Links();
     QVERIFY(links.VaCommGPS.isOpen());
     // A change of model in the settings takes effect at the next start only.
