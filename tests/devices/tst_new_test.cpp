@@ -50,6 +50,7 @@ private slots:
     void prefill_data();
     void prefill();
     void formShowsValues();
+    void frenchUser();
     void validation_data();
     void validation();
     void zones();
@@ -272,6 +273,34 @@ void TestNewTest::formShowsValues()
     QCOMPARE(MillimetresText(form.ProfPreTrou), QStringLiteral("200"));
     QCOMPARE(int(form.PositionTest), 0);
     QCOMPARE(form.DateEssai, 46086.6);
+}
+
+// A French user: numbers with a decimal comma, the date in French words, "1,6" read back.
+void TestNewTest::frenchUser()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    struct Restore {
+        QLocale l;
+        ~Restore() { QLocale::setDefault(l); }
+    } restore{before};
+    TSaisieNouveauTestForm form;
+    TNouveauTestValues v;
+    v.DateEssai = 46086.6;   // 2026-03-05
+    v.ProfVisee = 1.6f;
+    v.ProfPreTrou = 0.2f;
+    v.Diametre = 315;
+    form.setValues(v);
+    form.show();
+    QCOMPARE(form.EditProfVisee->text(), QStringLiteral("1,60"));
+    QCOMPARE(form.EditProfPreTrou->text(), QStringLiteral("0,20"));
+    QCOMPARE(form.EditDiametre->text(), QStringLiteral("315,00"));
+    QCOMPARE(form.DatePick->text(), QStringLiteral("jeudi 5 mars 2026"));
+    form.EditProfVisee->setText(QStringLiteral("1,6"));
+    form.BtnLancer->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(MillimetresText(form.ProfVisee), QStringLiteral("1600"));
+    QCOMPARE(form.Diametre, 315.0f);
 }
 
 void TestNewTest::validation_data()
