@@ -49,6 +49,8 @@ private slots:
     void addressInEmptyJob();
     void prefill_data();
     void prefill();
+    void millimetres_data();
+    void millimetres();
     void formShowsValues();
     void frenchUser();
     void validation_data();
@@ -238,6 +240,25 @@ void TestNewTest::prefill()
     if (profVisee == QLatin1String("1600")) {
         QCOMPARE(MillimetresText(v.ProfVisee), QStringLiteral("1600"));
     }
+}
+
+void TestNewTest::millimetres_data()
+{
+    QTest::addColumn<float>("metres");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.6") << 1.6f << "1600";
+    QTest::newRow("0.2") << 0.2f << "200";
+    QTest::newRow("single just below a half") << 0.0025f << "2";   // 0.0025f is a hair below 2.5 mm
+    QTest::newRow("negative") << -0.5f << "-500";
+    // Past a 64-bit integer: still the number typed, as job files read it back.
+    QTest::newRow("typing slip 1e30") << 1e30f << "1.00000001504747E33";
+}
+
+void TestNewTest::millimetres()
+{
+    QFETCH(float, metres);
+    QFETCH(QString, text);
+    QCOMPARE(MillimetresText(metres), text);
 }
 
 void TestNewTest::formShowsValues()
