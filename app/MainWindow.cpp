@@ -353,10 +353,11 @@ void TMainWindow::wireLinks()
     connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(this, &TMainWindow::TimerCommGPSTimer));
     connect(&m_links.VaCaptureGPS, &plat::FrameCapture::message, this,
             [this](const QByteArray& data) { plat::guarded([&] { VaCaptureGPSMessage(data); }); });
-    // The receiver's own frames (model 0) are read byte by byte; NMEA goes through the capture.
-    connect(&m_links.VaCommGPS, &plat::SerialLink::received, this, [this] {
-        if (ConfigurationDlg().ModeleGPS == 0) plat::guarded([this] { VaCommGPSRxChar(); });
-    });
+    // The receiver's own frames (model 0) are read byte by byte. NMEA (model 1) goes through the
+    // capture, which gets its own copy: the handler then drops the link's bytes so they do not
+    // pile up. The model is the one the link was opened with, whatever the settings say since.
+    connect(&m_links.VaCommGPS, &plat::SerialLink::received, this,
+            [this] { plat::guarded([this] { VaCommGPSRxChar(); }); });
 }
 
 // ---------------------------------------------------------------------------------------------

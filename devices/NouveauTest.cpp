@@ -2,6 +2,7 @@
 
 #include "devices/DeviceProtocol.h"
 #include "model/TextNumbers.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
@@ -20,7 +21,12 @@ double readOrZero(const QString& text)
 // Round() of the class library: halves to the even neighbour (the default rounding mode).
 QString roundedText(double v)
 {
-    return plat::IntToStr(qint64(std::nearbyint(v)));
+    const double r = std::nearbyint(v);
+    // A typing slip such as "1e30" m would overflow a 64-bit integer: written as a number
+    // (exponent form) rather than wrapped into a negative depth.
+    if (std::fabs(r) < 9.0e18)
+        return plat::IntToStr(qint64(r));
+    return plat::FormatFloat(QStringLiteral("0"), r);
 }
 
 } // namespace

@@ -90,7 +90,8 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     auto* descr = new QGroupBox(QStringLiteral("Descriptif de l'essai"), this);
     EditNumEssai = new QLineEdit(descr);
     DatePick = new QDateEdit(descr);
-    DatePick->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
+    // The user's long date format, as the test view shows the same date.
+    DatePick->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePick->setCalendarPopup(true);
     EditOperateur = new QLineEdit(descr);
     EditProfVisee = new QLineEdit(descr);

@@ -7,6 +7,7 @@
 #include "devices/AcquisitionForm.h"
 #include "devices/SaisieNouveauTestForm.h"
 #include "model/IniFile.h"
+#include "platform/Numbers.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
@@ -27,10 +28,34 @@
 using namespace apptest;
 using sim::Step;
 
+namespace {
+
+// The [Ports] lines of the settings file: COM1, COM2... in order; an empty path maps nothing.
+void writePorts(const QStringList& paths)
+{
+    IniFile ini(CheminConfigIni);
+    ini.load();
+    for (int i = 0; i < paths.size(); ++i)
+        if (!paths[i].isEmpty()) ini.writeString("Ports", QStringLiteral("COM%1").arg(i + 1), paths[i]);
+    ini.save();
+}
+
+// The program's forms made, the window shown, its links opened from the settings.
+void showWithLinks(Window& win)
+{
+    CreateForms(*win.w);
+    win.w->OpenLinksOverride = nullptr;
+    win.w->FormShow();
+}
+
+} // namespace
+
 class TestAcquisitionApp : public QObject {
     Q_OBJECT
 private slots:
     void newTestFromTheMainWindow();
+    void gpsBothModels_data();
+    void gpsBothModels();
 };
 
 void TestAcquisitionApp::newTestFromTheMainWindow()
@@ -50,12 +75,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
                                    0x02, 0xEE, 0x03, 0x41, 0x42, 0x43}));
     // The stream starts once the form has purged the link after the start acknowledge.
     pen.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
-    IniFile ini(CheminConfigIni);
-    ini.load();
-    ini.writeString("Ports", "COM1", pen.path());
-    ini.writeString("Ports", "COM2", console.path());
-    ini.writeString("Ports", "COM3", receiver.path());
-    ini.save();
+    writePorts({pen.path(), console.path(), receiver.path()});
     Settings& s = ConfigurationDlg();
     s.LiaisonParams = true;
     s.PortParams = 0;
@@ -68,9 +88,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
 
     plat::ScriptedDialogs dialogs;
     Window win({}, false);
-    CreateForms(*win.w);
-    win.w->OpenLinksOverride = nullptr;
-    win.w->FormShow();
+    showWithLinks(win);
     TDeviceLinks& links = win.w->Links();
     QVERIFY(links.VaCommParams.isOpen() && links.VaCommOSD.isOpen() && links.VaCommGPS.isOpen());
     QVERIFY(links.TimerCommOSD.isActive());
@@ -135,6 +153,63 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     QVERIFY(qAbs(t.value("Longitude").toDouble() - 4.85) < 1e-9);
     QCOMPARE(t.value("Altitude").toDouble(), 170.5);
     QCOMPARE(t.value("Impulsions").toArray().size(), 1);
+
+    win.w->CloseLinks();
+    win.w.reset();
+    ReleaseForms();
+}
+
+void TestAcquisitionApp::gpsBothModels_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("settingChanged");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("latitude");
+    const QByteArray frame = sim::GpsReceiver::binaryFrame(sim::GpsReceiver::binaryFix(48.1173, -1.5, 545.4, 592.3, 12));
+    const QByteArray nmea = sim::GpsReceiver::nmeaFix(45.75, 4.85, 170.5, 9);
+    const QString frameLat = QStringLiteral("48.117299940321182\u00b0");
+    const QString nmeaLat = QStringLiteral("45.750000\u00b0");
+    QTest::newRow("model 0 frames") << 0 << false << frame << frameLat;
+    QTest::newRow("model 1 NMEA") << 1 << false << nmea << nmeaLat;
+    QTest::newRow("model 0, setting changed since") << 0 << true << frame << frameLat;
+    QTest::newRow("model 1, setting changed since") << 1 << true << nmea << nmeaLat;
+}
+
+// The window's panel follows either receiver, and the link keeps no bytes behind: with NMEA the
+// capture takes the sentences and the receive event must still empty the link.
+void TestAcquisitionApp::gpsBothModels()
+{
+    QFETCH(int, model);
+    QFETCH(bool, settingChanged);
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, latitude);
+    AppEnv env;
+    sim::GpsReceiver receiver;
+    QVERIFY(receiver.start());
+    writePorts({QString(), QString(), receiver.path()});
+    Settings& s = ConfigurationDlg();
+    s.LiaisonGPS = true;
+    s.PortGPS = 2;
+    s.ModeleGPS = std::uint8_t(model);
+
+    plat::ScriptedDialogs dialogs;
+    Window win({}, false);
+    showWithLinks(win);
+    TDeviceLinks& links = win.w->Links();
+    QVERIFY(links.VaCommGPS.isOpen());
+    // A change of model in the settings takes effect at the next start only.
+    if (settingChanged) s.ModeleGPS = std::uint8_t(1 - model);
+
+    receiver.repeat(stream, 10, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(win.w->PanelGPSValues->LblFixGPS->text(), QStringLiteral("Fix 3D"), 10000);
+    // The receiver's frames are shown with the user's separator, NMEA with a point.
+    if (model == 0) latitude.replace(u'.', plat::DecimalSeparator());
+    QCOMPARE(win.w->PanelGPSValues->LMDLblLatGPS->text(), latitude);
+    QVERIFY(win.w->PositionGPS.Latitude > 45.0);
+    // Once the receiver has sent its last position, nothing is left unread.
+    QTRY_COMPARE_WITH_TIMEOUT(links.VaCommGPS.bytesWaiting(), qint64(0), 10000);
+    QVERIFY(links.VaCommGPS.isOpen());
+    QVERIFY(dialogs.shown().empty());
 
     win.w->CloseLinks();
     win.w.reset();

@@ -163,6 +163,7 @@ private slots:
     void configurationCutShort();
     void cancelledForm();
     void abandonedAcquisition();
+    void pollStaysOffWithoutConsole();
     void newTestNotSaved();
     void endToEndSavedJob();
 };
@@ -234,6 +235,24 @@ void TestAcquisitionCommand::abandonedAcquisition()
     QCOMPARE(b.saves, 0);
     QVERIFY(b.dialogs.shown().empty());
     QVERIFY(b.links.TimerCommOSD.isActive());
+}
+
+void TestAcquisitionCommand::pollStaysOffWithoutConsole()
+{
+    Bench b;
+    QVERIFY(b.open());
+    b.op.onNewTest = [](TSaisieNouveauTestForm& f) {
+        f.EditProfVisee->setText(QStringLiteral("1.00"));
+        f.BtnLancer->click();
+    };
+    // The console link goes away while the acquisition form is up: nothing to poll afterwards.
+    b.op.onAcquisition = [&](TAcquisitionForm& a) {
+        b.links.VaCommOSD.close();
+        a.BtnQuitter->click();
+    };
+    QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::Abandoned);
+    QVERIFY(!b.op.pollDuringAcquisition);
+    QVERIFY(!b.links.TimerCommOSD.isActive());
 }
 
 void TestAcquisitionCommand::newTestNotSaved()

@@ -49,7 +49,10 @@ private slots:
     void addressInEmptyJob();
     void prefill_data();
     void prefill();
+    void millimetres_data();
+    void millimetres();
     void formShowsValues();
+    void frenchUser();
     void validation_data();
     void validation();
     void zones();
@@ -239,6 +242,25 @@ void TestNewTest::prefill()
     }
 }
 
+void TestNewTest::millimetres_data()
+{
+    QTest::addColumn<float>("metres");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.6") << 1.6f << "1600";
+    QTest::newRow("0.2") << 0.2f << "200";
+    QTest::newRow("single just below a half") << 0.0025f << "2";   // 0.0025f is a hair below 2.5 mm
+    QTest::newRow("negative") << -0.5f << "-500";
+    // Past a 64-bit integer: still the number typed, as job files read it back.
+    QTest::newRow("typing slip 1e30") << 1e30f << "1.00000001504747E33";
+}
+
+void TestNewTest::millimetres()
+{
+    QFETCH(float, metres);
+    QFETCH(QString, text);
+    QCOMPARE(MillimetresText(metres), text);
+}
+
 void TestNewTest::formShowsValues()
 {
     TSaisieNouveauTestForm form;
@@ -272,6 +294,34 @@ void TestNewTest::formShowsValues()
     QCOMPARE(MillimetresText(form.ProfPreTrou), QStringLiteral("200"));
     QCOMPARE(int(form.PositionTest), 0);
     QCOMPARE(form.DateEssai, 46086.6);
+}
+
+// A French user: numbers with a decimal comma, the date in French words, "1,6" read back.
+void TestNewTest::frenchUser()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    struct Restore {
+        QLocale l;
+        ~Restore() { QLocale::setDefault(l); }
+    } restore{before};
+    TSaisieNouveauTestForm form;
+    TNouveauTestValues v;
+    v.DateEssai = 46086.6;   // 2026-03-05
+    v.ProfVisee = 1.6f;
+    v.ProfPreTrou = 0.2f;
+    v.Diametre = 315;
+    form.setValues(v);
+    form.show();
+    QCOMPARE(form.EditProfVisee->text(), QStringLiteral("1,60"));
+    QCOMPARE(form.EditProfPreTrou->text(), QStringLiteral("0,20"));
+    QCOMPARE(form.EditDiametre->text(), QStringLiteral("315,00"));
+    QCOMPARE(form.DatePick->text(), QStringLiteral("jeudi 5 mars 2026"));
+    form.EditProfVisee->setText(QStringLiteral("1,6"));
+    form.BtnLancer->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(MillimetresText(form.ProfVisee), QStringLiteral("1600"));
+    QCOMPARE(form.Diametre, 315.0f);
 }
 
 void TestNewTest::validation_data()
