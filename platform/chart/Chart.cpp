@@ -479,26 +479,45 @@ QSizeF labelSize(const LabelStyle& st, const QString& text)
     return {fm.horizontalAdvance(text) + 4, fm.height()};
 }
 
-// The label moved up (first) or down by steps of half its height, as little as needed to leave
-// the labels already placed; where none is free it stays where it was.
-QRectF offOtherLabels(const QRectF& r, const QVector<PlacedLabel>& placed, const QRectF& area)
+// Where the arrow from a label down to its point is drawn, with the point's triangle; empty
+// when there is none (no arrow, the label not above its point, the point beside the plot).
+QRectF arrowArea(const LabelStyle& st, const QPointF& at, const QRectF& r, const QRectF& plot)
+{
+    const double tipY = st.pointTriangle ? at.y() - 3 : at.y();
+    if (!st.arrow || r.bottom() >= tipY || at.x() < plot.left() - 1 || at.x() > plot.right() + 1)
+        return {};
+    return QRectF(QPointF(at.x() - 4, r.bottom()), QPointF(at.x() + 4, at.y() + 4));
+}
+
+// The label moved as little as needed to leave the labels already placed and their arrows:
+// up or down by half its height, or sideways by a quarter of its width, up first. Where no
+// place is free it stays where it was.
+QRectF offOtherLabels(const QRectF& r, const QVector<PlacedLabel>& placed, const QRectF& area,
+                      const QRectF& plot)
 {
     auto freeAt = [&](const QRectF& c) {
         for (const PlacedLabel& l : placed)
-            if (!l.series->labels.clearOfLines && c.intersects(l.rect))   // those move later
+            if (!l.series->labels.clearOfLines   // those move later
+                && (c.intersects(l.rect) || c.intersects(arrowArea(l.series->labels, l.at, l.rect, plot))))
                 return false;
         return true;
     };
     if (freeAt(r))
         return r;
-    const double step = r.height() / 2;
-    for (int k = 1; k * step <= area.height(); ++k)
-        for (const int sign : {-1, 1}) {
-            const QRectF c = fitInside(r.translated(0, sign * k * step), area);
-            if (freeAt(c))
-                return c;
+    const double dy = r.height() / 2;
+    const double dx = std::max(1.0, r.width() / 4);
+    QRectF best = r;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (int k = -int(area.height() / dy); k * dy <= area.height(); ++k)
+        for (int j = -int(area.width() / dx); j * dx <= area.width(); ++j) {
+            const QRectF c = fitInside(r.translated(j * dx, k * dy), area);
+            const double cost = std::hypot(c.left() - r.left(), c.top() - r.top()) + (c.top() > r.top() ? 1 : 0);
+            if (cost < bestCost && freeAt(c)) {
+                best = c;
+                bestCost = cost;
+            }
         }
-    return r;
+    return best;
 }
 
 // Every label inside the plot, off its frame: moved inward when its point is near or beyond a
@@ -527,7 +546,7 @@ QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g
                                        area);
             if (s.labels.clearOfLines)
                 clear.append(int(out.size()));
-            out.append({&s, &pt, s.labels.clearOfLines ? r : offOtherLabels(r, out, area), at});
+            out.append({&s, &pt, s.labels.clearOfLines ? r : offOtherLabels(r, out, area, g.plot), at});
         }
     }
     if (clear.isEmpty())
@@ -544,8 +563,12 @@ QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g
         obstacles.circles.append({QPointF(g.xToPixel(c.x), g.yToPixel(c.yTop) + rp), rp});
     }
     for (int i = 0; i < out.size(); ++i)
-        if (!clear.contains(i))
+        if (!clear.contains(i)) {
             obstacles.labels.append(out[i].rect);
+            const QRectF arrow = arrowArea(out[i].series->labels, out[i].at, out[i].rect, g.plot);
+            if (!arrow.isEmpty())
+                obstacles.labels.append(arrow);
+        }
     for (const int i : clear) {
         PlacedLabel& l = out[i];
         l.rect = clearPlace(l.at, l.rect.size(), area, obstacles);
@@ -567,7 +590,7 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const
     p.setClipRect(plot.adjusted(-5, -5, 5, 5), Qt::IntersectClip);
     // The arrow runs from the label down to the point, when the label is above it.
     const double tipY = st.pointTriangle ? py - 3 : py;
-    if (onPlot && st.arrow && r.bottom() < tipY) {
+    if (!arrowArea(st, at, r, plot).isEmpty()) {
         p.setPen(solidPen(st.arrowColor, 1));
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(px, r.bottom()), QPointF(px, tipY));

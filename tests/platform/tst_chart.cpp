@@ -503,6 +503,11 @@ void TestChart::neighbouringLabelsKeepApart()
                                        std::abs(rects[i].bottom() - points[i].y()));
             QVERIFY2(dy < 6 * rects[i].height(), qPrintable(QString::number(i)));
         }
+        // Nor over the water level's arrow, from its label down to its point.
+        const QRectF arrow(QPointF(points[0].x() - 1, rects[0].bottom()), QPointF(points[0].x() + 1, points[0].y()));
+        QVERIFY(arrow.height() > 10);
+        for (int i = 1; i < rects.size(); ++i)
+            QVERIFY2(!rects[i].intersects(arrow), qPrintable(QString::number(i)));
     }
 }
 
