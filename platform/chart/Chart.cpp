@@ -614,8 +614,7 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
     }
-    const QFont font = labelFont(st.bold);
-    p.setFont(font);
+    p.setFont(labelFont(st.bold));
     p.setPen(textColor);
     if (labelSize(st, text).width() > r.width() + 0.5)
         p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
