@@ -19,6 +19,7 @@ constexpr double LeftMargin = 5;    // besides the border
 constexpr double TickLength = 4;
 constexpr double MinorTickLength = 2;
 constexpr double LabelGap = 2;
+constexpr double LabelInset = 3;    // between a point label and the plot frame
 constexpr int MaxLabels = 5000;
 
 QFont labelFont(bool bold = false)
@@ -348,6 +349,24 @@ QRectF moveInside(QRectF r, const QRectF& bounds)
     return r;
 }
 
+// Where point labels may go: the plot, a few pixels off its frame so that no text touches the
+// frame line (printed text runs a little wider than the screen measures it).
+QRectF labelArea(const QRectF& plot)
+{
+    const double inset = std::min(LabelInset, std::min(plot.width(), plot.height()) / 4);
+    return plot.adjusted(inset, inset, -inset, -inset);
+}
+
+// A label moved inside the label area; one wider than the area keeps its start and is cut at
+// the area's right.
+QRectF fitInside(const QRectF& r, const QRectF& area)
+{
+    QRectF out = moveInside(r, area);
+    if (out.width() > area.width())
+        out.setWidth(area.width());
+    return out;
+}
+
 // The pixel path of a series as drawSeries draws it, one polyline per piece.
 QVector<QPolygonF> seriesPieces(const ChartGeometry& g, const Series& s)
 {
@@ -426,7 +445,7 @@ QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, con
     const double gap = 3;
     const double w = size.width();
     const double h = size.height();
-    const QRectF below = moveInside(QRectF(at.x() - w / 2, at.y() + gap, w, h), plot);
+    const QRectF below = fitInside(QRectF(at.x() - w / 2, at.y() + gap, w, h), plot);
     if (!obstacles.blocks(below) && !obstacles.overCircle(below))
         return below;
     QRectF best = below;
@@ -434,7 +453,7 @@ QRectF clearPlace(const QPointF& at, const QSizeF& size, const QRectF& plot, con
     for (int j = -30; j <= 12; ++j) {
         const double top = j >= 0 ? at.y() + gap + j * h / 2 : at.y() - gap - h + (j + 1) * h / 2;
         for (int k = -16; k <= 16; ++k) {
-            const QRectF r = moveInside(QRectF(at.x() - w / 2 + k * w / 8, top, w, h), plot);
+            const QRectF r = fitInside(QRectF(at.x() - w / 2 + k * w / 8, top, w, h), plot);
             // Below the point reads best; a label above it sits where the curve came from.
             const double cost = distanceTo(at, r) + (r.center().y() < at.y() ? 2 : 0)
                 + (obstacles.overCircle(r) ? 2 * h : 0);
@@ -460,15 +479,57 @@ QSizeF labelSize(const LabelStyle& st, const QString& text)
     return {fm.horizontalAdvance(text) + 4, fm.height()};
 }
 
-// Every label inside the plot: moved inward when its point is near a side. A point above or
-// below the plot (a pipe deeper than the chart goes) is not on the chart, so neither is its
-// label. A label that must stay clear of the lines is placed last, off the other labels too: it
-// tries below its point first (a curve comes from above), then beside and above it.
+// Where the arrow from a label down to its point is drawn, with the point's triangle; empty
+// when there is none (no arrow, the label not above its point, the point beside the plot).
+QRectF arrowArea(const LabelStyle& st, const QPointF& at, const QRectF& r, const QRectF& plot)
+{
+    const double tipY = st.pointTriangle ? at.y() - 3 : at.y();
+    if (!st.arrow || r.bottom() >= tipY || at.x() < plot.left() - 1 || at.x() > plot.right() + 1)
+        return {};
+    return QRectF(QPointF(at.x() - 4, r.bottom()), QPointF(at.x() + 4, at.y() + 4));
+}
+
+// The label moved as little as needed to leave the labels already placed and their arrows:
+// up or down by half its height, or sideways by a quarter of its width, up first. Where no
+// place is free it stays where it was.
+QRectF offOtherLabels(const QRectF& r, const QVector<PlacedLabel>& placed, const QRectF& area,
+                      const QRectF& plot)
+{
+    auto freeAt = [&](const QRectF& c) {
+        for (const PlacedLabel& l : placed)
+            if (!l.series->labels.clearOfLines   // those move later
+                && (c.intersects(l.rect) || c.intersects(arrowArea(l.series->labels, l.at, l.rect, plot))))
+                return false;
+        return true;
+    };
+    if (freeAt(r))
+        return r;
+    const double dy = r.height() / 2;
+    const double dx = std::max(1.0, r.width() / 4);
+    QRectF best = r;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (int k = -int(area.height() / dy); k * dy <= area.height(); ++k)
+        for (int j = -int(area.width() / dx); j * dx <= area.width(); ++j) {
+            const QRectF c = fitInside(r.translated(j * dx, k * dy), area);
+            const double cost = std::hypot(c.left() - r.left(), c.top() - r.top()) + (c.top() > r.top() ? 1 : 0);
+            if (cost < bestCost && freeAt(c)) {
+                best = c;
+                bestCost = cost;
+            }
+        }
+    return best;
+}
+
+// Every label inside the plot, off its frame: moved inward when its point is near or beyond a
+// side, and off the labels placed before it. A point above or below the plot (a pipe deeper
+// than the chart goes) is not on the chart, so neither is its label. A label that must stay
+// clear of the lines is placed last, off the other labels too: it tries below its point first
+// (a curve comes from above), then beside and above it.
 QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g)
 {
     QVector<PlacedLabel> out;
     QVector<int> clear;   // indexes in out still to place
-    const QRectF plot = g.plot;
+    const QRectF area = labelArea(g.plot);
     for (const Series& s : model.series) {
         if (!s.active || !s.labels.visible)
             continue;
@@ -476,15 +537,16 @@ QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g
             if (pt.isNull || pt.label.isEmpty())
                 continue;
             const QPointF at(g.xToPixel(pt.x), g.yToPixel(pt.y));
-            if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || at.y() < plot.top() - 1
-                || at.y() > plot.bottom() + 1)
+            if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || at.y() < g.plot.top() - 1
+                || at.y() > g.plot.bottom() + 1)
                 continue;
             const QSizeF size = labelSize(s.labels, pt.label);
-            const QRectF r(at.x() - size.width() / 2, at.y() - s.labels.offset - size.height(), size.width(),
-                           size.height());
+            const QRectF r = fitInside(QRectF(at.x() - size.width() / 2, at.y() - s.labels.offset - size.height(),
+                                              size.width(), size.height()),
+                                       area);
             if (s.labels.clearOfLines)
                 clear.append(int(out.size()));
-            out.append({&s, &pt, moveInside(r, plot), at});
+            out.append({&s, &pt, s.labels.clearOfLines ? r : offOtherLabels(r, out, area, g.plot), at});
         }
     }
     if (clear.isEmpty())
@@ -501,11 +563,15 @@ QVector<PlacedLabel> placeLabels(const ChartModel& model, const ChartGeometry& g
         obstacles.circles.append({QPointF(g.xToPixel(c.x), g.yToPixel(c.yTop) + rp), rp});
     }
     for (int i = 0; i < out.size(); ++i)
-        if (!clear.contains(i))
+        if (!clear.contains(i)) {
             obstacles.labels.append(out[i].rect);
+            const QRectF arrow = arrowArea(out[i].series->labels, out[i].at, out[i].rect, g.plot);
+            if (!arrow.isEmpty())
+                obstacles.labels.append(arrow);
+        }
     for (const int i : clear) {
         PlacedLabel& l = out[i];
-        l.rect = clearPlace(l.at, l.rect.size(), plot, obstacles);
+        l.rect = clearPlace(l.at, l.rect.size(), area, obstacles);
         obstacles.labels.append(l.rect);
     }
     return out;
@@ -517,24 +583,30 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const
     const double px = at.x();
     const double py = at.y();
     // The arrow and the triangle mark a point of the plot: none in the margins or over the axes
-    // for a point beside the range (its label is moved inside all the same).
+    // for a point beside the range (its label is moved inside all the same); one on the frame
+    // shows whole.
+    const bool onPlot = px >= plot.left() - 1 && px <= plot.right() + 1;
     p.save();
     p.setClipRect(plot.adjusted(-5, -5, 5, 5), Qt::IntersectClip);
     // The arrow runs from the label down to the point, when the label is above it.
     const double tipY = st.pointTriangle ? py - 3 : py;
-    if (st.arrow && r.bottom() < tipY) {
+    if (!arrowArea(st, at, r, plot).isEmpty()) {
         p.setPen(solidPen(st.arrowColor, 1));
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(px, r.bottom()), QPointF(px, tipY));
         p.setBrush(st.arrowColor);
         p.drawPolygon(QPolygonF({QPointF(px, tipY), QPointF(px - 3, tipY - 6), QPointF(px + 3, tipY - 6)}));
     }
-    if (st.pointTriangle) {
+    if (onPlot && st.pointTriangle) {
         p.setPen(solidPen(st.arrowColor, 1));
         p.setBrush(Qt::NoBrush);
         p.drawPolygon(QPolygonF({QPointF(px - 4, py - 3), QPointF(px + 4, py - 3), QPointF(px, py + 4)}));
     }
     p.restore();
+    // The label never leaves the plot, whatever the device makes of the font: a text wider than
+    // the plot is cut at the right.
+    p.save();
+    p.setClipRect(plot, Qt::IntersectClip);
     if (st.background.isValid())
         p.fillRect(r, st.background);
     if (st.frame) {
@@ -544,7 +616,11 @@ void drawLabel(QPainter& p, const LabelStyle& st, const QColor& textColor, const
     }
     p.setFont(labelFont(st.bold));
     p.setPen(textColor);
-    p.drawText(r, Qt::AlignCenter, text);
+    if (labelSize(st, text).width() > r.width() + 0.5)
+        p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    else
+        p.drawText(r, Qt::AlignCenter, text);
+    p.restore();
 }
 
 void drawSeries(QPainter& p, const ChartGeometry& g, const Series& s)

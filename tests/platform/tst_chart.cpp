@@ -122,6 +122,9 @@ private slots:
     void axisLabelsACharacterApart();
     void refusalLabelClearOfOtherLabelsAndPipes();
     void labelsOfPointsOffTheChart();
+    void labelsAndCirclesBesideTheRangeStayInThePlot_data();
+    void labelsAndCirclesBesideTheRangeStayInThePlot();
+    void neighbouringLabelsKeepApart();
     void pdfPageSmoke();
     void widgetRubberBandZoomAndUndo();
 };
@@ -399,6 +402,113 @@ void TestChart::scaledRenderFollowsLogicalSize()
     o = {};
     o.showTitle = false;
     QVERIFY(near(render(m, PageSize.toSize(), o).pixel(250, 9), Qt::white, 0));
+}
+
+void TestChart::labelsAndCirclesBesideTheRangeStayInThePlot_data()
+{
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<QList<double>>("xs");
+    QTest::newRow("blows 0-10, pipes at 40 to 80") << false << QList<double>{40, 60, 80, 20};
+    QTest::newRow("blows 0-10, left of the range") << false << QList<double>{-30, -5, -1, -12};
+    QTest::newRow("log, at 0 and beyond the maximum") << true << QList<double>{0, 5000, 0.001, 90000};
+    QTest::newRow("log, on the frames") << true << QList<double>{1, 100, 1.05, 95};
+}
+
+void TestChart::labelsAndCirclesBesideTheRangeStayInThePlot()
+{
+    // Pipes (labels and wide circles) and a water level beside the X range: nothing of them
+    // reaches the axes, their labels or the margins, and every label reads inside the plot.
+    QFETCH(bool, logarithmic);
+    QFETCH(QList<double>, xs);
+    ChartModel m = baseModel();
+    m.xAxis.grid = m.yAxis.grid = true;
+    if (logarithmic) {
+        m.xAxis.logarithmic = true;
+        m.xAxis.inverted = true;
+        m.xAxis.setMinMax(1, 100);
+    }
+    const ChartModel bare = m;
+    Series pipes = labelSeries(6);
+    const double depths[] = {0.3, 1.1, 1.9};
+    for (int i = 0; i < 3; ++i) {
+        pipes.addXY(xs[i], depths[i], QStringLiteral("Canalisation eaux usées DN 800 n°%1").arg(i + 1));
+        m.circles.append({xs[i], depths[i], 0.4});
+    }
+    m.series.push_back(pipes);
+    Series water = labelSeries(27);
+    water.labels.arrow = true;
+    water.labels.pointTriangle = true;
+    water.addXY(xs[3], 0.9, QStringLiteral("Nappe phréatique"));
+    m.series.push_back(water);
+
+    // The narrowest leaves less room than the longest label needs.
+    for (const QSizeF size : {PageSize, QSizeF(300, 450), QSizeF(200, 300)}) {
+        const ChartGeometry g = layoutChart(m, size);
+        QCOMPARE(layoutChart(bare, size).plot, g.plot);
+        const QVector<QRectF> rects = pointLabelRects(m, size);
+        QCOMPARE(rects.size(), 4);
+        for (const QRectF& r : rects)
+            QVERIFY2(inside(r, g.plot.adjusted(2, 2, -2, -2)),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        // Outside the plot (its frame line aside) the chart is the chart without them.
+        const QImage with = render(m, size.toSize());
+        const QImage without = render(bare, size.toSize());
+        const QRectF keep = g.plot.adjusted(-1.5, -1.5, 1.5, 1.5);
+        const bool onFrame = QTest::currentDataTag() == QByteArray("log, on the frames");
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                // The water marker of a point on the frame shows whole, over the frame.
+                if (!keep.contains(QPointF(x + 0.5, y + 0.5))
+                    && !(onFrame && std::abs(y - g.yToPixel(0.9)) < 10)
+                    && with.pixel(x, y) != without.pixel(x, y))
+                    ++changed;
+        QCOMPARE(changed, 0);
+    }
+}
+
+void TestChart::neighbouringLabelsKeepApart()
+{
+    // Pipes stacked at one position a few centimetres apart, a water level among them and two
+    // pipes side by side at one depth: no label over another, each still beside its point.
+    ChartModel m = baseModel();
+    Series water = labelSeries(27);
+    water.labels.arrow = true;
+    water.labels.pointTriangle = true;
+    water.addXY(5, 0.70, QStringLiteral("Nappe"));
+    m.series.push_back(water);
+    Series pipes = labelSeries(6);
+    pipes.addXY(5, 0.60, QStringLiteral("EP DN 200"));
+    pipes.addXY(5, 0.61, QStringLiteral("Gaz"));
+    pipes.addXY(5.2, 0.62, QStringLiteral("Télécom"));
+    pipes.addXY(4, 1.50, QStringLiteral("AEP DN 150"));
+    pipes.addXY(4.3, 1.50, QStringLiteral("EU DN 300"));
+    pipes.addXY(0, 0.0, QStringLiteral("En tête"));   // at the top left corner
+    pipes.addXY(0, 0.01, QStringLiteral("Juste dessous"));
+    m.series.push_back(pipes);
+
+    for (const QSizeF size : {PageSize, QSizeF(300, 450)}) {
+        const ChartGeometry g = layoutChart(m, size);
+        const QVector<QRectF> rects = pointLabelRects(m, size);
+        QCOMPARE(rects.size(), 8);
+        QVector<QPointF> points;
+        for (const Series& s : m.series)
+            for (const ChartPoint& p : s.points)
+                points.append(QPointF(g.xToPixel(p.x), g.yToPixel(p.y)));
+        for (int i = 0; i < rects.size(); ++i) {
+            QVERIFY(inside(rects[i], g.plot));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(QStringLiteral("%1 / %2").arg(i).arg(j)));
+            const double dy = std::min(std::abs(rects[i].top() - points[i].y()),
+                                       std::abs(rects[i].bottom() - points[i].y()));
+            QVERIFY2(dy < 6 * rects[i].height(), qPrintable(QString::number(i)));
+        }
+        // Nor over the water level's arrow, from its label down to its point.
+        const QRectF arrow(QPointF(points[0].x() - 1, rects[0].bottom()), QPointF(points[0].x() + 1, points[0].y()));
+        QVERIFY(arrow.height() > 10);
+        for (int i = 1; i < rects.size(); ++i)
+            QVERIFY2(!rects[i].intersects(arrow), qPrintable(QString::number(i)));
+    }
 }
 
 void TestChart::pdfPageSmoke()

@@ -96,6 +96,8 @@ private slots:
     void waterLevelAtPositionZeroInSight();
     void labelsReadableOnAFieldPenetrogram_data();
     void labelsReadableOnAFieldPenetrogram();
+    void pipesAtZeroAndBeyondTheAxisStayInThePlot_data();
+    void pipesAtZeroAndBeyondTheAxisStayInThePlot();
 
 private:
     Settings m_settings;
@@ -572,6 +574,86 @@ void TestPenetroChart::labelsReadableOnAFieldPenetrogram()
         }
         previous = here;
         first = false;
+    }
+}
+
+void TestPenetroChart::pipesAtZeroAndBeyondTheAxisStayInThePlot_data()
+{
+    QTest::addColumn<int>("function");   // 0: B, 1: G in blows, 2: G in MPa, log, 3: G in MPa, linear
+    QTest::addColumn<QStringList>("positions");   // three pipes, then the water level
+    QTest::newRow("B, pipes at 0") << 0 << QStringList{"0", "0", "0", "0"};
+    QTest::newRow("B, inside and beyond") << 0 << QStringList{"5", "5000", "0,001", "9000"};
+    QTest::newRow("G blows, pipes at 40 to 80") << 1 << QStringList{"40", "60", "80", "20"};
+    QTest::newRow("G blows, at 0") << 1 << QStringList{"0", "0", "0", "0"};
+    QTest::newRow("G MPa log, at 0 and beyond") << 2 << QStringList{"0", "500", "3", "0"};
+    QTest::newRow("G MPa linear, at 0 and beyond") << 3 << QStringList{"0", "3", "3", "50"};
+}
+
+void TestPenetroChart::pipesAtZeroAndBeyondTheAxisStayInThePlot()
+{
+    // Pipe circles and labels, and the water level, wherever their X position puts them: inside
+    // the plot, clear of the axis labels, the labels apart. Their points stay where the job puts
+    // them; only the labels move and the drawing is cut at the plot.
+    QFETCH(int, function);
+    QFETCH(QStringList, positions);
+    TTestPenetro* t = addTest("22");
+    if (function > 0) {
+        t->FonctionB = 0;
+        t->FonctionG = 1;
+        t->Norme = function == 1;
+        t->EchelleLog = function == 2;
+        t->PasH = "0,10";
+        t->HauteursChute = QStringList(60, "750");
+        t->BorneMin = 0;
+        t->BorneMax = function == 1 ? 10 : 0;
+    }
+    QStringList blows;
+    for (int i = 0; i < 60; ++i)
+        blows << QStringLiteral("%1=1").arg(10 + (i * 7) % 15);
+    t->Mesures = blows;
+    setPipe(*t, 1, "Canalisation eaux usées DN 800", "1,1", "800", positions[0]);
+    setPipe(*t, 2, "EP DN 200", "0,6", "200", positions[1]);
+    setPipe(*t, 3, "Gaz", "0,62", "110", positions[2]);
+    t->LibeleNiveauEau = "Nappe phréatique";
+    t->ProfNiveauEau = "0,64";
+    t->PosXNiveauEau = positions[3];
+    PenetroChart chart;
+    DrawPenetrogram(chart, *m_job, 1);
+    PenetroChart bare = chart;
+    bare.Series7().clear();
+    bare.Series8().clear();
+    bare.model.circles.clear();
+
+    for (const QSize size : {QSize(500, 916), QSize(300, 450)}) {
+        const auto g = plat::chart::layoutChart(chart.model, QSizeF(size));
+        const QVector<QRectF> rects = plat::chart::pointLabelRects(chart.model, QSizeF(size));
+        QCOMPARE(rects.size(), 4);   // water level, three pipes (no refusal)
+        for (int i = 0; i < rects.size(); ++i) {
+            QVERIFY2(g.plot.adjusted(2, 2, -2, -2).contains(rects[i]),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(rects[i].x()).arg(rects[i].y())
+                                    .arg(rects[i].width()).arg(rects[i].height())));
+            for (int j = 0; j < i; ++j)
+                QVERIFY(!rects[i].intersects(rects[j]));
+        }
+        auto render = [&](const PenetroChart& c) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            plat::chart::paint(p, QRectF(QPointF(0, 0), QSizeF(size)), c.model);
+            return img;
+        };
+        const QImage with = render(chart);
+        const QImage without = render(bare);
+        // Outside the plot only the water marker of a level on the frame may show.
+        const QRectF keep = g.plot.adjusted(-1.5, -1.5, 1.5, 1.5);
+        const double waterY = g.yToPixel(0.64);
+        int changed = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (!keep.contains(QPointF(x + 0.5, y + 0.5)) && std::abs(y - waterY) >= 10
+                    && with.pixel(x, y) != without.pixel(x, y))
+                    ++changed;
+        QCOMPARE(changed, 0);
     }
 }
 
