@@ -36,7 +36,9 @@ int TExplorerBar::addSection(const QString& title, QWidget* body, int stretch, b
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header->setStyleSheet(QString::fromLatin1(HeaderStyle));
     body->setParent(this);
-    body->setVisible(expanded);
+    // A body never shown or hidden on purpose shows with the bar; showing it now, before the
+    // window exists, would polish and lay it out once more for nothing.
+    if (!expanded || body->testAttribute(Qt::WA_WState_ExplicitShowHide)) body->setVisible(expanded);
     // Before the trailing stretch.
     const int at = m_layout->count() - 1;
     m_layout->insertWidget(at, header);

@@ -226,8 +226,14 @@ void TMainWindow::buildMenus()
 
 void TMainWindow::buildCentre()
 {
+    // Both panes go into the splitter while still empty: each widget it takes makes it measure
+    // every pane, which would lay out the filled explorer bar before the window exists.
     Splitter = new QSplitter(Qt::Horizontal, this);
-    LMDExplorerBar1 = new TExplorerBar(Splitter);
+    LMDExplorerBar1 = new TExplorerBar;
+    FormDisplay = new QStackedWidget;
+    FormDisplay->setObjectName(QStringLiteral("FormDisplay"));
+    Splitter->addWidget(LMDExplorerBar1);
+    Splitter->addWidget(FormDisplay);
 
     auto* document = new TExplorerItem(QStringLiteral("Page de garde"));
     connect(document, &TExplorerItem::clicked, this,
@@ -261,14 +267,10 @@ void TMainWindow::buildCentre()
         });
     });
 
-    FormDisplay = new QStackedWidget(Splitter);
-    FormDisplay->setObjectName(QStringLiteral("FormDisplay"));
     m_emptyPage = new QWidget;
     m_emptyPage->setAutoFillBackground(true);
     FormDisplay->addWidget(m_emptyPage);
 
-    Splitter->addWidget(LMDExplorerBar1);
-    Splitter->addWidget(FormDisplay);
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({190, 800});

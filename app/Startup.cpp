@@ -56,8 +56,8 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     }
     // A machine without any printer is refused, a second start included.
     trace(QStringLiteral("printers"));
-    const QStringList printers = options.printers ? options.printers() : plat::installedPrinters();
-    if (printers.isEmpty()) {
+    const bool anyPrinter = options.printers ? !options.printers().isEmpty() : plat::anyPrinterInstalled();
+    if (!anyPrinter) {
         plat::MessageDlg(QStringLiteral("Au moins une imprimante doit être installée sur le système\npour que le "
                                         "logiciel puisse fonctionner correctement.\nL'application va se terminer..."),
                          plat::MsgType::Error, plat::mbOK);

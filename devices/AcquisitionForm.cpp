@@ -218,11 +218,6 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
 
     MemoMesures = new QPlainTextEdit(this);
     MemoMesures->setReadOnly(true);
-    // The blow lines are padded into columns: they line up only in a fixed pitch, unwrapped.
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (MemoMesures->font().pointSizeF() > 0)
-        mono.setPointSizeF(MemoMesures->font().pointSizeF());
-    MemoMesures->setFont(mono);
     MemoMesures->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* memoBox = new QWidget(this);
     auto* ml = new QVBoxLayout(memoBox);
@@ -346,6 +341,21 @@ int TAcquisitionForm::memoLineCount() const
 }
 
 // ---------------------------------------------------------------------------------------------
+void TAcquisitionForm::setVisible(bool visible)
+{
+    // The blow lines are padded into columns: they line up only in a fixed pitch, unwrapped.
+    // Looking the face up is slow and the form is made at start: it is done at the first show,
+    // before the form is laid out.
+    if (visible && !m_memoFontSet) {
+        m_memoFontSet = true;
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (MemoMesures->font().pointSizeF() > 0)
+            mono.setPointSizeF(MemoMesures->font().pointSizeF());
+        MemoMesures->setFont(mono);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TAcquisitionForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -187,6 +187,7 @@ public:
 
 public slots:
     void done(int result) override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -237,6 +238,7 @@ private:
     plat::SerialLink* m_link = nullptr;
     AcquisitionDevice m_device;
     bool m_debugMode = false;
+    bool m_memoFontSet = false;
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
     AcqState m_state = AcqState::Idle;

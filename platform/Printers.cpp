@@ -9,12 +9,23 @@
 
 namespace plat {
 
+namespace {
+// The printers the program has whatever CUPS says.
+QStringList builtInPrinters() { return {QString::fromLatin1(PdfFilePrinterName)}; }
+}
+
 QStringList installedPrinters()
 {
     QStringList list = QPrinterInfo::availablePrinterNames();
-    list.removeAll(QString::fromLatin1(PdfFilePrinterName));
-    list.append(QString::fromLatin1(PdfFilePrinterName));
+    const QStringList builtIn = builtInPrinters();
+    for (const QString& name : builtIn) list.removeAll(name);
+    list.append(builtIn);
     return list;
+}
+
+bool anyPrinterInstalled()
+{
+    return !builtInPrinters().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
 QString printerDisplayName(const QPrinter& printer)

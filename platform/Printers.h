@@ -11,6 +11,9 @@ namespace plat {
 inline constexpr const char* PdfFilePrinterName = "PDF file";
 
 QStringList installedPrinters();
+// True when installedPrinters() is not empty. The built-in printer alone answers it, so CUPS is
+// asked only if there were none: asking loads its client library and may wait on its socket.
+bool anyPrinterInstalled();
 // The name the printer list shows for a printer object.
 QString printerDisplayName(const QPrinter& printer);
 // Points the printer at one of installedPrinters(); false for an unknown name. "PDF file"

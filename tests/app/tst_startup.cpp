@@ -151,7 +151,12 @@ private slots:
         }
     }
 
-    void printersHoldThePdfPrinter() { QVERIFY(plat::installedPrinters().contains(plat::PdfFilePrinterName)); }
+    void printersHoldThePdfPrinter()
+    {
+        QVERIFY(plat::installedPrinters().contains(plat::PdfFilePrinterName));
+        // The start's check answers as the list does.
+        QCOMPARE(plat::anyPrinterInstalled(), !plat::installedPrinters().isEmpty());
+    }
 
     void startOrder()
     {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
@@ -75,12 +76,16 @@ int runBare(int argc, char** argv)
     return app.exec();
 }
 
-// One timed start of this program in the given mode; -1 when it did not paint.
+// One timed start of this program in the given mode; -1 when it did not paint. Each start
+// gets a runtime folder of its own: a run ends without unlocking, and the next one would
+// otherwise measure the clean-up after a crashed instance instead of a plain start.
 double runMs(const QString& self, const QString& mode, const QTemporaryDir& dir)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", dir.path());
+    const QTemporaryDir runtime(dir.filePath("run-XXXXXX"));
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     p.setProcessEnvironment(env);
     QElapsedTimer t;

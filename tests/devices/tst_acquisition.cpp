@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -428,6 +429,8 @@ void TestAcquisition::showStartsClean()
     b.dialogs.answerFile(chosenFile(first));
     b.dialogs.answer(plat::mrYes);
     b.form.show();
+    // The blow lines line up in columns once shown.
+    QVERIFY(QFontInfo(b.form.MemoMesures->font()).fixedPitch());
     b.form.BtnDemo->click();
     QVERIFY(b.form.Termine());
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,512"));
