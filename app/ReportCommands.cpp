@@ -4,6 +4,7 @@
 #include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
@@ -13,10 +14,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPrinter>
 #include <QRadioButton>
 
@@ -47,8 +46,8 @@ QString MailBody(const QString& pdf, const QString& job)
 
 QString MailSubject()
 {
-    return QStringLiteral("Envoi de fichiers depuis Strativore V8 le ")
-           + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The short date as the report pages write it, not the desktop's language.
+    return QStringLiteral("Envoi de fichiers depuis Strativore V8 le ") + plat::DateToStr(plat::Date());
 }
 
 TReportCommands::TReportCommands(TSuperPrint& engine, QObject* parent)

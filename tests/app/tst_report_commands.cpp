@@ -377,8 +377,7 @@ private slots:
         QVERIFY(!mailto.contains("%0D%0D"));
         const QUrlQuery query(QUrl(mailto).query());
         QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
-                 "Envoi de fichiers depuis Strativore V8 le "
-                     + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+                 "Envoi de fichiers depuis Strativore V8 le " + QDate::currentDate().toString("dd/MM/yyyy"));
         QStringList attached;
         for (const auto& item : query.queryItems(QUrl::FullyDecoded))
             if (item.first == "attach")
