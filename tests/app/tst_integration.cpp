@@ -1,5 +1,6 @@
 // What the pieces show the user agrees from one window to the next: one date written alike by the
-// cover page, the new-test form and the test view, and Qt's own texts in French.
+// cover page, the new-test form and the test view, Qt's own texts in French, and the status bar
+// wide enough for the texts the device links write into it.
 #include "AppFixture.h"
 
 #include "app/Startup.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QTest>
 #include <QTranslator>
 
@@ -39,6 +41,22 @@ private slots:
         QCOMPARE(qApp->findChildren<QTranslator*>().size(), 1);
         QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Nom"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    }
+
+    // A lost link writes its text into the battery-charge panel and the two firmware panels:
+    // each asks for the room to show it whole (the window then lays the panels out).
+    void lostLinkTextsFitTheirPanels()
+    {
+        apptest::AppEnv env;
+        apptest::Window win;
+        const QString lost = TDeviceLinks::lostLinkPanelText(16);
+        for (int panel : {2, 4, 5}) {
+            QLabel* label = win.w->StatusPanels[size_t(panel)];
+            label->setText(lost);
+            const QMargins m = label->contentsMargins();
+            const int room = label->sizeHint().width() - m.left() - m.right() - 2 * label->frameWidth();
+            QVERIFY2(room >= label->fontMetrics().horizontalAdvance(lost), qPrintable(QString::number(panel)));
+        }
     }
 };
 
