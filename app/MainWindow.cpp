@@ -15,6 +15,7 @@
 #include "platform/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/WindowState.h"
 #include "report/PageDeGardeForm.h"
 
 #include <QAction>
@@ -30,7 +31,6 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -438,13 +438,7 @@ void TMainWindow::FormShow()
     }
 }
 
-void TMainWindow::maximise()
-{
-    // Without a window manager the maximised state alone leaves the window at its first size.
-    if (!isMaximized())
-        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
-}
+void TMainWindow::maximise() { plat::Maximise(*this); }
 
 void TMainWindow::OpenLinks()
 {

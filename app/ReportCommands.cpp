@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
+#include "platform/WindowState.h"
 #include "report/ImpressionDlg.h"
 #include "report/MiseEnPageDlg.h"
 #include "report/PreviewProForm.h"
@@ -177,7 +178,7 @@ void TReportCommands::PreviewItemClick()
     preview.Job = Job;
     preview.BuildPages = BuildPages;
     preview.DrawPage = DrawPage;
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    plat::Maximise(preview);
     ExecDialog(preview);
     if (RepaintChart)
         RepaintChart();

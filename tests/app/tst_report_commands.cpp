@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
+#include <QScreen>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -486,6 +487,8 @@ private slots:
             QCOMPARE(preview.CurrentPage, 1);
             QCOMPARE(c.engine.Mode, 0);
             QCOMPARE(c.engine.PageCount, 5);
+            // Maximised even without a window manager to honour the state.
+            QCOMPARE(preview.size(), preview.screen()->availableGeometry().size());
         };
         c.commands.PreviewItemClick();
         QVERIFY(c.engine.Watermark);
