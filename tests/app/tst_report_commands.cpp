@@ -14,7 +14,6 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
-#include <QScreen>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
