@@ -57,8 +57,8 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     auto trace = [&](const QString& step) {
         if (options.trace) options.trace(step);
     };
+    // No display name: the window system would add it to every caption ("Erreur — Strativore").
     QApplication::setApplicationName(QStringLiteral("Strativore"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Strativore"));
     LoadQtFrenchTexts(app);
 
     SingleInstance instance(options.instanceName);
