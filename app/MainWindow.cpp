@@ -15,6 +15,7 @@
 #include "platform/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/WindowState.h"
 #include "report/PageDeGardeForm.h"
 
 #include <QAction>
@@ -30,11 +31,11 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TMainWindow* MainWindow = nullptr;
 
@@ -282,9 +283,10 @@ namespace {
 // (clipping its text) rather than running over its neighbours in a small window.
 class StatusPanel : public QLabel {
 public:
-    StatusPanel(const QString& text, const QString& widest, QWidget* parent) : QLabel(text, parent)
+    StatusPanel(const QString& text, const QStringList& widest, QWidget* parent) : QLabel(text, parent)
     {
-        m_width = widest.isEmpty() ? 0 : fontMetrics().horizontalAdvance(widest) + 14;
+        for (const QString& w : widest)
+            m_width = std::max(m_width, fontMetrics().horizontalAdvance(w) + 14);
         setFrameShape(QFrame::StyledPanel);
         setFrameShadow(QFrame::Sunken);
         setContentsMargins(3, 0, 3, 0);
@@ -314,10 +316,11 @@ public:
 void TMainWindow::buildStatusBar()
 {
     // The longest texts the device links write into each panel; the last takes the rest.
-    const QString widest[7] = {
-        QStringLiteral("Batterie interne : 88.888V / 8.888A / 88°C"), QStringLiteral("888888888"),
-        QStringLiteral("100% (fin charge 88h88)"), QStringLiteral("Batterie pénétromètre : 88.888V - 8.888A"),
-        QStringLiteral("FW Quilo : 88.88.88"), QStringLiteral("FW Tarsk : 88.88.88"), QString()};
+    const QString lost = TDeviceLinks::lostLinkPanelText(16);
+    const QStringList widest[7] = {
+        {QStringLiteral("Batterie interne : 88.888V / 8.888A / 88°C")}, {QStringLiteral("888888888")},
+        {QStringLiteral("100% (fin charge 88h88)"), lost}, {QStringLiteral("Batterie pénétromètre : 88.888V - 8.888A")},
+        {QStringLiteral("FW Quilo : 88.88.88"), lost}, {QStringLiteral("FW Tarsk : 88.88.88"), lost}, {}};
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBarMain"));
     installEventFilter(new HintsOffStatusBar(this));
@@ -438,13 +441,7 @@ void TMainWindow::FormShow()
     }
 }
 
-void TMainWindow::maximise()
-{
-    // Without a window manager the maximised state alone leaves the window at its first size.
-    if (!isMaximized())
-        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
-}
+void TMainWindow::maximise() { plat::Maximise(*this); }
 
 void TMainWindow::OpenLinks()
 {

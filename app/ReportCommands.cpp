@@ -4,22 +4,19 @@
 #include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
+#include "platform/WindowState.h"
 #include "report/ImpressionDlg.h"
 #include "report/MiseEnPageDlg.h"
 #include "report/PreviewProForm.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-#include <QLocale>
 #include <QPrinter>
 #include <QRadioButton>
 
@@ -50,8 +47,8 @@ QString MailBody(const QString& pdf, const QString& job)
 
 QString MailSubject()
 {
-    return QStringLiteral("Envoi de fichiers depuis Strativore V8 le ")
-           + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The short date as the report pages write it, not the desktop's language.
+    return QStringLiteral("Envoi de fichiers depuis Strativore V8 le ") + plat::DateToStr(plat::Date());
 }
 
 TReportCommands::TReportCommands(TSuperPrint& engine, QObject* parent)
@@ -186,11 +183,7 @@ void TReportCommands::PreviewItemClick()
     preview.Job = Job;
     preview.BuildPages = BuildPages;
     preview.DrawPage = DrawPage;
-    // The whole work area too: without a window manager, or with one that ignores the request,
-    // the maximised state alone leaves a small window.
-    if (QScreen* screen = Window ? Window->screen() : QGuiApplication::primaryScreen())
-        preview.setGeometry(screen->availableGeometry());
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    plat::Maximise(preview);
     ExecDialog(preview);
     if (RepaintChart)
         RepaintChart();

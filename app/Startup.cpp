@@ -11,8 +11,10 @@
 #include "platform/Printers.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 #include <exception>
 #include <memory>
 
@@ -37,14 +39,27 @@ int RunMain(int argc, char* argv[], const StartupOptions& options)
     return code;
 }
 
+void LoadQtFrenchTexts(QCoreApplication& app)
+{
+    // Once per application object; without the translation files Qt's own texts stay English.
+    if (app.findChild<QTranslator*>(QStringLiteral("qtbase_fr"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("qtbase_fr"));
+    if (translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 int RunProgram(QApplication& app, const QStringList& arguments, const StartupOptions& options)
 {
     auto trace = [&](const QString& step) {
         if (options.trace) options.trace(step);
     };
+    // No display name: the window system would add it to every caption ("Erreur — Strativore").
     QApplication::setApplicationName(QStringLiteral("Strativore"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Strativore"));
-    plat::InstallQtFrenchTexts();
+    LoadQtFrenchTexts(app);
 
     SingleInstance instance(options.instanceName);
     const bool second = !instance.tryLock();

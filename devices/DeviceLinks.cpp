@@ -98,9 +98,14 @@ bool TDeviceLinks::checkNotLost(const plat::SerialLink& link)
     return false;
 }
 
+QString TDeviceLinks::lostLinkPanelText(int portNumber)
+{
+    return QStringLiteral("Liaison COM%1 perdue").arg(portNumber);
+}
+
 void TDeviceLinks::onLinkLost(plat::SerialLink& link)
 {
-    const QString lostPanel = QStringLiteral("Liaison COM%1 perdue").arg(link.portNumber());
+    const QString lostPanel = lostLinkPanelText(link.portNumber());
     if (&link == &VaCommParams) {
         BtnGereEtalonEnabled = false;
         emit btnGereEtalonEnabledChanged(false);

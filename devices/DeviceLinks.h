@@ -69,6 +69,8 @@ public:
 
     // "La liaison avec le pénétromètre (COM3) a été perdue."
     static QString lostLinkText(const plat::SerialLink& link);
+    // "Liaison COM3 perdue": what the status panel of a lost link shows.
+    static QString lostLinkPanelText(int portNumber);
     // False, with the lost-link message shown, when the system closed the link: an exchange on
     // it must not start and then fail as if the device had answered badly.
     static bool checkNotLost(const plat::SerialLink& link);

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceProtocol.h"
 #include "model/TextNumbers.h"
+#include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbesRef.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -90,8 +90,7 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     auto* descr = new QGroupBox(QStringLiteral("Descriptif de l'essai"), this);
     EditNumEssai = new QLineEdit(descr);
     DatePick = new QDateEdit(descr);
-    // The user's long date format, as the test view shows the same date.
-    DatePick->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    plat::SetLongDateFormat(*DatePick);
     DatePick->setCalendarPopup(true);
     EditOperateur = new QLineEdit(descr);
     EditProfVisee = new QLineEdit(descr);

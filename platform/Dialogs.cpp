@@ -4,9 +4,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -222,17 +219,6 @@ int firstButtonResult(MsgButtons buttons)
 void setDialogProvider(DialogProvider* provider) { g_provider = provider; }
 
 DialogProvider& dialogProvider() { return g_provider ? *g_provider : widgetDialogs(); }
-
-void InstallQtFrenchTexts()
-{
-    static QTranslator* french = nullptr;
-    if (french)
-        return;
-    french = new QTranslator(QCoreApplication::instance());
-    if (french->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(french);
-}
 
 QString normaliseLineBreaks(const QString& text)
 {

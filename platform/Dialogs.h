@@ -58,10 +58,6 @@ public:
 void setDialogProvider(DialogProvider* provider);
 DialogProvider& dialogProvider();
 
-// Qt's own dialogs (file and print dialogs) speak French, like the rest of the program, where
-// Qt's translations are installed. Once, after the application object exists.
-void InstallQtFrenchTexts();
-
 // Normalises "\r\n", "\n\r" and "\r" to "\n".
 QString normaliseLineBreaks(const QString& text);
 

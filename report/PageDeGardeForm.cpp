@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/StringList.h"
 #include "platform/Cp1252Validator.h"
+#include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "report/AdresseLogoForm.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -87,9 +87,7 @@ QDateEdit* dateEdit(const char* name)
 {
     auto* d = new QDateEdit;
     d->setObjectName(QLatin1String(name));
-    const QLocale french(QLocale::French);
-    d->setLocale(french);
-    d->setDisplayFormat(french.dateFormat(QLocale::LongFormat));
+    plat::SetLongDateFormat(*d);
     d->setCalendarPopup(true);
     return d;
 }

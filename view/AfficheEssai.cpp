@@ -7,6 +7,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/DateTime.h"
 #include "platform/StringList.h"
+#include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
@@ -31,7 +32,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -273,7 +273,7 @@ void TAfficheEssaiForm::buildParametres()
     Label3->installEventFilter(this);
     DatePick = new QDateEdit(w);
     DatePick->setCalendarPopup(true);
-    DatePick->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    plat::SetLongDateFormat(*DatePick);
     TimePick = new QTimeEdit(w);
     TimePick->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     CBTypeOuvrage = new QComboBox(w);

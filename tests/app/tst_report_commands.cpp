@@ -395,8 +395,7 @@ private slots:
         QVERIFY(!mailto.contains("%0D%0D"));
         const QUrlQuery query(QUrl(mailto).query());
         QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
-                 "Envoi de fichiers depuis Strativore V8 le "
-                     + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+                 "Envoi de fichiers depuis Strativore V8 le " + QDate::currentDate().toString("dd/MM/yyyy"));
         QStringList attached;
         for (const auto& item : query.queryItems(QUrl::FullyDecoded))
             if (item.first == "attach")
@@ -536,6 +535,8 @@ private slots:
             QCOMPARE(preview.CurrentPage, 1);
             QCOMPARE(c.engine.Mode, 0);
             QCOMPARE(c.engine.PageCount, 5);
+            // Maximised even without a window manager to honour the state.
+            QCOMPARE(preview.size(), preview.screen()->availableGeometry().size());
         };
         c.commands.PreviewItemClick();
         QVERIFY(c.engine.Watermark);
