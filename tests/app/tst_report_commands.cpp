@@ -11,6 +11,7 @@
 #include "report/ImpressionDlg.h"
 #include "report/MiseEnPageDlg.h"
 #include "report/PreviewProForm.h"
+#include "report/RecordingTarget.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
@@ -33,33 +34,6 @@
 #include <stdexcept>
 
 namespace {
-// A target that records what the run drew, for the print command.
-class RecordingTarget : public TReportTarget {
-public:
-    explicit RecordingTarget(QStringList& log) : m_log(log) {}
-    bool metrics(report::DeviceMetrics& m) override
-    {
-        m.LogPixelsX = m.LogPixelsY = 96;
-        m.HorzRes = m.PhysicalWidth = 794;
-        m.VertRes = m.PhysicalHeight = 1123;
-        return true;
-    }
-    bool begin() override
-    {
-        m_image = QImage(794, 1123, QImage::Format_RGB32);
-        return m_painter.begin(&m_image);
-    }
-    QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_log << "sheet"; }
-    void end() override { m_painter.end(); }
-    void abort() override { end(); }
-
-private:
-    QStringList& m_log;
-    QImage m_image;
-    QPainter m_painter;
-};
-
 // The commands over a report of `pages` pages, with the main window's hooks recorded.
 struct Commands {
     TSuperPrint engine;
