@@ -1,8 +1,8 @@
 // The delete, reorder and duplicate dialogs of the test list: their checks, their boxes and the
 // job they leave.
 #include "app/TestListDialogs.h"
-#include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
+#include "support/FakeMainWindowLink.h"
 #include "support/KldJson.h"
 #include "support/ScriptedDialogs.h"
 
@@ -50,21 +50,6 @@ void click(QListWidget* list, int row)
     const QRect r = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
-
-class FakeMainWindow : public IMainWindowLink {
-public:
-    FakeMainWindow() { MainWindowLink = this; }
-    ~FakeMainWindow() override { MainWindowLink = nullptr; }
-    bool ModeDebug() const override { return false; }
-    int ParamDebug() const override { return 20; }
-    void SetCurrentNodeText(const QString&) override {}
-    void SetCurrentNodeImage(int) override {}
-    void FillTestTree() override {}
-    void UpdateCommands() override {}
-    void DockedShowCurrent() override { ++shows; }
-    QWidget* Window() override { return nullptr; }
-    int shows = 0;
-};
 
 } // namespace
 
@@ -392,7 +377,7 @@ private slots:
         src->PosXNiveauEau = "5";
         src->DateEssai = 45000.25;
         job.SetCurrentTest(2);
-        FakeMainWindow main;
+        testsupport::FakeMainWindowLink main;
         plat::ScriptedDialogs dialogs;
         TDupliqueDonneesForm dlg(job);
         dlg.show();
@@ -410,7 +395,7 @@ private slots:
         QCOMPARE(t->ProfNiveauEau, QString("2,000"));
         QCOMPARE(t->PosXNiveauEau, QString("5"));
         QCOMPARE(t->Zones.count(), 2);   // not ticked
-        QCOMPARE(main.shows, 1);
+        QCOMPARE(main.dockedShowCurrentCalls, 1);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
 #include "view/CourbesRef.h"
+#include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/Guard.h"
@@ -29,23 +30,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 namespace {
-
-class FakeLink : public IMainWindowLink {
-public:
-    bool debug = false;
-    QString nodeText;
-    int nodeImage = -1;
-    bool ModeDebug() const override { return debug; }
-    int ParamDebug() const override { return 0; }
-    void SetCurrentNodeText(const QString& text) override { nodeText = text; }
-    void SetCurrentNodeImage(int image) override { nodeImage = image; }
-    void FillTestTree() override {}
-    void UpdateCommands() override {}
-    void DockedShowCurrent() override {}
-    QWidget* Window() override { return nullptr; }
-};
 
 // A function B test with blows, zones, torques, a pipe and a water level.
 void fillRichTest(TTestPenetro& t)
@@ -105,7 +92,7 @@ class TestTestView : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeLink m_link;
+    std::optional<testsupport::FakeMainWindowLink> m_link;   // a new one for each test
     std::unique_ptr<TRapportPenetro> m_job;
     std::unique_ptr<TAfficheEssaiForm> m_form;
     TTestPenetro* m_test = nullptr;
@@ -148,8 +135,7 @@ private slots:
 
     void init()
     {
-        MainWindowLink = &m_link;
-        m_link = FakeLink();
+        m_link.emplace();
         m_job = std::make_unique<TRapportPenetro>();
         m_job->NomFichier = m_dir.filePath("CHANTIER.KLD");
         m_job->AddTest();
@@ -166,7 +152,7 @@ private slots:
         m_form.reset();
         RapportPenetro = nullptr;
         m_job.reset();
-        MainWindowLink = nullptr;
+        m_link.reset();
     }
 
     // ---- load -------------------------------------------------------------------------
@@ -223,7 +209,7 @@ private slots:
         QCOMPARE(f.Graphique->model().circles.size(), 1);
         QVERIFY(!m_job->Modifie);
         QVERIFY(!f.AffichageEnCours);
-        QVERIFY(!m_link.ChargementEssai);
+        QVERIFY(!m_link->ChargementEssai);
     }
 
     void emptyState()
@@ -612,7 +598,7 @@ private slots:
         form().edtNumEssai->setFocus();
         form().edtNumEssai->selectAll();
         QTest::keyClicks(form().edtNumEssai, "7");
-        QCOMPARE(m_link.nodeText, QString("N° 7"));
+        QCOMPARE(m_link->nodeText, QString("N° 7"));
         // A non-number target depth: no box while typing, one when leaving.
         form().edtProfVisee->setFocus();
         form().edtProfVisee->selectAll();
@@ -624,14 +610,14 @@ private slots:
         form().cmbResultatChange(false);
         QCOMPARE(shownTexts(dialogs).last(), QString("Ce choix, bien qu'accepté, n'est pas prévu par le Fascicule 70"));
         QCOMPARE(m_test->ResultatRemblai, 4);
-        QCOMPARE(m_link.nodeImage, 197);
+        QCOMPARE(m_link->nodeImage, 197);
         form().cmbResultatRemblai->setCurrentIndex(0);
         form().cmbResultatEnrobage->setCurrentIndex(2);
         form().cmbResultatChange(true);
-        QCOMPARE(m_link.nodeImage, 198);
+        QCOMPARE(m_link->nodeImage, 198);
         form().cmbResultatEnrobage->setCurrentIndex(0);
         form().cmbResultatChange(true);
-        QCOMPARE(m_link.nodeImage, 196);
+        QCOMPARE(m_link->nodeImage, 196);
         QCOMPARE(ResultNodeImage(0, 5), 197);
         // Refusal caption colour follows the box.
         form().chkRefus->click();
@@ -867,7 +853,7 @@ private slots:
     // ---- raw blow lines (debug) -------------------------------------------------------
     void rawMeasuresEditor()
     {
-        m_link.debug = true;
+        m_link->modeDebug = true;
         m_form.reset();
         m_form = std::make_unique<TAfficheEssaiForm>();
         show();
