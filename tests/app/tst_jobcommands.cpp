@@ -18,7 +18,6 @@
 using namespace apptest;
 
 namespace {
-plat::FileDialogResult chosen(const QString& path) { return {true, {path}}; }
 
 QStringList mruKeys()
 {
@@ -122,7 +121,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
-        dialogs.answerFile(chosen(env.reports + typed));
+        dialogs.answerFile(env.reports + typed);
         QVERIFY(win.w->EnregistrersousItemClick());
         QCOMPARE(RapportPenetro->NomFichier, env.reports + saved);
         QVERIFY(QFile::exists(env.reports + saved));
@@ -139,8 +138,8 @@ private slots:
         Window win;
         plat::ScriptedDialogs dialogs;
         RapportPenetro->Modifie = true;
-        dialogs.answerFile(chosen(env.path("elsewhere/NOUVEAU.KLD")));
-        dialogs.answerFile(chosen(env.reports + "Chantier"));
+        dialogs.answerFile(env.path("elsewhere/NOUVEAU.KLD"));
+        dialogs.answerFile(env.reports + "Chantier");
         QVERIFY(win.w->EnregistrersousItemClick());
         QCOMPARE(int(dialogs.fileRequests().size()), 2);
         QCOMPARE(RapportPenetro->NomFichier, env.reports + "Chantier.KLD");
@@ -190,12 +189,12 @@ private slots:
         Window win;
         plat::ScriptedDialogs dialogs;
         // Open the same file twice: once in the list, at the head.
-        dialogs.answerFile(chosen(files[0]));
+        dialogs.answerFile(files[0]);
         win.w->OpenItemClick();
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QCOMPARE(win.w->windowTitle(), GetApplicationTitle() + " - job1.KLD");
         QCOMPARE(win.w->TreeRapports->topLevelItemCount(), 1);
-        dialogs.answerFile(chosen(files[0]));
+        dialogs.answerFile(files[0]);
         win.w->OpenItemClick();
         QCOMPARE(mruKeys(), QStringList({files[0], "", "", ""}));
         QCOMPARE(visibleRecent(*win.w), QStringList{"&1 " + files[0]});
@@ -205,7 +204,7 @@ private slots:
         QVERIFY(r.fileName.isEmpty());
         // A fifth file drops the oldest.
         for (int i = 1; i < 5; ++i) {
-            dialogs.answerFile(chosen(files[i]));
+            dialogs.answerFile(files[i]);
             win.w->OpenItemClick();
         }
         QCOMPARE(mruKeys(), QStringList({files[4], files[3], files[2], files[1]}));
@@ -323,7 +322,7 @@ private slots:
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
         const QString name = RapportPenetro->NomFichier;
-        dialogs.answerFile(chosen(env.reports + "other"));
+        dialogs.answerFile(env.reports + "other");
         win.w->BtnFusionnerClick();
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(RapportPenetro->NbTests(), 3);
