@@ -256,13 +256,8 @@ private slots:
         QVERIFY(box.start() && gps.start());
         plat::ScriptedDialogs dialogs;
         Main m;
-        const QTemporaryDir& dir = m.env.dir;
-        QByteArray ports = "[Ports]\r\n";
-        for (int n = 1; n <= 20; ++n) {
-            const QString path = n == 1 ? gps.path() : n == 7 ? box.path() : dir.filePath(QString("tty%1").arg(n));
-            ports += QStringLiteral("COM%1=%2\r\n").arg(n).arg(path).toLocal8Bit();
-        }
-        testsupport::writeBytes(CheminConfigIni, ports);
+        const QMap<int, QString> ports = testsupport::allCapturePorts(m.env.dir, {{1, gps.path()}, {7, box.path()}});
+        testsupport::writeBytes(CheminConfigIni, testsupport::portsSection(ports));
         m.main.Links().VaCommGPS.setDevicePath(gps.path());
         QVERIFY(m.main.Links().VaCommGPS.open());
         bool sent = false;

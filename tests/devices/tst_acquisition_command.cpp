@@ -98,11 +98,7 @@ struct Bench {
     {
         if (!penetro.start() || !console.start() || !receiver.start())
             return false;
-        const QString ini = dir.filePath(QStringLiteral("Configuration.ini"));
-        testsupport::writeBytes(ini, QStringLiteral("[Ports]\r\nCOM1=%1\r\nCOM2=%2\r\nCOM3=%3\r\n")
-                                         .arg(penetro.path(), console.path(), receiver.path())
-                                         .toUtf8());
-        links.IniPath = ini;
+        links.IniPath = testsupport::writePortsIni(dir, {{1, penetro.path()}, {2, console.path()}, {3, receiver.path()}});
         settings.LiaisonParams = measures;
         settings.LiaisonOSD = true;
         settings.LiaisonGPS = true;

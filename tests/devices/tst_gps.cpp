@@ -36,13 +36,6 @@ QByteArray frameWith(int offset, const QByteArray& patch)
     return f;
 }
 
-QString writePorts(const QTemporaryDir& dir, int com, const QString& path)
-{
-    const QString ini = dir.filePath(QStringLiteral("Configuration.ini"));
-    testsupport::writeBytes(ini, QStringLiteral("[Ports]\r\nCOM%1=%2\r\n").arg(com).arg(path).toUtf8());
-    return ini;
-}
-
 } // namespace
 
 class TestGps : public QObject {
@@ -401,7 +394,7 @@ void TestGps::binaryReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
-    links.IniPath = writePorts(dir, 2, receiver.path());
+    links.IniPath = testsupport::writePortsIni(dir, {{2, receiver.path()}});
     TGpsLink gpsLink(links);
     gpsLink.DecimalSeparator = u'.';
     QCOMPARE(gpsLink.TimerCommGPS.interval(), 2000);
@@ -449,7 +442,7 @@ void TestGps::nmeaReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
-    links.IniPath = writePorts(dir, 5, receiver.path());
+    links.IniPath = testsupport::writePortsIni(dir, {{5, receiver.path()}});
     TGpsLink gpsLink(links);
     Settings s;
     s.LiaisonGPS = true;
