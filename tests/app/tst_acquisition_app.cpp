@@ -105,9 +105,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
 
     QVERIFY(!pollDuringAcquisition);
     QVERIFY(links.TimerCommOSD.isActive());
-    QStringList texts;
-    for (const auto& d : dialogs.shown())
-        texts << d.text;
+    const QStringList texts = dialogs.shownTexts();
     QVERIFY2(texts.contains(QStringLiteral("Souhaitez vous enregistrer votre rapport ?")), qPrintable(texts.join('|')));
     QCOMPARE(RapportPenetro->NbTests(), 1);
     QCOMPARE(RapportPenetro->NomFichier, jobPath);

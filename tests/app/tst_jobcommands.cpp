@@ -35,13 +35,6 @@ QStringList visibleRecent(const TMainWindow& w)
     return out;
 }
 
-QStringList boxTexts(const plat::ScriptedDialogs& d)
-{
-    QStringList out;
-    for (const auto& s : d.shown()) out << s.text;
-    return out;
-}
-
 // Limits the size of files this process writes, so a write past it fails (even for root).
 struct FileSizeLimit {
     rlimit old{};
@@ -99,7 +92,7 @@ private slots:
         // From the new command: Yes to the question, no name given -> the command stops.
         dialogs.answer(plat::mrYes);
         win.w->NouveauItemClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QVERIFY(RapportPenetro->Modifie);
     }
@@ -168,7 +161,7 @@ private slots:
         if (command == "new") win.w->NouveauItemClick();
         else if (command == "open") win.w->OpenItemClick();
         else win.w->close();
-        const QStringList texts = boxTexts(dialogs);
+        const QStringList texts = dialogs.shownTexts();
         QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" | ")));
         QCOMPARE(dialogs.shown().back().type, plat::MsgType::Error);   // the save's error
         QVERIFY(dialogs.fileRequests().empty());                      // open went no further
@@ -267,7 +260,7 @@ private slots:
         RapportPenetro->Modifie = true;
         dialogs.answer(plat::mrCancel);
         win.w->BtnLastFile[0]->trigger();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
         QCOMPARE(RapportPenetro->NbTests(), 1);   // kept
         dialogs.answer(plat::mrNo);
         win.w->BtnLastFile[0]->trigger();
@@ -293,7 +286,7 @@ private slots:
         win.w->CoverSituation = situation;
         plat::ScriptedDialogs dialogs;
         QVERIFY(win.w->OpenReport(a));
-        QCOMPARE(boxTexts(dialogs), QStringList{"Impossible d'ouvrir le fichier ABSENT.BMP\nAucun logo n'est actuellement sélectionné..."});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible d'ouvrir le fichier ABSENT.BMP\nAucun logo n'est actuellement sélectionné..."});
         QCOMPARE(RapportPenetro->Cartouche.FichierLogo, QString());
         QVERIFY(!RapportPenetro->Modifie);
         QVERIFY(situation->isEmpty());
@@ -365,7 +358,7 @@ private slots:
         };
         win.w->FreeSpaceOf = [&](const QString&) { return free; };
         win.w->BtnArchivageVersClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{message});
+        QCOMPARE(dialogs.shownTexts(), QStringList{message});
         QVERIFY(!QFile::exists(drive + "/Chantier.KLD"));
     }
 
@@ -395,14 +388,14 @@ private slots:
             win.w->BtnArchivageVersClick();
         }
         QVERIFY(asked);
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le transfert n'a pas pu être mené à terme correctement !\nVeuillez "
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert n'a pas pu être mené à terme correctement !\nVeuillez "
                                                 "corriger le problème puis renouveler l'opération."});
         QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), older);
         QCOMPARE(QDir(drive).entryList(QDir::Files | QDir::Hidden).size(), 1);   // no temporary left
         // Then the copy replaces it silently.
         dialogs.clear();
         win.w->BtnArchivageVersClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le transfert s'est effectué avec succés"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert s'est effectué avec succés"});
         QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), jobBytes);
         // Cancelled volume choice: nothing.
         dialogs.clear();

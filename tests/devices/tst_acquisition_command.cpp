@@ -128,13 +128,6 @@ struct Bench {
     {
         penetro.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
     }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& s : dialogs.shown())
-            out << s.text;
-        return out;
-    }
 };
 
 const QString kConfigFailed =
@@ -171,7 +164,7 @@ void TestAcquisitionCommand::measuresLinkClosed()
     t.start();
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
     QVERIFY(t.elapsed() < 400);   // no wait on a link that is not there
-    QCOMPARE(b.texts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
+    QCOMPARE(b.dialogs.shownTexts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
     QVERIFY(!b.op.newTestSeen);
     QCOMPARE(b.refreshes, 0);
     QCOMPARE(b.job.NbTests(), 0);
@@ -183,7 +176,7 @@ void TestAcquisitionCommand::configurationNotAnswered()
     b.penetro.on(0xD4, {});   // silent
     QVERIFY(b.open());
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
-    QCOMPARE(b.texts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
+    QCOMPARE(b.dialogs.shownTexts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
     QVERIFY(b.dialogs.shown()[1].type == plat::MsgType::Error);
     QVERIFY(!b.op.newTestSeen);
     QCOMPARE(b.refreshes, 0);
@@ -196,7 +189,7 @@ void TestAcquisitionCommand::configurationCutShort()
     b.penetro.setConfigBlock(kBlock.left(11));
     QVERIFY(b.open());
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
-    QCOMPARE(b.texts(), QStringList{kConfigFailed});
+    QCOMPARE(b.dialogs.shownTexts(), QStringList{kConfigFailed});
     QVERIFY(!b.op.newTestSeen);
 }
 
@@ -267,7 +260,7 @@ void TestAcquisitionCommand::newTestNotSaved()
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::Added);
     QVERIFY(!b.op.pollDuringAcquisition);
     QVERIFY(b.links.TimerCommOSD.isActive());
-    QCOMPARE(b.texts().last(), QStringLiteral("Souhaitez vous enregistrer votre rapport ?"));
+    QCOMPARE(b.dialogs.shownTexts().last(), QStringLiteral("Souhaitez vous enregistrer votre rapport ?"));
     QVERIFY(b.dialogs.shown().back().buttons == plat::mbYesNo);
     QCOMPARE(b.saves, 0);
     QCOMPARE(b.refreshes, 1);

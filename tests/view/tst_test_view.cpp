@@ -116,14 +116,6 @@ class TestTestView : public QObject {
 
     QString cell(QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
 
-    QStringList shownTexts(const plat::ScriptedDialogs& d)
-    {
-        QStringList out;
-        for (const auto& s : d.shown())
-            out << s.text;
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -341,7 +333,7 @@ private slots:
         QTest::mouseDClick(form().Label3, Qt::LeftButton);
         m_test->DateAcquisition = plat::qDateToOle(QDate(2023, 7, 5)) + 0.75;
         QTest::mouseDClick(form().Label3, Qt::LeftButton);
-        QCOMPARE(shownTexts(dialogs),
+        QCOMPARE(dialogs.shownTexts(),
                  (QStringList{"Date réelle non connue : essai réalisé avec Strativore V8 en version antérieure à 8.00.29",
                               "Date réelle de l'essai : 05/07/2023\n\n"   // the box shows CR LF as one break
                               "Cette date correspond à la date d'acquisition sur Quilo\n"
@@ -407,7 +399,7 @@ private slots:
         const QString bad = m_dir.filePath("missing/folder/x.csv");
         dialogs.answerFile({true, {bad}});
         form().BtnExportDonneesExcelClick();
-        QCOMPARE(shownTexts(dialogs).value(0), QString("Impossible de créer le fichier %1").arg(bad));
+        QCOMPARE(dialogs.shownTexts().value(0), QString("Impossible de créer le fichier %1").arg(bad));
         QVERIFY(!QFile::exists(bad));
     }
 
@@ -544,8 +536,8 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) != "default conditions")   // equal to the fixture's
             QCOMPARE(m_job->Modifie, modified);
         QCOMPARE(form().DrawCount > draws, redrawn);
-        QCOMPARE(shownTexts(dialogs).value(0), message);
-        QVERIFY(shownTexts(dialogs).size() <= 1);
+        QCOMPARE(dialogs.shownTexts().value(0), message);
+        QVERIFY(dialogs.shownTexts().size() <= 1);
     }
 
     // A click on a radio button that is already checked changes nothing (no results reset, no
@@ -608,7 +600,7 @@ private slots:
         // Results: the backfill's "non acceptable type 2" warns and is kept; node image 197.
         form().cmbResultatRemblai->setCurrentIndex(4);
         form().cmbResultatChange(false);
-        QCOMPARE(shownTexts(dialogs).last(), QString("Ce choix, bien qu'accepté, n'est pas prévu par le Fascicule 70"));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Ce choix, bien qu'accepté, n'est pas prévu par le Fascicule 70"));
         QCOMPARE(m_test->ResultatRemblai, 4);
         QCOMPARE(m_link->nodeImage, 197);
         form().cmbResultatRemblai->setCurrentIndex(0);
@@ -738,7 +730,7 @@ private slots:
             ten << QString("q2;%1;S;DC1;DC1q2").arg(i);
         m_test->Zones = ten;
         form().BtnAddCourbeClick();
-        QCOMPARE(shownTexts(dialogs).last(), QString("Le tableau est limité à 10 couches."));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Le tableau est limité à 10 couches."));
         QCOMPARE(m_test->Zones.count(), 10);
     }
 
@@ -774,7 +766,7 @@ private slots:
             all << b + "=1";
         m_test->Couples = all;
         form().btAddCoupleClick();
-        QCOMPARE(shownTexts(dialogs).last(), QString("Toutes les tranches de profondeur ont déjà un couple."));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Toutes les tranches de profondeur ont déjà un couple."));
         QVERIFY(!d->isVisible());
     }
 
@@ -840,7 +832,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile({true, {file}});
         form().BtnChargePhotoPointClick();
-        QCOMPARE(shownTexts(dialogs), QStringList{"Impossible de charger la photo correctement."});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible de charger la photo correctement."});
         QCOMPARE(m_test->Photo, jpegOf(40, 30));
         QCOMPARE(form().PhotoPoint->imageWidth(), 40);
         QVERIFY(!m_job->Modifie);
