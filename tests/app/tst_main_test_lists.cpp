@@ -3,18 +3,16 @@
 #include "AppFixture.h"
 #include "app/TestListDialogs.h"
 #include "devices/TranfertOrbo.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "support/sim/PtyDevice.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -66,29 +64,18 @@ QStringList numbers()
     return out;
 }
 
-// Runs step on every turn of the event loop until it returns true (a modal dialog runs its own
-// loop meanwhile); a deadline closes whatever modal dialog is left so the suite never hangs.
-class Driver {
+// Runs step while the command's modal dialog is up until it returns true; a dialog left open
+// after 20 s is closed so the suite never hangs.
+class Driver : public testsupport::ModalDriver {
 public:
-    explicit Driver(std::function<bool()> step) : m_step(std::move(step))
+    explicit Driver(std::function<bool()> step) : ModalDriver(20000)
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_step()) m_timer.stop();
-            else if (m_clock.elapsed() > 20000) {
-                m_timer.stop();
-                if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            }
-        });
-        m_clock.start();
-        m_timer.start();
+        whileShown = [this, step = std::move(step)](QWidget*) { m_done = m_done || step(); };
     }
-    bool done() const { return !m_timer.isActive(); }
+    bool done() const { return m_done; }
 
 private:
-    std::function<bool()> m_step;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
+    bool m_done = false;
 };
 
 } // namespace
