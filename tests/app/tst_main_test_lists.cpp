@@ -57,13 +57,6 @@ struct Main {
     }
 };
 
-QStringList numbers()
-{
-    QStringList out;
-    for (int i = 1; i <= RapportPenetro->NbTests(); ++i) out.append(RapportPenetro->GetTest(i)->NumEssai);
-    return out;
-}
-
 // Runs step while the command's modal dialog is up until it returns true; a dialog left open
 // after 20 s is closed so the suite never hangs.
 class Driver : public testsupport::ModalDriver {
@@ -108,7 +101,7 @@ private slots:
         });
         m.main.MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), left);
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), left);
         QStringList nodes;
         for (const QString& n : left) nodes.append("N° " + n);
         QCOMPARE(m.tree(), nodes);
@@ -133,7 +126,7 @@ private slots:
         });
         m.main.MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E1", "E2", "E3"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "E2", "E3"}));
         QVERIFY(!RapportPenetro->Modifie);
     }
 
@@ -164,7 +157,7 @@ private slots:
         });
         m.main.MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E3", "E1", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E3", "E1", "E2", "E4"}));
         QCOMPARE(m.tree(), QStringList({"N° E3", "N° E1", "N° E2", "N° E4"}));
         QCOMPARE(RapportPenetro->TestCourant, third);
         QCOMPARE(RapportPenetro->IndexCourant, 1);
@@ -190,7 +183,7 @@ private slots:
         });
         m.main.MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E2", "E1"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E2", "E1"}));
         QCOMPARE(m.main.SelectedTest(), 0);
         QVERIFY(m.main.CoverPageShown());
     }
@@ -227,7 +220,7 @@ private slots:
         m.fill(1);
         m.showTest(1);
         m.main.MenuAjouterEssaiFichClick();
-        QCOMPARE(numbers(), QStringList({"E1", "B-1", "B-2"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° E1", "N° B-1", "N° B-2"}));
         QVERIFY(m.main.CoverPageShown());
         QCOMPARE(m.main.SelectedTest(), 0);
@@ -264,7 +257,7 @@ private slots:
         QVERIFY(driver.done());
         QCOMPARE(opened, QList<int>{7});
         QVERIFY(dialogs.shown().empty());
-        QCOMPARE(numbers(), QStringList({"B-1", "B-2"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° B-1", "N° B-2"}));
         QVERIFY(m.main.CoverPageShown());
         QVERIFY(RapportPenetro->Modifie);

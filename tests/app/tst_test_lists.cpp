@@ -1,5 +1,6 @@
 // The delete, reorder and duplicate dialogs of the test list: their checks, their boxes and the
 // job they leave.
+#include "AppFixture.h"
 #include "app/TestListDialogs.h"
 #include "model/RapportPenetro.h"
 #include "support/FakeMainWindowLink.h"
@@ -29,13 +30,6 @@ void fillJob(TRapportPenetro& job, int n)
         t->LimiteRemblai = k + 1;
     }
     job.Modifie = false;
-}
-
-QStringList numbers(const TRapportPenetro& job)
-{
-    QStringList out;
-    for (int i = 1; i <= job.NbTests(); ++i) out.append(job.GetTest(i)->NumEssai);
-    return out;
 }
 
 QStringList listTexts(const QListWidget* list)
@@ -109,7 +103,7 @@ private slots:
             QVERIFY(job.Modifie);
             QCOMPARE(job.TestCourant, nullptr);
         }
-        QCOMPARE(numbers(job), left);
+        QCOMPARE(apptest::testNumbers(job), left);
     }
 
     // Moves on the list change the job at once; the current test stays the same test.
@@ -127,19 +121,19 @@ private slots:
         dlg.TestUP->click();
         dlg.ListeEssais->setCurrentRow(3);
         dlg.TestDOWN->click();
-        QCOMPARE(numbers(job), QStringList({"E1", "E2", "E3", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E1", "E2", "E3", "E4"}));
         QCOMPARE(dlg.Moves(), 0);
 
         dlg.ListeEssais->setCurrentRow(2);
         dlg.TestUP->click();
         dlg.TestUP->click();
-        QCOMPARE(numbers(job), QStringList({"E3", "E1", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E3", "E1", "E2", "E4"}));
         QCOMPARE(dlg.ListeEssais->currentRow(), 0);
         QCOMPARE(dlg.ListeEssais->item(0)->text(), TestListLine(*third));
         QCOMPARE(job.TestCourant, third);
         QCOMPARE(job.IndexCourant, 1);
         dlg.TestDOWN->click();
-        QCOMPARE(numbers(job), QStringList({"E1", "E3", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E1", "E3", "E2", "E4"}));
         QCOMPARE(job.IndexCourant, 2);
         QCOMPARE(listTexts(dlg.ListeEssais)[1], TestListLine(*third));
 
