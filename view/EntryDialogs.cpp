@@ -157,13 +157,7 @@ bool TfrmProfondeur::Execute()
 
 double TfrmProfondeur::GetDepth() const
 {
-    QString text = edtProfondeur->text();
-    text.replace(u',', u'.');
-    try {
-        return StrToFloatDot(text);
-    } catch (const plat::ConvertError&) {
-        return 0.0;
-    }
+    return StrToFloatDotDef(edtProfondeur->text(), 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------
