@@ -186,6 +186,11 @@ const NumberKind WaterKinds[2] = {
     {50, "La profondeur %1 est invalide", "0.000", 50, 0.1},
     {100000, "La position en X %1 est invalide", "0", 0, 1},
 };
+// One click of a spin button beside an edit of that kind: sign 1 up, -1 down.
+void stepEdit(QLineEdit* edit, const NumberKind& k, double sign)
+{
+    view::StepValue(edit, QString::fromLatin1(k.format), k.spinMaximum, sign * k.step);
+}
 } // namespace
 
 TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
@@ -328,8 +333,7 @@ bool TfrmCanalisation::edtProf1Exit(QLineEdit* edit)
 
 void TfrmCanalisation::step(int tag, double sign)
 {
-    const NumberKind& k = PipeKinds[tag % 3];
-    view::StepValue(numberEdit(tag), QString::fromLatin1(k.format), k.spinMaximum, sign * k.step);
+    stepEdit(numberEdit(tag), PipeKinds[tag % 3], sign);
 }
 
 void TfrmCanalisation::SpinButtonUpClick(int tag)
@@ -475,14 +479,12 @@ bool TfrmNiveauEau::checkEdit(QLineEdit* edit)
 
 void TfrmNiveauEau::SpinButtonUpClick(int tag)
 {
-    const NumberKind& k = WaterKinds[tag];
-    view::StepValue(tag == 0 ? edtProf : edtPosX, QString::fromLatin1(k.format), k.spinMaximum, k.step);
+    stepEdit(tag == 0 ? edtProf : edtPosX, WaterKinds[tag], 1);
 }
 
 void TfrmNiveauEau::SpinButtonDownClick(int tag)
 {
-    const NumberKind& k = WaterKinds[tag];
-    view::StepValue(tag == 0 ? edtProf : edtPosX, QString::fromLatin1(k.format), k.spinMaximum, -k.step);
+    stepEdit(tag == 0 ? edtProf : edtPosX, WaterKinds[tag], -1);
 }
 
 void TfrmNiveauEau::btOkClick()
