@@ -99,7 +99,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     dialogs.answer(plat::mrNo);    // new rod?
     dialogs.answer(plat::mrNo);    // go on?
     dialogs.answer(plat::mrYes);   // save?
-    dialogs.answerFile({true, {jobPath}});
+    dialogs.answerFile(jobPath);
     hookLog().clear();
     win.w->MenuAcquisitionQuilo->trigger();
 

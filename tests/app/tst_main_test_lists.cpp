@@ -215,7 +215,7 @@ private slots:
         QTemporaryDir dir;
         testsupport::writeBytes(dir.filePath("boitier.src"), Dump);
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {dir.filePath("boitier.src")}});
+        dialogs.answerFile(dir.filePath("boitier.src"));
         Main m;
         m.fill(1);
         m.showTest(1);

@@ -177,7 +177,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         dialogs.answer(plat::mrNo);   // no watermark
         // Without a print queue the printer is the built-in PDF one, which asks for its file.
-        dialogs.answerFile({true, {dir.filePath("print.PDF")}});
+        dialogs.answerFile(dir.filePath("print.PDF"));
         Commands c;
         c.answer = [&](QDialog& d) {
             auto& dlg = dynamic_cast<TImpressionDlg&>(d);
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(dialogs.fileRequests().size(), size_t(1));
         QVERIFY(!c.log.contains("draw 1"));
         const QString file = dir.filePath("imprime.PDF");
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         dialogs.answer(plat::mrNo);
         c.commands.PrintItemClick();
         QVERIFY(c.log.contains("draw 5"));
@@ -241,7 +241,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         Commands c(false);
         QVERIFY(plat::selectPrinter(c.engine.Printer(), plat::PdfFilePrinterName));
-        dialogs.answerFile({true, {dir.filePath("absent/folder/x.PDF")}});
+        dialogs.answerFile(dir.filePath("absent/folder/x.PDF"));
         dialogs.answer(plat::mrNo);
         c.commands.PrintItemClick();
         QCOMPARE(dialogs.shown().size(), size_t(2));
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(dialogs.shown().empty());
         // Chosen: written and opened
         const QString file = dir.filePath("choisi.pdf");
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         dialogs.answer(plat::mrNo);
         c.commands.ExportPDFBtnClick();
         QCOMPARE(c.log.last(), "open " + file);

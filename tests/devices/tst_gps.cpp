@@ -359,7 +359,7 @@ void TestGps::exportCommand()
     plat::ScriptedDialogs dialogs;
     const QString out = dir.filePath(QStringLiteral("Chantier 12-Données GPS.csv"));
     testsupport::writeBytes(out, QByteArray(5000, 'x'));   // an older, longer export is replaced
-    dialogs.answerFile({true, {out}});
+    dialogs.answerFile(out);
     BtnExportGPSClick(job, settings);
     QCOMPARE(int(dialogs.fileRequests().size()), 1);
     const plat::FileDialogRequest& r = dialogs.fileRequests()[0];
@@ -374,7 +374,7 @@ void TestGps::exportCommand()
 
     // A folder that cannot be written: the box says so, nothing claims success.
     const QString bad = dir.filePath(QStringLiteral("missing/x.csv"));
-    dialogs.answerFile({true, {bad}});
+    dialogs.answerFile(bad);
     BtnExportGPSClick(job, settings);
     QCOMPARE(int(dialogs.shown().size()), 1);
     QCOMPARE(dialogs.shown()[0].text, QStringLiteral("Impossible de créer le fichier ") + bad);

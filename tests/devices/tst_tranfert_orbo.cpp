@@ -208,7 +208,7 @@ private slots:
         crOnly.replace("\r\n", "\r");
         testsupport::writeBytes(dir.filePath("releve.SRC"), crOnly);
         plat::ScriptedDialogs dialogs;
-        if (!answer.isEmpty()) dialogs.answerFile({true, {dir.filePath(answer)}});
+        if (!answer.isEmpty()) dialogs.answerFile(dir.filePath(answer));
         Settings s;
         TRapportPenetro job(s);
         int refreshes = 0;

@@ -384,7 +384,7 @@ private slots:
         show();
         plat::ScriptedDialogs dialogs;
         const QString out = m_dir.filePath("mesures.csv");
-        dialogs.answerFile({true, {out}});
+        dialogs.answerFile(out);
         form().BtnExportDonneesExcelClick();
         QCOMPARE(dialogs.fileRequests().size(), size_t(1));
         const auto& req = dialogs.fileRequests()[0];
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 61);
         // A file that cannot be written is reported with its path, never as done.
         const QString bad = m_dir.filePath("missing/folder/x.csv");
-        dialogs.answerFile({true, {bad}});
+        dialogs.answerFile(bad);
         form().BtnExportDonneesExcelClick();
         QCOMPARE(dialogs.shownTexts().value(0), QString("Impossible de créer le fichier %1").arg(bad));
         QVERIFY(!QFile::exists(bad));
@@ -411,7 +411,7 @@ private slots:
         show();
         plat::ScriptedDialogs dialogs;
         const QString out = m_dir.filePath("mpa.csv");
-        dialogs.answerFile({true, {out}});
+        dialogs.answerFile(out);
         form().BtnExportMPAClick();
         QCOMPARE(dialogs.fileRequests()[0].fileName, QString("CHANTIER- Export MPa - test 12.csv"));
         const QByteArray bytes = testsupport::readBytes(out);
@@ -813,7 +813,7 @@ private slots:
         const QString file = m_dir.filePath("PHOTO.JPG");
         testsupport::writeBytes(file, jpegOf(w, h));
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         form().BtnChargePhotoPointClick();
         QVERIFY(dialogs.shown().empty());
         QImage img;
@@ -830,7 +830,7 @@ private slots:
         const QString file = m_dir.filePath("bad.jpg");
         testsupport::writeBytes(file, QByteArray("\xFF\xD8\xFF not really a picture", 24));
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         form().BtnChargePhotoPointClick();
         QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible de charger la photo correctement."});
         QCOMPARE(m_test->Photo, jpegOf(40, 30));
