@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/StringList.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
 #include "view/EditParamsCourbes.h"
@@ -245,7 +246,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : BtnEffacer)
         b->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
-    view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
+    plat::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
 }
 
 TfrmCanalisation::~TfrmCanalisation()
@@ -410,7 +411,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     btEffacer->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
-    view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+    plat::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
 }
 
 TfrmNiveauEau::~TfrmNiveauEau()
@@ -534,7 +535,7 @@ TSaisieCoupleRotationForm::TSaisieCoupleRotationForm(QWidget* parent) : QDialog(
     grid->addWidget(LMDCBProfondeur, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Couple (N.m) :"), this), 1, 0);
     grid->addWidget(LMDEditCouple, 1, 1);
-    view::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
+    plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
 QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
