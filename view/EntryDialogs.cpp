@@ -138,11 +138,7 @@ TfrmProfondeur::TfrmProfondeur(QWidget* parent) : QDialog(parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Profondeur réelle atteinte (m) :"), this), 0, 0);
     layout->addWidget(edtProfondeur, 0, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bntOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->addLayout(plat::ButtonRow({}, {bntOk, btnCancel}), 1, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
