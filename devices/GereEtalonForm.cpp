@@ -2,6 +2,7 @@
 
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
@@ -62,14 +63,9 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
     form->addRow(QStringLiteral("Hauteur de Chute (mm) :"), EditHChute);
     form->addRow(QStringLiteral("N°Serie :"), EditNumSerie);
     form->addRow(QString(), LMDCBInvSens);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(LireBtn);
-    buttons->addWidget(SauveBtn);
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
-    top->addLayout(buttons);
+    top->addLayout(plat::ButtonRow({LireBtn, SauveBtn}, {OkBtn}));
 
     connect(LireBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TGereEtalonForm::LireBtnClick));
     connect(SauveBtn, &TPressButton::mousePressed, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {

@@ -8,16 +8,6 @@
 
 namespace {
 
-// A damaged number in the last test must not stop the command: that field starts at 0.
-double readOrZero(const QString& text)
-{
-    try {
-        return StrToFloatDot(text);
-    } catch (const plat::ConvertError&) {
-        return 0.0;
-    }
-}
-
 // Round() of the class library: halves to the even neighbour (the default rounding mode).
 QString roundedText(double v)
 {
@@ -40,12 +30,13 @@ TNouveauTestValues PrefillNewTest(const TRapportPenetro& job, plat::TDateTime no
         return v;
     const TTestPenetro& last = *job.GetTest(job.NbTests());
     v.Operateur = last.Operateur;
-    v.ProfVisee = float(readOrZero(last.ProfVisee) / 1000.0);
-    v.ProfPreTrou = float(readOrZero(last.ProfPreTrou) / 1000.0);
+    // A damaged number in the last test must not stop the command: that field starts at 0.
+    v.ProfVisee = float(StrToFloatDotDef(last.ProfVisee, 0.0) / 1000.0);
+    v.ProfPreTrou = float(StrToFloatDotDef(last.ProfPreTrou, 0.0) / 1000.0);
     v.RegardAmont = last.RegardAmont;
     v.RegardAval = last.RegardAval;
-    v.Diametre = float(readOrZero(last.DiametreCanalisation1));
-    v.ProfCanalisation = float(readOrZero(last.ProfCanalisation1));
+    v.Diametre = float(StrToFloatDotDef(last.DiametreCanalisation1, 0.0));
+    v.ProfCanalisation = float(StrToFloatDotDef(last.ProfCanalisation1, 0.0));
     v.PositionTest = last.PositionTest;
     v.Zones = last.Zones;
     v.LimiteRemblai = last.LimiteRemblai;

@@ -4,6 +4,7 @@
 #include "model/TextNumbers.h"
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/CourbesRef.h"
 #include "view/EditParamsCourbes.h"
@@ -175,11 +176,6 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     BtnLancer->setDefault(true);
     BtnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     BtnAnnuler->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnLancer);
-    buttons->addWidget(BtnAnnuler);
-
     auto* left = new QVBoxLayout;
     left->addWidget(descr);
     left->addWidget(loc);
@@ -189,7 +185,7 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     columns->addWidget(zones, 1);
     auto* top = new QVBoxLayout(this);
     top->addLayout(columns, 1);
-    top->addLayout(buttons);
+    top->addLayout(plat::ButtonRow({}, {BtnLancer, BtnAnnuler}));
 
     connect(BtnLancer, &QPushButton::clicked, this, plat::guardedSlot(this, &TSaisieNouveauTestForm::BtnLancerClick));
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
@@ -84,15 +85,11 @@ TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
     connect(LMDBtnAnnuler, &QPushButton::clicked, this,
             plat::guardedSlot(this, &TTranfertOrboDlg::LMDBtnAnnulerClick));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(LMDBtnOK);
-    buttons->addWidget(LMDBtnAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label2);
     layout->addWidget(LMDProgress, 0, Qt::AlignHCenter);
     layout->addWidget(Memo1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(plat::ButtonRow({}, {LMDBtnOK, LMDBtnAnnuler}));
 }
 
 TTranfertOrboDlg::~TTranfertOrboDlg()

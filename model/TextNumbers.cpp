@@ -17,6 +17,15 @@ double StrToFloatDot(const QString& text)
     return v;
 }
 
+double StrToFloatDotDef(const QString& text, double defaultValue)
+{
+    try {
+        return StrToFloatDot(text);
+    } catch (const plat::ConvertError&) {
+        return defaultValue;
+    }
+}
+
 bool TryStrToFloatDot(const QString& text, float& value)
 {
     QString s = text;

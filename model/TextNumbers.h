@@ -10,6 +10,9 @@
 // with optional exponent "E"; spaces allowed before the sign and after the number.
 // "" -> 0, "12,5" -> 12.5, ",5" -> 0.5, "5 " -> 5; " 5" and "+5" throw. Throws plat::ConvertError.
 double StrToFloatDot(const QString& text);
+// StrToFloatDot, or defaultValue for a text that is no number (a damaged field read where it
+// must not stop the command). Never throws.
+double StrToFloatDotDef(const QString& text, double defaultValue);
 // Same replacement of "," by "." (no "0" in front); on success stores a 32-bit float and returns
 // true; on failure returns false and leaves value untouched. Never throws.
 bool TryStrToFloatDot(const QString& text, float& value);

@@ -3,6 +3,7 @@
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
 #include "platform/Cp1252Validator.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
@@ -46,16 +47,12 @@ TAdresseLogoForm::TAdresseLogoForm(QWidget* parent, TRapportPenetro* job)
     form->addRow(QStringLiteral("Bas de page 2 :"), EditPages2);
     main->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     OkBtn = new QPushButton(QStringLiteral("OK"));
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
     OkBtn->setDefault(true);
     CancelBtn = new QPushButton(plat::buttonText(plat::mbCancel));
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    main->addLayout(buttons);
+    main->addLayout(plat::ButtonRow({}, {OkBtn, CancelBtn}));
 
     connect(OkBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TAdresseLogoForm::OkBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

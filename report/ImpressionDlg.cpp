@@ -1,6 +1,7 @@
 #include "report/ImpressionDlg.h"
 
 #include "platform/Dialogs.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "report/PreviewProForm.h"
 #include "report/SuperPrint.h"
@@ -95,15 +96,11 @@ TImpressionDlg::TImpressionDlg(TSuperPrint& engine, QWidget* parent)
     GroupType->hide();
     root->addWidget(GroupType);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Annuler"), this);
     CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    root->addLayout(plat::ButtonRow({}, {OKBtn, CancelBtn}));
 
     Beep = [] { QApplication::beep(); };
     PrinterSetup = [this](QPrinter& printer) { return RunPrinterSetup(printer, this); };

@@ -1,6 +1,7 @@
 #include "report/MiseEnPageDlg.h"
 
 #include "model/RapportPenetro.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>
@@ -103,12 +104,9 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
     NoteBook->addTab(TabTypeRapport, QStringLiteral("Type de rapport"));
     root->addWidget(NoteBook, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setDefault(true);
-    buttons->addWidget(BtnOK);
-    root->addLayout(buttons);
+    root->addLayout(plat::ButtonRow({}, {BtnOK}));
 
     connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TMiseEnPageDlg::BtnOKClick));
 }

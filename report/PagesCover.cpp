@@ -29,11 +29,7 @@ void TSuperPrint::DrawCoverPage(std::uint16_t page)
     constexpr int y0 = 750;
     constexpr int cx = 970;
 
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(Black);
-    SetBrushStyle(1);
-    SetTextAlign(0, 0);
+    UseBlackPenClearBrush();
 
     // Title and rule.
     UseFont(QStringLiteral("Arial"), 55, fsBold, SkyBlue);
@@ -172,11 +168,7 @@ void TSuperPrint::DrawCriteriaPage(std::uint16_t page)
     auto X = [this](int v) { return ToDeviceX(v); };
     auto Y = [this](int v) { return ToDeviceY(v); };
 
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(Black);
-    SetBrushStyle(1);
-    SetTextAlign(0, 0);
+    UseBlackPenClearBrush();
 
     UseFont(QStringLiteral("Arial"), 85, fsBold, Black);
     SetTextAlign(2, 0);

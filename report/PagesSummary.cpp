@@ -29,11 +29,7 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
     auto Y = [this](int v) { return ToDeviceY(v); };
     auto H = [this](int v) { return ToDeviceH(v); };
 
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(Black);
-    SetBrushStyle(1);
-    SetTextAlign(0, 0);
+    UseBlackPenClearBrush();
 
     // Heading.
     UseFont(QStringLiteral("Arial"), 55, fsBold, Black);

@@ -145,6 +145,15 @@ void TSuperPrint::UseFont(const QString& face, int height, TFontStyles style, TC
     SetFontColor(color);
 }
 
+void TSuperPrint::UseBlackPenClearBrush()
+{
+    SetPenColor(Black);
+    SetPenStyle(0);
+    SetBrushColor(Black);
+    SetBrushStyle(1);
+    SetTextAlign(0, 0);
+}
+
 int TSuperPrint::WholeLines(int top, int bottom)
 {
     const int line = TextHeight(QStringLiteral("Ag"));

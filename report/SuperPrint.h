@@ -215,6 +215,9 @@ public:
     TImpDlg* ProgressDialog = nullptr;                // empty: the global ImpDlg
 
 private:
+    // A black solid pen, a black brush left clear and text at left/top: where the cover,
+    // criteria and summary pages start.
+    void UseBlackPenClearBrush();
     // Face, report height (tenths of a mm, through ToFontHeight), style and colour at once.
     void UseFont(const QString& face, int height, TFontStyles style, TColor color);
     // A logo file of the program's folder; a missing or damaged file draws nothing.

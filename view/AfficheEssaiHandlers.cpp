@@ -46,6 +46,36 @@ int selectedRow(const QTableWidget* grid)
     const auto rows = grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? grid->currentRow() : rows.first().row();
 }
+// The selected line of a grid that shows `count` lines of the test, -1 when none.
+int selectedLine(const QTableWidget* grid, int count)
+{
+    const int row = selectedRow(grid);
+    return row >= 0 && row < count ? row : -1;
+}
+// Writes an edited value into a field of the test; true when the field changed, so only a real
+// change marks the job modified.
+template <class T>
+bool storeIfChanged(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+// Edits a line of the test's zone or torque list: the line is removed and `add` inserts the new
+// one where the list's order puts it; a value `add` refuses puts the old line back.
+template <class Add>
+void replaceLine(TMaStringList& list, int row, Add add)
+{
+    const QString old = list[row];
+    list.remove(row);
+    try {
+        add();
+    } catch (...) {
+        list.insert(row, old);
+        throw;
+    }
+}
 } // namespace
 
 void TAfficheEssaiForm::modified()
@@ -233,11 +263,8 @@ bool TAfficheEssaiForm::edtProfGraphiqueExit()
     if (!t || !edtProfGraphique->isEnabled())
         return true;
     edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), StrToFloatDot(edtProfGraphique->text())));
-    const QString stored = FormatThousands(edtProfGraphique->text());
-    if (stored != t->ProfGraphique) {
-        t->ProfGraphique = stored;
+    if (storeIfChanged(t->ProfGraphique, FormatThousands(edtProfGraphique->text())))
         modified();
-    }
     redraw();
     return true;
 }
@@ -256,11 +283,8 @@ bool TAfficheEssaiForm::edtProfPreTrouExit()
         return false;
     }
     edtProfPreTrou->setText(FormatFloatDot(QStringLiteral("0.000"), value));
-    const QString stored = FloatToStrDot(value * 1000);
-    if (stored != t->ProfPreTrou) {
-        t->ProfPreTrou = stored;
+    if (storeIfChanged(t->ProfPreTrou, FloatToStrDot(value * 1000)))
         modified();
-    }
     if (chkProfAuto->isChecked())
         SetAutoGraphDepth();
     redraw();
@@ -274,11 +298,8 @@ bool TAfficheEssaiForm::edtBorneMinExit()
         return true;
     if (StrToFloatDot(edtBorneMin->text()) < 0.01)
         edtBorneMin->setText(QStringLiteral("0.01"));
-    const double value = StrToFloatDot(edtBorneMin->text());
-    if (value != t->BorneMin) {
-        t->BorneMin = value;
+    if (storeIfChanged(t->BorneMin, StrToFloatDot(edtBorneMin->text())))
         modified();
-    }
     redraw();
     return true;
 }
@@ -291,10 +312,8 @@ bool TAfficheEssaiForm::edtBorneMaxExit()
     const double value = StrToFloatDot(edtBorneMax->text());
     // Read from text, the axis maximum is compared as the user sees it.
     const bool stillAutomatic = t->BorneMax == 0 && FloatToStrDot(value) == FloatToStrDot(BorneMaxAxe);
-    if (!stillAutomatic && value != t->BorneMax) {
-        t->BorneMax = value;
+    if (!stillAutomatic && storeIfChanged(t->BorneMax, value))
         modified();
-    }
     redraw();
     return true;
 }
@@ -319,10 +338,8 @@ bool TAfficheEssaiForm::edtConditionExit(QLineEdit* edit)
         plat::ShowMessage(message);
         return false;
     }
-    if (pointText != field) {
-        field = pointText;
+    if (storeIfChanged(field, pointText))
         modified();
-    }
     redraw();
     return true;
 }
@@ -506,10 +523,8 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
 void TAfficheEssaiForm::BtnDelCourbeClick()
 {
     TTestPenetro* t = test();
-    if (!t || t->Zones.count() == 0)
-        return;
-    const int row = selectedRow(GrilleCourbes1);
-    if (row < 0 || row >= t->Zones.count())
+    const int row = t ? selectedLine(GrilleCourbes1, t->Zones.count()) : -1;
+    if (row < 0)
         return;
     t->Zones.remove(row);
     if (t->Zones.count() < t->LimiteRemblai)
@@ -522,10 +537,8 @@ void TAfficheEssaiForm::BtnDelCourbeClick()
 void TAfficheEssaiForm::GrilleCourbes1DblClick()
 {
     TTestPenetro* t = test();
-    if (!t || t->Zones.count() == 0)
-        return;
-    const int row = selectedRow(GrilleCourbes1);
-    if (row < 0 || row >= t->Zones.count())
+    const int row = t ? selectedLine(GrilleCourbes1, t->Zones.count()) : -1;
+    if (row < 0)
         return;
     auto cell = [&](int c) { return GrilleCourbes1->item(row, c) ? GrilleCourbes1->item(row, c)->text() : QString(); };
     TEditParamsCourbesForm& d = *EditParamsCourbesForm;
@@ -545,14 +558,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     }
     if (d.exec() != QDialog::Accepted)
         return;
-    const QString old = t->Zones[row];
-    t->Zones.remove(row);
-    try {
-        addZoneFromDialog(*t);
-    } catch (...) {
-        t->Zones.insert(row, old);
-        throw;
-    }
+    replaceLine(t->Zones, row, [t] { addZoneFromDialog(*t); });
     modified();
     FillZonesGrid();
     redraw();
@@ -581,8 +587,8 @@ void TAfficheEssaiForm::btAddCoupleClick()
 void TAfficheEssaiForm::btDelCoupleClick()
 {
     TTestPenetro* t = test();
-    const int row = selectedRow(GrilleCouple);
-    if (!t || GrilleCouple->rowCount() == 0 || row < 0 || row >= t->Couples.count())
+    const int row = t && GrilleCouple->rowCount() > 0 ? selectedLine(GrilleCouple, t->Couples.count()) : -1;
+    if (row < 0)
         return;
     t->Couples.remove(row);
     modified();
@@ -592,8 +598,8 @@ void TAfficheEssaiForm::btDelCoupleClick()
 void TAfficheEssaiForm::GrilleCoupleDblClick()
 {
     TTestPenetro* t = test();
-    const int row = selectedRow(GrilleCouple);
-    if (!t || row < 0 || row >= t->Couples.count())
+    const int row = t ? selectedLine(GrilleCouple, t->Couples.count()) : -1;
+    if (row < 0)
         return;
     const QString line = t->Couples[row];
     const qsizetype p = line.indexOf(u'=');
@@ -605,13 +611,7 @@ void TAfficheEssaiForm::GrilleCoupleDblClick()
         return;   // a line without band has nothing to edit
     if (d.exec() != QDialog::Accepted)
         return;
-    t->Couples.remove(row);
-    try {
-        t->AddCouple(d.Couple, d.Tranche);
-    } catch (...) {
-        t->Couples.insert(row, line);
-        throw;
-    }
+    replaceLine(t->Couples, row, [t, &d] { t->AddCouple(d.Couple, d.Tranche); });
     modified();
     FillTorqueGrid();
 }

@@ -1,17 +1,16 @@
 #include "view/AjouterCourbe.h"
 
 #include "model/NumericKeyFilter.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbeEtal.h"
 #include "view/CourbesRefList.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TfrmAjouterCourbe::TfrmAjouterCourbe(TfrmCourbeEtal* owner)
     : QDialog(owner), m_owner(owner)
@@ -62,14 +61,7 @@ TfrmAjouterCourbe::TfrmAjouterCourbe(TfrmCourbeEtal* owner)
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmAjouterCourbe::btOkClick));
     connect(btAnnuler, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmAjouterCourbe::reject));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    plat::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
     ModeEdition = 0;
 }
 

@@ -148,19 +148,4 @@ bool ReadPositive(QLineEdit* edit, double& value)
     return value > 0;
 }
 
-void LayoutDialog(QWidget* dialog, QLayout* body, const QList<QWidget*>& left,
-                  const QList<QWidget*>& right)
-{
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : left)
-        buttons->addWidget(w);
-    buttons->addStretch();
-    for (QWidget* w : right)
-        buttons->addWidget(w);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addLayout(body);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
 } // namespace view

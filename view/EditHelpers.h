@@ -1,7 +1,6 @@
 #pragma once
 // Small widget helpers shared by the test view and its entry dialogs: the "leaving an edit"
 // hook, the pair of spin arrows beside a number edit, sorted drop-down lists.
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -9,7 +8,6 @@
 
 class QAbstractButton;
 class QComboBox;
-class QLayout;
 class QLineEdit;
 class QToolButton;
 
@@ -81,10 +79,5 @@ void SelectOrFirst(QComboBox* combo, const QString& text);
 // The first "," of the edit's text becomes "." (written back); true with value when the text
 // is a number greater than 0.
 bool ReadPositive(QLineEdit* edit, double& value);
-
-// The body of a small dialog above a row of buttons (left ones, a stretch, right ones); the
-// dialog keeps the size of its contents.
-void LayoutDialog(QWidget* dialog, QLayout* body, const QList<QWidget*>& left,
-                  const QList<QWidget*>& right);
 
 } // namespace view

@@ -4,6 +4,7 @@
 #include "model/CourbeRef.h"
 #include "platform/Numbers.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/CourbesRef.h"
 #include "view/EditHelpers.h"
@@ -68,7 +69,7 @@ TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent
     grid->addWidget(LMDEditMateriaux, 4, 1, 1, 2);
     grid->addWidget(label(QStringLiteral("Courbe réf. :")), 5, 0);
     grid->addWidget(LabelCourbeRef, 5, 1);
-    view::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
+    plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
 void TEditParamsCourbesForm::showEvent(QShowEvent* event)

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/StringList.h"
 #include "platform/Dialogs.h"
+#include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
 #include "view/EditParamsCourbes.h"
@@ -137,11 +138,7 @@ TfrmProfondeur::TfrmProfondeur(QWidget* parent) : QDialog(parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Profondeur réelle atteinte (m) :"), this), 0, 0);
     layout->addWidget(edtProfondeur, 0, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bntOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->addLayout(plat::ButtonRow({}, {bntOk, btnCancel}), 1, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -157,13 +154,7 @@ bool TfrmProfondeur::Execute()
 
 double TfrmProfondeur::GetDepth() const
 {
-    QString text = edtProfondeur->text();
-    text.replace(u',', u'.');
-    try {
-        return StrToFloatDot(text);
-    } catch (const plat::ConvertError&) {
-        return 0.0;
-    }
+    return StrToFloatDotDef(edtProfondeur->text(), 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +183,11 @@ const NumberKind WaterKinds[2] = {
     {50, "La profondeur %1 est invalide", "0.000", 50, 0.1},
     {100000, "La position en X %1 est invalide", "0", 0, 1},
 };
+// One click of a spin button beside an edit of that kind: sign 1 up, -1 down.
+void stepEdit(QLineEdit* edit, const NumberKind& k, double sign)
+{
+    view::StepValue(edit, QString::fromLatin1(k.format), k.spinMaximum, sign * k.step);
+}
 } // namespace
 
 TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
@@ -246,7 +242,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : BtnEffacer)
         b->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
-    view::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
+    plat::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
 }
 
 TfrmCanalisation::~TfrmCanalisation()
@@ -334,8 +330,7 @@ bool TfrmCanalisation::edtProf1Exit(QLineEdit* edit)
 
 void TfrmCanalisation::step(int tag, double sign)
 {
-    const NumberKind& k = PipeKinds[tag % 3];
-    view::StepValue(numberEdit(tag), QString::fromLatin1(k.format), k.spinMaximum, sign * k.step);
+    stepEdit(numberEdit(tag), PipeKinds[tag % 3], sign);
 }
 
 void TfrmCanalisation::SpinButtonUpClick(int tag)
@@ -412,7 +407,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     connect(btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     btEffacer->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
-    view::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+    plat::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
 }
 
 TfrmNiveauEau::~TfrmNiveauEau()
@@ -481,14 +476,12 @@ bool TfrmNiveauEau::checkEdit(QLineEdit* edit)
 
 void TfrmNiveauEau::SpinButtonUpClick(int tag)
 {
-    const NumberKind& k = WaterKinds[tag];
-    view::StepValue(tag == 0 ? edtProf : edtPosX, QString::fromLatin1(k.format), k.spinMaximum, k.step);
+    stepEdit(tag == 0 ? edtProf : edtPosX, WaterKinds[tag], 1);
 }
 
 void TfrmNiveauEau::SpinButtonDownClick(int tag)
 {
-    const NumberKind& k = WaterKinds[tag];
-    view::StepValue(tag == 0 ? edtProf : edtPosX, QString::fromLatin1(k.format), k.spinMaximum, -k.step);
+    stepEdit(tag == 0 ? edtProf : edtPosX, WaterKinds[tag], -1);
 }
 
 void TfrmNiveauEau::btOkClick()
@@ -538,7 +531,7 @@ TSaisieCoupleRotationForm::TSaisieCoupleRotationForm(QWidget* parent) : QDialog(
     grid->addWidget(LMDCBProfondeur, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Couple (N.m) :"), this), 1, 0);
     grid->addWidget(LMDEditCouple, 1, 1);
-    view::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
+    plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
 QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)

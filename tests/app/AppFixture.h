@@ -81,6 +81,15 @@ struct Window {
     QString logoFolder;
 };
 
+// The tests' numbers, in the job's order.
+inline QStringList testNumbers(const TRapportPenetro& job)
+{
+    QStringList out;
+    for (int i = 1; i <= job.NbTests(); ++i)
+        out.append(job.GetTest(i)->NumEssai);
+    return out;
+}
+
 // A job file of n tests numbered "1".."n"; results (remblai, enrobage) per test when given.
 inline void writeJob(const QString& path, int n, const QList<QPair<int, int>>& results = {})
 {

@@ -117,15 +117,13 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     dialogs.answer(plat::mrNo);    // new rod?
     dialogs.answer(plat::mrNo);    // go on?
     dialogs.answer(plat::mrYes);   // save?
-    dialogs.answerFile({true, {jobPath}});
+    dialogs.answerFile(jobPath);
     hookLog().clear();
     win.w->MenuAcquisitionQuilo->trigger();
 
     QVERIFY(!pollDuringAcquisition);
     QVERIFY(links.TimerCommOSD.isActive());
-    QStringList texts;
-    for (const auto& d : dialogs.shown())
-        texts << d.text;
+    const QStringList texts = dialogs.shownTexts();
     QVERIFY2(texts.contains(QStringLiteral("Souhaitez vous enregistrer votre rapport ?")), qPrintable(texts.join('|')));
     QCOMPARE(RapportPenetro->NbTests(), 1);
     QCOMPARE(RapportPenetro->NomFichier, jobPath);

@@ -18,7 +18,6 @@
 using namespace apptest;
 
 namespace {
-plat::FileDialogResult chosen(const QString& path) { return {true, {path}}; }
 
 QStringList mruKeys()
 {
@@ -33,13 +32,6 @@ QStringList visibleRecent(const TMainWindow& w)
     QStringList out;
     for (QAction* a : w.BtnLastFile)
         if (a->isVisible()) out << a->text();
-    return out;
-}
-
-QStringList boxTexts(const plat::ScriptedDialogs& d)
-{
-    QStringList out;
-    for (const auto& s : d.shown()) out << s.text;
     return out;
 }
 
@@ -100,7 +92,7 @@ private slots:
         // From the new command: Yes to the question, no name given -> the command stops.
         dialogs.answer(plat::mrYes);
         win.w->NouveauItemClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QVERIFY(RapportPenetro->Modifie);
     }
@@ -122,7 +114,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
-        dialogs.answerFile(chosen(env.reports + typed));
+        dialogs.answerFile(env.reports + typed);
         QVERIFY(win.w->EnregistrersousItemClick());
         QCOMPARE(RapportPenetro->NomFichier, env.reports + saved);
         QVERIFY(QFile::exists(env.reports + saved));
@@ -139,8 +131,8 @@ private slots:
         Window win;
         plat::ScriptedDialogs dialogs;
         RapportPenetro->Modifie = true;
-        dialogs.answerFile(chosen(env.path("elsewhere/NOUVEAU.KLD")));
-        dialogs.answerFile(chosen(env.reports + "Chantier"));
+        dialogs.answerFile(env.path("elsewhere/NOUVEAU.KLD"));
+        dialogs.answerFile(env.reports + "Chantier");
         QVERIFY(win.w->EnregistrersousItemClick());
         QCOMPARE(int(dialogs.fileRequests().size()), 2);
         QCOMPARE(RapportPenetro->NomFichier, env.reports + "Chantier.KLD");
@@ -169,7 +161,7 @@ private slots:
         if (command == "new") win.w->NouveauItemClick();
         else if (command == "open") win.w->OpenItemClick();
         else win.w->close();
-        const QStringList texts = boxTexts(dialogs);
+        const QStringList texts = dialogs.shownTexts();
         QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" | ")));
         QCOMPARE(dialogs.shown().back().type, plat::MsgType::Error);   // the save's error
         QVERIFY(dialogs.fileRequests().empty());                      // open went no further
@@ -190,12 +182,12 @@ private slots:
         Window win;
         plat::ScriptedDialogs dialogs;
         // Open the same file twice: once in the list, at the head.
-        dialogs.answerFile(chosen(files[0]));
+        dialogs.answerFile(files[0]);
         win.w->OpenItemClick();
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QCOMPARE(win.w->windowTitle(), GetApplicationTitle() + " - job1.KLD");
         QCOMPARE(win.w->TreeRapports->topLevelItemCount(), 1);
-        dialogs.answerFile(chosen(files[0]));
+        dialogs.answerFile(files[0]);
         win.w->OpenItemClick();
         QCOMPARE(mruKeys(), QStringList({files[0], "", "", ""}));
         QCOMPARE(visibleRecent(*win.w), QStringList{"&1 " + files[0]});
@@ -205,7 +197,7 @@ private slots:
         QVERIFY(r.fileName.isEmpty());
         // A fifth file drops the oldest.
         for (int i = 1; i < 5; ++i) {
-            dialogs.answerFile(chosen(files[i]));
+            dialogs.answerFile(files[i]);
             win.w->OpenItemClick();
         }
         QCOMPARE(mruKeys(), QStringList({files[4], files[3], files[2], files[1]}));
@@ -268,7 +260,7 @@ private slots:
         RapportPenetro->Modifie = true;
         dialogs.answer(plat::mrCancel);
         win.w->BtnLastFile[0]->trigger();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
         QCOMPARE(RapportPenetro->NbTests(), 1);   // kept
         dialogs.answer(plat::mrNo);
         win.w->BtnLastFile[0]->trigger();
@@ -294,7 +286,7 @@ private slots:
         win.w->CoverSituation = situation;
         plat::ScriptedDialogs dialogs;
         QVERIFY(win.w->OpenReport(a));
-        QCOMPARE(boxTexts(dialogs), QStringList{"Impossible d'ouvrir le fichier ABSENT.BMP\nAucun logo n'est actuellement sélectionné..."});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible d'ouvrir le fichier ABSENT.BMP\nAucun logo n'est actuellement sélectionné..."});
         QCOMPARE(RapportPenetro->Cartouche.FichierLogo, QString());
         QVERIFY(!RapportPenetro->Modifie);
         QVERIFY(situation->isEmpty());
@@ -323,7 +315,7 @@ private slots:
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
         const QString name = RapportPenetro->NomFichier;
-        dialogs.answerFile(chosen(env.reports + "other"));
+        dialogs.answerFile(env.reports + "other");
         win.w->BtnFusionnerClick();
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(RapportPenetro->NbTests(), 3);
@@ -366,7 +358,7 @@ private slots:
         };
         win.w->FreeSpaceOf = [&](const QString&) { return free; };
         win.w->BtnArchivageVersClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{message});
+        QCOMPARE(dialogs.shownTexts(), QStringList{message});
         QVERIFY(!QFile::exists(drive + "/Chantier.KLD"));
     }
 
@@ -396,14 +388,14 @@ private slots:
             win.w->BtnArchivageVersClick();
         }
         QVERIFY(asked);
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le transfert n'a pas pu être mené à terme correctement !\nVeuillez "
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert n'a pas pu être mené à terme correctement !\nVeuillez "
                                                 "corriger le problème puis renouveler l'opération."});
         QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), older);
         QCOMPARE(QDir(drive).entryList(QDir::Files | QDir::Hidden).size(), 1);   // no temporary left
         // Then the copy replaces it silently.
         dialogs.clear();
         win.w->BtnArchivageVersClick();
-        QCOMPARE(boxTexts(dialogs), QStringList{"Le transfert s'est effectué avec succés"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert s'est effectué avec succés"});
         QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), jobBytes);
         // Cancelled volume choice: nothing.
         dialogs.clear();

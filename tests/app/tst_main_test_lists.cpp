@@ -3,18 +3,16 @@
 #include "AppFixture.h"
 #include "app/TestListDialogs.h"
 #include "devices/TranfertOrbo.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "support/sim/PtyDevice.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -59,36 +57,18 @@ struct Main {
     }
 };
 
-QStringList numbers()
-{
-    QStringList out;
-    for (int i = 1; i <= RapportPenetro->NbTests(); ++i) out.append(RapportPenetro->GetTest(i)->NumEssai);
-    return out;
-}
-
-// Runs step on every turn of the event loop until it returns true (a modal dialog runs its own
-// loop meanwhile); a deadline closes whatever modal dialog is left so the suite never hangs.
-class Driver {
+// Runs step while the command's modal dialog is up until it returns true; a dialog left open
+// after 20 s is closed so the suite never hangs.
+class Driver : public testsupport::ModalDriver {
 public:
-    explicit Driver(std::function<bool()> step) : m_step(std::move(step))
+    explicit Driver(std::function<bool()> step) : ModalDriver(20000)
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_step()) m_timer.stop();
-            else if (m_clock.elapsed() > 20000) {
-                m_timer.stop();
-                if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            }
-        });
-        m_clock.start();
-        m_timer.start();
+        whileShown = [this, step = std::move(step)](QWidget*) { m_done = m_done || step(); };
     }
-    bool done() const { return !m_timer.isActive(); }
+    bool done() const { return m_done; }
 
 private:
-    std::function<bool()> m_step;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
+    bool m_done = false;
 };
 
 } // namespace
@@ -121,7 +101,7 @@ private slots:
         });
         m.main.MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), left);
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), left);
         QStringList nodes;
         for (const QString& n : left) nodes.append("N° " + n);
         QCOMPARE(m.tree(), nodes);
@@ -146,7 +126,7 @@ private slots:
         });
         m.main.MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E1", "E2", "E3"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "E2", "E3"}));
         QVERIFY(!RapportPenetro->Modifie);
     }
 
@@ -177,7 +157,7 @@ private slots:
         });
         m.main.MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E3", "E1", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E3", "E1", "E2", "E4"}));
         QCOMPARE(m.tree(), QStringList({"N° E3", "N° E1", "N° E2", "N° E4"}));
         QCOMPARE(RapportPenetro->TestCourant, third);
         QCOMPARE(RapportPenetro->IndexCourant, 1);
@@ -203,7 +183,7 @@ private slots:
         });
         m.main.MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
-        QCOMPARE(numbers(), QStringList({"E2", "E1"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E2", "E1"}));
         QCOMPARE(m.main.SelectedTest(), 0);
         QVERIFY(m.main.CoverPageShown());
     }
@@ -235,12 +215,12 @@ private slots:
         QTemporaryDir dir;
         testsupport::writeBytes(dir.filePath("boitier.src"), Dump);
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {dir.filePath("boitier.src")}});
+        dialogs.answerFile(dir.filePath("boitier.src"));
         Main m;
         m.fill(1);
         m.showTest(1);
         m.main.MenuAjouterEssaiFichClick();
-        QCOMPARE(numbers(), QStringList({"E1", "B-1", "B-2"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° E1", "N° B-1", "N° B-2"}));
         QVERIFY(m.main.CoverPageShown());
         QCOMPARE(m.main.SelectedTest(), 0);
@@ -256,13 +236,8 @@ private slots:
         QVERIFY(box.start() && gps.start());
         plat::ScriptedDialogs dialogs;
         Main m;
-        const QTemporaryDir& dir = m.env.dir;
-        QByteArray ports = "[Ports]\r\n";
-        for (int n = 1; n <= 20; ++n) {
-            const QString path = n == 1 ? gps.path() : n == 7 ? box.path() : dir.filePath(QString("tty%1").arg(n));
-            ports += QStringLiteral("COM%1=%2\r\n").arg(n).arg(path).toLocal8Bit();
-        }
-        testsupport::writeBytes(CheminConfigIni, ports);
+        const QMap<int, QString> ports = testsupport::allCapturePorts(m.env.dir, {{1, gps.path()}, {7, box.path()}});
+        testsupport::writeBytes(CheminConfigIni, testsupport::portsSection(ports));
         m.main.Links().VaCommGPS.setDevicePath(gps.path());
         QVERIFY(m.main.Links().VaCommGPS.open());
         bool sent = false;
@@ -282,7 +257,7 @@ private slots:
         QVERIFY(driver.done());
         QCOMPARE(opened, QList<int>{7});
         QVERIFY(dialogs.shown().empty());
-        QCOMPARE(numbers(), QStringList({"B-1", "B-2"}));
+        QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° B-1", "N° B-2"}));
         QVERIFY(m.main.CoverPageShown());
         QVERIFY(RapportPenetro->Modifie);

@@ -11,6 +11,7 @@
 #include "report/ImpressionDlg.h"
 #include "report/MiseEnPageDlg.h"
 #include "report/PreviewProForm.h"
+#include "report/RecordingTarget.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
@@ -33,33 +34,6 @@
 #include <stdexcept>
 
 namespace {
-// A target that records what the run drew, for the print command.
-class RecordingTarget : public TReportTarget {
-public:
-    explicit RecordingTarget(QStringList& log) : m_log(log) {}
-    bool metrics(report::DeviceMetrics& m) override
-    {
-        m.LogPixelsX = m.LogPixelsY = 96;
-        m.HorzRes = m.PhysicalWidth = 794;
-        m.VertRes = m.PhysicalHeight = 1123;
-        return true;
-    }
-    bool begin() override
-    {
-        m_image = QImage(794, 1123, QImage::Format_RGB32);
-        return m_painter.begin(&m_image);
-    }
-    QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_log << "sheet"; }
-    void end() override { m_painter.end(); }
-    void abort() override { end(); }
-
-private:
-    QStringList& m_log;
-    QImage m_image;
-    QPainter m_painter;
-};
-
 // The commands over a report of `pages` pages, with the main window's hooks recorded.
 struct Commands {
     TSuperPrint engine;
@@ -203,7 +177,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         dialogs.answer(plat::mrNo);   // no watermark
         // Without a print queue the printer is the built-in PDF one, which asks for its file.
-        dialogs.answerFile({true, {dir.filePath("print.PDF")}});
+        dialogs.answerFile(dir.filePath("print.PDF"));
         Commands c;
         c.answer = [&](QDialog& d) {
             auto& dlg = dynamic_cast<TImpressionDlg&>(d);
@@ -255,7 +229,7 @@ private slots:
         QCOMPARE(dialogs.fileRequests().size(), size_t(1));
         QVERIFY(!c.log.contains("draw 1"));
         const QString file = dir.filePath("imprime.PDF");
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         dialogs.answer(plat::mrNo);
         c.commands.PrintItemClick();
         QVERIFY(c.log.contains("draw 5"));
@@ -267,7 +241,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         Commands c(false);
         QVERIFY(plat::selectPrinter(c.engine.Printer(), plat::PdfFilePrinterName));
-        dialogs.answerFile({true, {dir.filePath("absent/folder/x.PDF")}});
+        dialogs.answerFile(dir.filePath("absent/folder/x.PDF"));
         dialogs.answer(plat::mrNo);
         c.commands.PrintItemClick();
         QCOMPARE(dialogs.shown().size(), size_t(2));
@@ -315,7 +289,7 @@ private slots:
         QVERIFY(dialogs.shown().empty());
         // Chosen: written and opened
         const QString file = dir.filePath("choisi.pdf");
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         dialogs.answer(plat::mrNo);
         c.commands.ExportPDFBtnClick();
         QCOMPARE(c.log.last(), "open " + file);

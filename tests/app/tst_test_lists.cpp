@@ -1,8 +1,9 @@
 // The delete, reorder and duplicate dialogs of the test list: their checks, their boxes and the
 // job they leave.
+#include "AppFixture.h"
 #include "app/TestListDialogs.h"
-#include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
+#include "support/FakeMainWindowLink.h"
 #include "support/KldJson.h"
 #include "support/ScriptedDialogs.h"
 
@@ -31,13 +32,6 @@ void fillJob(TRapportPenetro& job, int n)
     job.Modifie = false;
 }
 
-QStringList numbers(const TRapportPenetro& job)
-{
-    QStringList out;
-    for (int i = 1; i <= job.NbTests(); ++i) out.append(job.GetTest(i)->NumEssai);
-    return out;
-}
-
 QStringList listTexts(const QListWidget* list)
 {
     QStringList out;
@@ -50,21 +44,6 @@ void click(QListWidget* list, int row)
     const QRect r = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
-
-class FakeMainWindow : public IMainWindowLink {
-public:
-    FakeMainWindow() { MainWindowLink = this; }
-    ~FakeMainWindow() override { MainWindowLink = nullptr; }
-    bool ModeDebug() const override { return false; }
-    int ParamDebug() const override { return 20; }
-    void SetCurrentNodeText(const QString&) override {}
-    void SetCurrentNodeImage(int) override {}
-    void FillTestTree() override {}
-    void UpdateCommands() override {}
-    void DockedShowCurrent() override { ++shows; }
-    QWidget* Window() override { return nullptr; }
-    int shows = 0;
-};
 
 } // namespace
 
@@ -124,7 +103,7 @@ private slots:
             QVERIFY(job.Modifie);
             QCOMPARE(job.TestCourant, nullptr);
         }
-        QCOMPARE(numbers(job), left);
+        QCOMPARE(apptest::testNumbers(job), left);
     }
 
     // Moves on the list change the job at once; the current test stays the same test.
@@ -142,19 +121,19 @@ private slots:
         dlg.TestUP->click();
         dlg.ListeEssais->setCurrentRow(3);
         dlg.TestDOWN->click();
-        QCOMPARE(numbers(job), QStringList({"E1", "E2", "E3", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E1", "E2", "E3", "E4"}));
         QCOMPARE(dlg.Moves(), 0);
 
         dlg.ListeEssais->setCurrentRow(2);
         dlg.TestUP->click();
         dlg.TestUP->click();
-        QCOMPARE(numbers(job), QStringList({"E3", "E1", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E3", "E1", "E2", "E4"}));
         QCOMPARE(dlg.ListeEssais->currentRow(), 0);
         QCOMPARE(dlg.ListeEssais->item(0)->text(), TestListLine(*third));
         QCOMPARE(job.TestCourant, third);
         QCOMPARE(job.IndexCourant, 1);
         dlg.TestDOWN->click();
-        QCOMPARE(numbers(job), QStringList({"E1", "E3", "E2", "E4"}));
+        QCOMPARE(apptest::testNumbers(job), QStringList({"E1", "E3", "E2", "E4"}));
         QCOMPARE(job.IndexCourant, 2);
         QCOMPARE(listTexts(dlg.ListeEssais)[1], TestListLine(*third));
 
@@ -392,7 +371,7 @@ private slots:
         src->PosXNiveauEau = "5";
         src->DateEssai = 45000.25;
         job.SetCurrentTest(2);
-        FakeMainWindow main;
+        testsupport::FakeMainWindowLink main;
         plat::ScriptedDialogs dialogs;
         TDupliqueDonneesForm dlg(job);
         dlg.show();
@@ -410,7 +389,7 @@ private slots:
         QCOMPARE(t->ProfNiveauEau, QString("2,000"));
         QCOMPARE(t->PosXNiveauEau, QString("5"));
         QCOMPARE(t->Zones.count(), 2);   // not ticked
-        QCOMPARE(main.shows, 1);
+        QCOMPARE(main.dockedShowCurrentCalls, 1);
     }
 };
 

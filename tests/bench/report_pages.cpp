@@ -8,10 +8,9 @@
 #include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
 #include "view/CourbesRef.h"
-#include "RawPdfTarget.h"
+#include "PdfBench.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QTemporaryDir>
 
@@ -108,31 +107,25 @@ int main(int argc, char** argv)
         TSuperPrint e;
         setUp(e, job, dialog);
         e.LastPage = 5;
-        e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
+        writeRawPdf(e);
         e.Execute();
     }
     double raw = 0;
     {
         TSuperPrint e;
         setUp(e, job, dialog);
-        e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
-        QElapsedTimer t;
-        t.start();
-        const TRunResult r = e.Execute();
-        raw = t.nsecsElapsed() / 1e9;
+        writeRawPdf(e);
+        TRunResult r;
+        raw = timedRun(e, &r);
         std::printf("report pages, %d pages, QPdfWriter only:         %.2f s, %.1f pages/s%s\n", int(e.PageCount),
                     raw, e.PageCount / raw, r == TRunResult::Completed ? "" : " (run failed)");
     }
     {
         TSuperPrint e;
         setUp(e, job, dialog);
-        e.PdfFileName = dir.filePath(QStringLiteral("bench.pdf"));
-        e.EncryptPdf = true;
-        e.SecretFolder = dir.filePath(QStringLiteral("secret"));
-        QElapsedTimer t;
-        t.start();
-        const TRunResult r = e.Execute();
-        const double s = t.nsecsElapsed() / 1e9;
+        writeEncryptedPdf(e, dir);
+        TRunResult r;
+        const double s = timedRun(e, &r);
         std::printf("report pages, %d pages, encrypted with outlines: %.2f s, %.1f pages/s (goal 20), "
                     "ratio to QPdfWriter only %.2f%s\n",
                     int(e.PageCount), s, e.PageCount / s, s / raw,

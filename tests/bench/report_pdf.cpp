@@ -3,11 +3,10 @@
 #include "report/ImpDlg.h"
 #include "report/ReportTargets.h"
 #include "report/SuperPrint.h"
-#include "RawPdfTarget.h"
+#include "PdfBench.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
@@ -69,11 +68,8 @@ int main(int argc, char** argv)
         TSuperPrint e;
         e.ProgressDialog = &dialog;
         setUp(e, picture);
-        e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
-        QElapsedTimer t;
-        t.start();
-        e.Execute();
-        const double s = t.nsecsElapsed() / 1e9;
+        writeRawPdf(e);
+        const double s = timedRun(e);
         std::printf("report PDF, 200 pages, QPdfWriter only:        %.2f s, %.1f pages/s\n", s,
                     200 / s);
     }
@@ -81,13 +77,9 @@ int main(int argc, char** argv)
         TSuperPrint e;
         e.ProgressDialog = &dialog;
         setUp(e, picture);
-        e.PdfFileName = dir.filePath(QStringLiteral("bench.pdf"));
-        e.EncryptPdf = true;
-        e.SecretFolder = dir.filePath(QStringLiteral("secret"));
-        QElapsedTimer t;
-        t.start();
-        const TRunResult r = e.Execute();
-        const double s = t.nsecsElapsed() / 1e9;
+        writeEncryptedPdf(e, dir);
+        TRunResult r;
+        const double s = timedRun(e, &r);
         std::printf("report PDF, 200 pages, with qpdf finishing:    %.2f s, %.1f pages/s%s\n", s,
                     200 / s, r == TRunResult::Completed ? "" : " (run failed)");
     }

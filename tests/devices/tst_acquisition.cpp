@@ -117,14 +117,6 @@ QString writeSeries(const QTemporaryDir& dir)
     return dir.filePath("base1.bin");
 }
 
-plat::FileDialogResult chosenFile(const QString& file)
-{
-    plat::FileDialogResult chosen;
-    chosen.accepted = true;
-    chosen.files = QStringList{file};
-    return chosen;
-}
-
 QByteArray inflated(const QByteArray& record)
 {
     QByteArray out;
@@ -346,7 +338,7 @@ void TestAcquisition::replayOfSeries()
     Bench b{QByteArray()};   // the link stays closed: a replay needs no device
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);
-    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answerFile(first);
     b.dialogs.answer(plat::mrYes);    // after base1: new rod
     b.form.show();
     QVERIFY(b.form.BtnDemo->isVisible());
@@ -376,8 +368,8 @@ void TestAcquisition::secondDemoClickIgnoredDuringReplay()
     Bench b{QByteArray()};
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);
-    b.dialogs.answerFile(chosenFile(first));
-    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answerFile(first);
+    b.dialogs.answerFile(first);
     b.dialogs.answer(plat::mrYes);
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
         if (s.text.startsWith(QStringLiteral("Veuillez repositionner")))
@@ -401,7 +393,7 @@ void TestAcquisition::rawBytesNotKept()
     Bench b{QByteArray()};
     ConfigurationDlg().StoreImpulsions = false;
     b.links.ModeDebug = true;
-    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answerFile(first);
     b.dialogs.answer(plat::mrYes);
     b.form.show();
     b.form.BtnDemo->click();
@@ -426,7 +418,7 @@ void TestAcquisition::showStartsClean()
     Bench b{QByteArray()};
     b.links.ModeDebug = true;
     b.form.ProfMaxGraphique = 2.0;
-    b.dialogs.answerFile(chosenFile(first));
+    b.dialogs.answerFile(first);
     b.dialogs.answer(plat::mrYes);
     b.form.show();
     // The blow lines line up in columns once shown.
@@ -661,7 +653,7 @@ void TestAcquisition::longDebugRodStaysCheap()
     Bench b{QByteArray()};
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(60000);
-    b.dialogs.answerFile(chosenFile(dir.filePath("base1.bin")));
+    b.dialogs.answerFile(dir.filePath("base1.bin"));
     QElapsedTimer sinceAnswer;
     qint64 blocked = -1;
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& m) {

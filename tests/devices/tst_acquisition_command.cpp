@@ -98,11 +98,7 @@ struct Bench {
     {
         if (!penetro.start() || !console.start() || !receiver.start())
             return false;
-        const QString ini = dir.filePath(QStringLiteral("Configuration.ini"));
-        testsupport::writeBytes(ini, QStringLiteral("[Ports]\r\nCOM1=%1\r\nCOM2=%2\r\nCOM3=%3\r\n")
-                                         .arg(penetro.path(), console.path(), receiver.path())
-                                         .toUtf8());
-        links.IniPath = ini;
+        links.IniPath = testsupport::writePortsIni(dir, {{1, penetro.path()}, {2, console.path()}, {3, receiver.path()}});
         settings.LiaisonParams = measures;
         settings.LiaisonOSD = true;
         settings.LiaisonGPS = true;
@@ -131,13 +127,6 @@ struct Bench {
     void streamRod(const QByteArray& rod)
     {
         penetro.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& s : dialogs.shown())
-            out << s.text;
-        return out;
     }
 };
 
@@ -176,7 +165,7 @@ void TestAcquisitionCommand::measuresLinkClosed()
     t.start();
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
     QVERIFY(t.elapsed() < 400);   // no wait on a link that is not there
-    QCOMPARE(b.texts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
+    QCOMPARE(b.dialogs.shownTexts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
     QVERIFY(!b.op.newTestSeen);
     QCOMPARE(b.refreshes, 0);
     QCOMPARE(b.job.NbTests(), 0);
@@ -188,7 +177,7 @@ void TestAcquisitionCommand::configurationNotAnswered()
     b.penetro.on(0xD4, {});   // silent
     QVERIFY(b.open());
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
-    QCOMPARE(b.texts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
+    QCOMPARE(b.dialogs.shownTexts(), (QStringList{"La réception des données d'étalonnage a échoué.", kConfigFailed}));
     QVERIFY(b.dialogs.shown()[1].type == plat::MsgType::Error);
     QVERIFY(!b.op.newTestSeen);
     QCOMPARE(b.refreshes, 0);
@@ -201,7 +190,7 @@ void TestAcquisitionCommand::configurationCutShort()
     b.penetro.setConfigBlock(kBlock.left(11));
     QVERIFY(b.open());
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
-    QCOMPARE(b.texts(), QStringList{kConfigFailed});
+    QCOMPARE(b.dialogs.shownTexts(), QStringList{kConfigFailed});
     QVERIFY(!b.op.newTestSeen);
 }
 
@@ -290,7 +279,7 @@ void TestAcquisitionCommand::newTestNotSaved()
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::Added);
     QVERIFY(!b.op.pollDuringAcquisition);
     QVERIFY(b.links.TimerCommOSD.isActive());
-    QCOMPARE(b.texts().last(), QStringLiteral("Souhaitez vous enregistrer votre rapport ?"));
+    QCOMPARE(b.dialogs.shownTexts().last(), QStringLiteral("Souhaitez vous enregistrer votre rapport ?"));
     QVERIFY(b.dialogs.shown().back().buttons == plat::mbYesNo);
     QCOMPARE(b.saves, 0);
     QCOMPARE(b.refreshes, 1);

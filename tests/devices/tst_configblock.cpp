@@ -250,9 +250,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         TGereEtalonForm form(r.links);
         form.LireBtnClick();
-        QStringList shown;
-        for (const auto& s : dialogs.shown()) shown << s.text;
-        QCOMPARE(shown, messages);
+        QCOMPARE(dialogs.shownTexts(), messages);
         if (messages.isEmpty()) {
             QCOMPARE(form.DateTP->date(), QDate(2020, 1, 1));
             QCOMPARE(form.LMDSENbImpuls->value(), 42350);

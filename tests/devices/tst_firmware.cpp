@@ -100,7 +100,7 @@ private slots:
         TDeviceLinks links;
         openConsole(links);
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {image}});
+        dialogs.answerFile(image);
         FirmwareDownload(links, nullptr);
         QCOMPARE(calls(), QStringList({"Init(0,0,0) open", "SetResetSignal(1) closed",
                                        "SetSerialSearchMethod(4) closed",
@@ -151,7 +151,7 @@ private slots:
         TDeviceLinks links;
         openConsole(links);
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {image}});
+        dialogs.answerFile(image);
         // As the main window runs its commands: an escaped error becomes the error box.
         plat::guarded([&] { FirmwareDownload(links, nullptr, library); });
         QCOMPARE(calls(), expected);
@@ -167,7 +167,7 @@ private slots:
         TDeviceLinks links;
         openConsole(links);
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {image}});
+        dialogs.answerFile(image);
         g_unplugDuringDownload = true;
         FirmwareDownload(links, nullptr);
         g_unplugDuringDownload = false;
@@ -195,7 +195,7 @@ private slots:
         TDeviceLinks links;
         g_links = &links;
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {image}});
+        dialogs.answerFile(image);
         FirmwareDownload(links, nullptr, dir.filePath("absent.so"));
         QVERIFY(calls().isEmpty());
         QVERIFY(dialogs.shown().empty());

@@ -36,13 +36,6 @@ QByteArray frameWith(int offset, const QByteArray& patch)
     return f;
 }
 
-QString writePorts(const QTemporaryDir& dir, int com, const QString& path)
-{
-    const QString ini = dir.filePath(QStringLiteral("Configuration.ini"));
-    testsupport::writeBytes(ini, QStringLiteral("[Ports]\r\nCOM%1=%2\r\n").arg(com).arg(path).toUtf8());
-    return ini;
-}
-
 } // namespace
 
 class TestGps : public QObject {
@@ -366,7 +359,7 @@ void TestGps::exportCommand()
     plat::ScriptedDialogs dialogs;
     const QString out = dir.filePath(QStringLiteral("Chantier 12-Données GPS.csv"));
     testsupport::writeBytes(out, QByteArray(5000, 'x'));   // an older, longer export is replaced
-    dialogs.answerFile({true, {out}});
+    dialogs.answerFile(out);
     BtnExportGPSClick(job, settings);
     QCOMPARE(int(dialogs.fileRequests().size()), 1);
     const plat::FileDialogRequest& r = dialogs.fileRequests()[0];
@@ -381,7 +374,7 @@ void TestGps::exportCommand()
 
     // A folder that cannot be written: the box says so, nothing claims success.
     const QString bad = dir.filePath(QStringLiteral("missing/x.csv"));
-    dialogs.answerFile({true, {bad}});
+    dialogs.answerFile(bad);
     BtnExportGPSClick(job, settings);
     QCOMPARE(int(dialogs.shown().size()), 1);
     QCOMPARE(dialogs.shown()[0].text, QStringLiteral("Impossible de créer le fichier ") + bad);
@@ -401,7 +394,7 @@ void TestGps::binaryReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
-    links.IniPath = writePorts(dir, 2, receiver.path());
+    links.IniPath = testsupport::writePortsIni(dir, {{2, receiver.path()}});
     TGpsLink gpsLink(links);
     gpsLink.DecimalSeparator = u'.';
     QCOMPARE(gpsLink.TimerCommGPS.interval(), 2000);
@@ -449,7 +442,7 @@ void TestGps::nmeaReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
-    links.IniPath = writePorts(dir, 5, receiver.path());
+    links.IniPath = testsupport::writePortsIni(dir, {{5, receiver.path()}});
     TGpsLink gpsLink(links);
     Settings s;
     s.LiaisonGPS = true;

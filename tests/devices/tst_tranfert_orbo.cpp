@@ -28,15 +28,10 @@ const QByteArray Dump = "BOITIER ORBO 2.1\r\n"
 // devices that do not exist.
 QString writePorts(const QTemporaryDir& dir, const QStringList& paths)
 {
-    const QString ini = dir.filePath("Configuration.ini");
-    QFile f(ini);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write("[Ports]\r\n");
-    for (int n = 1; n <= 20; ++n) {
-        const QString path = n <= paths.size() ? paths[n - 1] : dir.filePath(QStringLiteral("absent%1").arg(n));
-        f.write(QStringLiteral("COM%1=%2\r\n").arg(n).arg(path).toLocal8Bit());
-    }
-    return ini;
+    QMap<int, QString> ports;
+    for (int n = 1; n <= paths.size(); ++n)
+        ports.insert(n, paths[n - 1]);
+    return testsupport::writePortsIni(dir, testsupport::allCapturePorts(dir, ports));
 }
 
 QStringList dumpLines(const QByteArray& text)
@@ -213,7 +208,7 @@ private slots:
         crOnly.replace("\r\n", "\r");
         testsupport::writeBytes(dir.filePath("releve.SRC"), crOnly);
         plat::ScriptedDialogs dialogs;
-        if (!answer.isEmpty()) dialogs.answerFile({true, {dir.filePath(answer)}});
+        if (!answer.isEmpty()) dialogs.answerFile(dir.filePath(answer));
         Settings s;
         TRapportPenetro job(s);
         int refreshes = 0;

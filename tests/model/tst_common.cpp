@@ -157,6 +157,7 @@ void runNumberTables()
             }
             QVERIFY2(threw, qPrintable(QStringLiteral("StrToFloatDot(\"%1\") did not throw").arg(text)));
         }
+        QCOMPARE(StrToFloatDotDef(text, -7.0), c.ok ? c.value : -7.0);
     }
     for (const auto& c : kTryStrToFloat) {
         float v = -42.0f;

@@ -2,6 +2,7 @@
 #include "platform/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
+#include "RecordingTarget.h"
 
 #include <QImage>
 #include <QLabel>
@@ -12,48 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakeTarget : public TReportTarget {
-public:
-    explicit FakeTarget(QStringList& log) : m_log(log) {}
-    bool metrics(report::DeviceMetrics& m) override
-    {
-        m.LogPixelsX = m.LogPixelsY = 96;
-        m.HorzRes = m.PhysicalWidth = 794;
-        m.VertRes = m.PhysicalHeight = 1123;
-        return true;
-    }
-    bool begin() override
-    {
-        m_log << "begin";
-        if (failBegin) {
-            m_error = "refused";
-            return false;
-        }
-        m_image = QImage(794, 1123, QImage::Format_RGB32);
-        return m_painter.begin(&m_image);
-    }
-    QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_log << "sheet"; }
-    void addOutline(const QString& caption) override { m_log << "outline " + caption; }
-    void end() override
-    {
-        m_log << "end";
-        m_painter.end();
-    }
-    void abort() override
-    {
-        m_log << "abort";
-        if (m_painter.isActive())
-            m_painter.end();
-    }
-    bool failBegin = false;
-
-private:
-    QStringList& m_log;
-    QImage m_image;
-    QPainter m_painter;
-};
 
 // The engine with a page table of n pages whose drawer records each call.
 struct Run {
@@ -71,7 +30,7 @@ struct Run {
         engine.FontPercent = [] { return 100; };
         engine.AutoLaunch = false;
         engine.TargetFactory = [this](int) {
-            auto t = std::make_unique<FakeTarget>(log);
+            auto t = std::make_unique<RecordingTarget>(log);
             t->failBegin = failBegin;
             return t;
         };

@@ -40,6 +40,14 @@ FileDialogResult ScriptedDialogs::fileDialog(const FileDialogRequest& request)
     return r;
 }
 
+QStringList ScriptedDialogs::shownTexts() const
+{
+    QStringList texts;
+    for (const Shown& s : m_shown)
+        texts << s.text;
+    return texts;
+}
+
 bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption});

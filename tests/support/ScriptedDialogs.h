@@ -28,6 +28,8 @@ public:
     std::function<int(const Shown&)> onMessage;
 
     const std::vector<Shown>& shown() const { return m_shown; }
+    // The texts of the boxes shown, in order.
+    QStringList shownTexts() const;
     const std::vector<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
     void clear() { m_shown.clear(); m_fileRequests.clear(); }
 

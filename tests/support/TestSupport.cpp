@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace testsupport {
@@ -20,5 +21,28 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray portsSection(const QMap<int, QString>& ports)
+{
+    QByteArray section = "[Ports]\r\n";
+    for (auto it = ports.begin(); it != ports.end(); ++it)
+        section += QStringLiteral("COM%1=%2\r\n").arg(it.key()).arg(it.value()).toUtf8();
+    return section;
+}
+
+QString writePortsIni(const QTemporaryDir& dir, const QMap<int, QString>& ports)
+{
+    const QString ini = dir.filePath(QStringLiteral("Configuration.ini"));
+    writeBytes(ini, portsSection(ports));
+    return ini;
+}
+
+QMap<int, QString> allCapturePorts(const QTemporaryDir& dir, QMap<int, QString> ports)
+{
+    for (int n = 1; n <= 20; ++n)
+        if (!ports.contains(n))
+            ports.insert(n, dir.filePath(QStringLiteral("absent%1").arg(n)));
+    return ports;
 }
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+
+class QTemporaryDir;
 
 namespace testsupport {
 // Folder of the checked-in test fixtures (tests/data).
@@ -11,4 +14,13 @@ QString toolPath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Replaces the file (the calling test fails when it cannot be written).
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+// The [Ports] section of a settings file: COMn mapped to ports[n], so the program opens the
+// simulated devices' pseudo-terminals.
+QByteArray portsSection(const QMap<int, QString>& ports);
+// A settings file dir/Configuration.ini holding only that section; its path.
+QString writePortsIni(const QTemporaryDir& dir, const QMap<int, QString>& ports);
+// Every port the data box capture listens on (COM1..COM20): the given ones, the others devices
+// in dir that do not exist, so no serial port of the machine answers.
+QMap<int, QString> allCapturePorts(const QTemporaryDir& dir, QMap<int, QString> ports);
 }

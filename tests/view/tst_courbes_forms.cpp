@@ -42,14 +42,6 @@ void closeForm(TfrmCourbeEtal& form, bool accept = true)
         form.reject();
 }
 
-QStringList shownTexts(const plat::ScriptedDialogs& dialogs)
-{
-    QStringList out;
-    for (const auto& s : dialogs.shown())
-        out << s.text;
-    return out;
-}
-
 } // namespace
 
 class TestCourbesForms : public QObject {
@@ -157,7 +149,7 @@ private slots:
         writeAll(dataFile(), bad);
 
         TfrmCourbeEtal form(nullptr, dataFile(), programFile());
-        QCOMPARE(shownTexts(dialogs), QStringList{"Invalid stream format"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Invalid stream format"});
         QCOMPARE(dialogs.shown().front().type, plat::MsgType::Error);
         QCOMPARE(NbCourbesRef, 221);
         QCOMPARE(form.Curves().count(), 0);
@@ -172,7 +164,7 @@ private slots:
         form.ShowCurveList();
         QCoreApplication::processEvents();
         QVERIFY(!opened);
-        QCOMPARE(shownTexts(dialogs), QStringList{"Invalid stream format"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Invalid stream format"});
         QCOMPARE(testsupport::readBytes(dataFile()), bad);
     }
 
@@ -181,7 +173,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         TfrmCourbeEtal form(nullptr, dataFile(), programFile());
         QVERIFY(!form.AddCurve(curve("DC1", "", "q2")));
-        QCOMPARE(shownTexts(dialogs), QStringList{"La classe GTR DC1q2 existe déjà !"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR DC1q2 existe déjà !"});
         QVERIFY(!form.AddCurve(curve("dc1", "", "Q2")));
         QCOMPARE(form.Curves().count(), 0);
     }
@@ -223,7 +215,7 @@ private slots:
 
         // A row whose key changed under the form is not rewritten.
         QVERIFY(!form.UpdateCurve(0, curve("X2", "h", "q3")));
-        QCOMPARE(shownTexts(dialogs), QStringList{"La classe GTR X2hq3 n'existe pas !"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR X2hq3 n'existe pas !"});
     }
 
     void keyWithSemicolonFromAFileStaysEditable()
@@ -242,7 +234,7 @@ private slots:
         entry.PrepareAdd();
         entry.SetTexts(curve("Y;1", "h", "q3"));
         entry.btOkClick();
-        QCOMPARE(shownTexts(dialogs),
+        QCOMPARE(dialogs.shownTexts(),
                  QStringList{"Le champs \"Nature\" ne peut pas contenir le caractère \";\" !"});
         QCOMPARE(form.Curves().count(), 1);
     }
@@ -290,7 +282,7 @@ private slots:
             QCOMPARE(form.Curves().count(), 1);
             QCOMPARE(form.Curves().rows().at(0).at(3), storedEL20);
         } else {
-            QCOMPARE(shownTexts(dialogs), QStringList{message});
+            QCOMPARE(dialogs.shownTexts(), QStringList{message});
             QCOMPARE(form.Curves().count(), 0);
             QCOMPARE(entry.edtNature->text(), texts.at(0));   // the form keeps its texts
         }
@@ -311,7 +303,7 @@ private slots:
 
         dialogs.answer(plat::mrNo);
         form.actSupprimerExecute();
-        QCOMPARE(shownTexts(dialogs), QStringList{"Voulez-vous effacer la courbe X1hq3 ?"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Voulez-vous effacer la courbe X1hq3 ?"});
         QCOMPARE(dialogs.shown().front().buttons, plat::mbYesNo);
         QCOMPARE(form.Curves().count(), 1);
 
@@ -332,7 +324,7 @@ private slots:
         for (int i = 0; i < CourbesRefUserCapacity; ++i)
             QVERIFY(form.AddCurve(curve(QString("U%1").arg(i), "", "q3")));
         QVERIFY(!form.AddCurve(curve("U280", "", "q3")));
-        QCOMPARE(shownTexts(dialogs), QStringList{"Le nombre maximal de courbes (280) est atteint !"});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le nombre maximal de courbes (280) est atteint !"});
         QCOMPARE(form.Curves().count(), 280);
         dialogs.clear();
         closeForm(form);

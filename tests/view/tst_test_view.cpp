@@ -9,6 +9,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
 #include "view/CourbesRef.h"
+#include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/Guard.h"
@@ -29,23 +30,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 namespace {
-
-class FakeLink : public IMainWindowLink {
-public:
-    bool debug = false;
-    QString nodeText;
-    int nodeImage = -1;
-    bool ModeDebug() const override { return debug; }
-    int ParamDebug() const override { return 0; }
-    void SetCurrentNodeText(const QString& text) override { nodeText = text; }
-    void SetCurrentNodeImage(int image) override { nodeImage = image; }
-    void FillTestTree() override {}
-    void UpdateCommands() override {}
-    void DockedShowCurrent() override {}
-    QWidget* Window() override { return nullptr; }
-};
 
 // A function B test with blows, zones, torques, a pipe and a water level.
 void fillRichTest(TTestPenetro& t)
@@ -105,7 +92,7 @@ class TestTestView : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeLink m_link;
+    std::optional<testsupport::FakeMainWindowLink> m_link;   // a new one for each test
     std::unique_ptr<TRapportPenetro> m_job;
     std::unique_ptr<TAfficheEssaiForm> m_form;
     TTestPenetro* m_test = nullptr;
@@ -129,14 +116,6 @@ class TestTestView : public QObject {
 
     QString cell(QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
 
-    QStringList shownTexts(const plat::ScriptedDialogs& d)
-    {
-        QStringList out;
-        for (const auto& s : d.shown())
-            out << s.text;
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -148,8 +127,7 @@ private slots:
 
     void init()
     {
-        MainWindowLink = &m_link;
-        m_link = FakeLink();
+        m_link.emplace();
         m_job = std::make_unique<TRapportPenetro>();
         m_job->NomFichier = m_dir.filePath("CHANTIER.KLD");
         m_job->AddTest();
@@ -166,7 +144,7 @@ private slots:
         m_form.reset();
         RapportPenetro = nullptr;
         m_job.reset();
-        MainWindowLink = nullptr;
+        m_link.reset();
     }
 
     // ---- load -------------------------------------------------------------------------
@@ -223,7 +201,7 @@ private slots:
         QCOMPARE(f.Graphique->model().circles.size(), 1);
         QVERIFY(!m_job->Modifie);
         QVERIFY(!f.AffichageEnCours);
-        QVERIFY(!m_link.ChargementEssai);
+        QVERIFY(!m_link->ChargementEssai);
     }
 
     void emptyState()
@@ -355,7 +333,7 @@ private slots:
         QTest::mouseDClick(form().Label3, Qt::LeftButton);
         m_test->DateAcquisition = plat::qDateToOle(QDate(2023, 7, 5)) + 0.75;
         QTest::mouseDClick(form().Label3, Qt::LeftButton);
-        QCOMPARE(shownTexts(dialogs),
+        QCOMPARE(dialogs.shownTexts(),
                  (QStringList{"Date réelle non connue : essai réalisé avec Strativore V8 en version antérieure à 8.00.29",
                               "Date réelle de l'essai : 05/07/2023\n\n"   // the box shows CR LF as one break
                               "Cette date correspond à la date d'acquisition sur Quilo\n"
@@ -406,7 +384,7 @@ private slots:
         show();
         plat::ScriptedDialogs dialogs;
         const QString out = m_dir.filePath("mesures.csv");
-        dialogs.answerFile({true, {out}});
+        dialogs.answerFile(out);
         form().BtnExportDonneesExcelClick();
         QCOMPARE(dialogs.fileRequests().size(), size_t(1));
         const auto& req = dialogs.fileRequests()[0];
@@ -419,9 +397,9 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 61);
         // A file that cannot be written is reported with its path, never as done.
         const QString bad = m_dir.filePath("missing/folder/x.csv");
-        dialogs.answerFile({true, {bad}});
+        dialogs.answerFile(bad);
         form().BtnExportDonneesExcelClick();
-        QCOMPARE(shownTexts(dialogs).value(0), QString("Impossible de créer le fichier %1").arg(bad));
+        QCOMPARE(dialogs.shownTexts().value(0), QString("Impossible de créer le fichier %1").arg(bad));
         QVERIFY(!QFile::exists(bad));
     }
 
@@ -433,7 +411,7 @@ private slots:
         show();
         plat::ScriptedDialogs dialogs;
         const QString out = m_dir.filePath("mpa.csv");
-        dialogs.answerFile({true, {out}});
+        dialogs.answerFile(out);
         form().BtnExportMPAClick();
         QCOMPARE(dialogs.fileRequests()[0].fileName, QString("CHANTIER- Export MPa - test 12.csv"));
         const QByteArray bytes = testsupport::readBytes(out);
@@ -558,8 +536,8 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) != "default conditions")   // equal to the fixture's
             QCOMPARE(m_job->Modifie, modified);
         QCOMPARE(form().DrawCount > draws, redrawn);
-        QCOMPARE(shownTexts(dialogs).value(0), message);
-        QVERIFY(shownTexts(dialogs).size() <= 1);
+        QCOMPARE(dialogs.shownTexts().value(0), message);
+        QVERIFY(dialogs.shownTexts().size() <= 1);
     }
 
     // A click on a radio button that is already checked changes nothing (no results reset, no
@@ -612,7 +590,7 @@ private slots:
         form().edtNumEssai->setFocus();
         form().edtNumEssai->selectAll();
         QTest::keyClicks(form().edtNumEssai, "7");
-        QCOMPARE(m_link.nodeText, QString("N° 7"));
+        QCOMPARE(m_link->nodeText, QString("N° 7"));
         // A non-number target depth: no box while typing, one when leaving.
         form().edtProfVisee->setFocus();
         form().edtProfVisee->selectAll();
@@ -622,16 +600,16 @@ private slots:
         // Results: the backfill's "non acceptable type 2" warns and is kept; node image 197.
         form().cmbResultatRemblai->setCurrentIndex(4);
         form().cmbResultatChange(false);
-        QCOMPARE(shownTexts(dialogs).last(), QString("Ce choix, bien qu'accepté, n'est pas prévu par le Fascicule 70"));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Ce choix, bien qu'accepté, n'est pas prévu par le Fascicule 70"));
         QCOMPARE(m_test->ResultatRemblai, 4);
-        QCOMPARE(m_link.nodeImage, 197);
+        QCOMPARE(m_link->nodeImage, 197);
         form().cmbResultatRemblai->setCurrentIndex(0);
         form().cmbResultatEnrobage->setCurrentIndex(2);
         form().cmbResultatChange(true);
-        QCOMPARE(m_link.nodeImage, 198);
+        QCOMPARE(m_link->nodeImage, 198);
         form().cmbResultatEnrobage->setCurrentIndex(0);
         form().cmbResultatChange(true);
-        QCOMPARE(m_link.nodeImage, 196);
+        QCOMPARE(m_link->nodeImage, 196);
         QCOMPARE(ResultNodeImage(0, 5), 197);
         // Refusal caption colour follows the box.
         form().chkRefus->click();
@@ -752,7 +730,7 @@ private slots:
             ten << QString("q2;%1;S;DC1;DC1q2").arg(i);
         m_test->Zones = ten;
         form().BtnAddCourbeClick();
-        QCOMPARE(shownTexts(dialogs).last(), QString("Le tableau est limité à 10 couches."));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Le tableau est limité à 10 couches."));
         QCOMPARE(m_test->Zones.count(), 10);
     }
 
@@ -788,7 +766,7 @@ private slots:
             all << b + "=1";
         m_test->Couples = all;
         form().btAddCoupleClick();
-        QCOMPARE(shownTexts(dialogs).last(), QString("Toutes les tranches de profondeur ont déjà un couple."));
+        QCOMPARE(dialogs.shownTexts().last(), QString("Toutes les tranches de profondeur ont déjà un couple."));
         QVERIFY(!d->isVisible());
     }
 
@@ -835,7 +813,7 @@ private slots:
         const QString file = m_dir.filePath("PHOTO.JPG");
         testsupport::writeBytes(file, jpegOf(w, h));
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         form().BtnChargePhotoPointClick();
         QVERIFY(dialogs.shown().empty());
         QImage img;
@@ -852,9 +830,9 @@ private slots:
         const QString file = m_dir.filePath("bad.jpg");
         testsupport::writeBytes(file, QByteArray("\xFF\xD8\xFF not really a picture", 24));
         plat::ScriptedDialogs dialogs;
-        dialogs.answerFile({true, {file}});
+        dialogs.answerFile(file);
         form().BtnChargePhotoPointClick();
-        QCOMPARE(shownTexts(dialogs), QStringList{"Impossible de charger la photo correctement."});
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible de charger la photo correctement."});
         QCOMPARE(m_test->Photo, jpegOf(40, 30));
         QCOMPARE(form().PhotoPoint->imageWidth(), 40);
         QVERIFY(!m_job->Modifie);
@@ -867,7 +845,7 @@ private slots:
     // ---- raw blow lines (debug) -------------------------------------------------------
     void rawMeasuresEditor()
     {
-        m_link.debug = true;
+        m_link->modeDebug = true;
         m_form.reset();
         m_form = std::make_unique<TAfficheEssaiForm>();
         show();

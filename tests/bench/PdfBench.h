@@ -1,11 +1,14 @@
 #pragma once
-// A PDF target without the libqpdf finishing, for the benchmarks' ratios.
+// The PDF benchmarks' runs: the program's finished PDF and, for the ratios, the same drawing
+// without the libqpdf finishing.
 #include "report/SuperPrint.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <memory>
 
 // The same drawing, written by QPdfWriter alone.
@@ -38,3 +41,28 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
 };
+
+// Runs the engine once; the seconds it took.
+inline double timedRun(TSuperPrint& e, TRunResult* result = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    const TRunResult r = e.Execute();
+    if (result)
+        *result = r;
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The engine writes the report as the program does: encrypted, with outlines, into dir.
+inline void writeEncryptedPdf(TSuperPrint& e, const QTemporaryDir& dir)
+{
+    e.PdfFileName = dir.filePath(QStringLiteral("bench.pdf"));
+    e.EncryptPdf = true;
+    e.SecretFolder = dir.filePath(QStringLiteral("secret"));
+}
+
+// The engine writes the same drawing through QPdfWriter alone.
+inline void writeRawPdf(TSuperPrint& e)
+{
+    e.TargetFactory = [](int) { return std::make_unique<RawPdfTarget>(); };
+}
