@@ -25,7 +25,7 @@ class QTimeEdit;
 class TTestPenetro;
 namespace plat::chart { class ChartWidget; }
 
-// The colour of a result item (0x00BBGGRR values of the original given as QColor): backfill and
+// The colour of a result item: backfill and
 // bedding lists differ at items 3 and 4.
 QColor ResultItemColor(bool bedding, int index);
 // The tree image of a test after its two results: 196, 198 or 197.
