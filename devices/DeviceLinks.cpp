@@ -7,6 +7,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
+namespace {
+// The internal battery panel before any battery-management reading.
+const QString UnknownBmsPanel = QStringLiteral("Batterie interne : ??.???V / ?.???A / ??°C");
+}
+
 QString ComDevicePath(int comNumber, const QString& iniPath)
 {
     const QString key = QStringLiteral("COM") + QString::number(comNumber);
@@ -38,7 +43,7 @@ TDeviceLinks::TDeviceLinks(QObject* parent)
     for (plat::SerialLink* l : {&VaCommParams, &VaCommOSD, &VaCommGPS, &VaCommBMS})
         connect(l, &plat::SerialLink::lost, this, [this, l] { plat::guarded([&] { onLinkLost(*l); }); });
 
-    Panels[0] = QStringLiteral("Batterie interne : ??.???V / ?.???A / ??°C");
+    Panels[0] = UnknownBmsPanel;
     Panels[3] = QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A");
     Panels[4] = QStringLiteral("FW Quilo : ?.??.??");
     Panels[5] = QStringLiteral("FW Tarsk : ?.??.??");
@@ -115,8 +120,13 @@ void TDeviceLinks::onLinkLost(plat::SerialLink& link)
         TimerCommOSD.stop();
         BattIntV = BattIntA = BattPenV = BattPenA = -1.0;
         setPanel(4, lostPanel);
+        // No reading would come again: the last ones must not stay on show as if current.
+        if (!VaCommBMS.isOpen())
+            setPanel(0, QStringLiteral("Batterie interne : ") + dev::batteryText(-1.0, -1.0, DecimalSeparator));
         setPanel(3, QStringLiteral("Batterie pénétromètre : ") + dev::batteryText(-1.0, -1.0, DecimalSeparator));
     } else if (&link == &VaCommBMS) {
+        // The console's poll writes the internal battery again from its next tick, if it runs.
+        setPanel(0, UnknownBmsPanel);
         setPanel(2, lostPanel);
     }
     emit linkLost(lostLinkText(link));

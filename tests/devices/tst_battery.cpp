@@ -122,12 +122,35 @@ private slots:
         QVERIFY(links.VaCommOSD.open());
         links.TimerCommOSD.start();
         QSignalSpy lost(&links, &TDeviceLinks::linkLost);
+        QTRY_COMPARE_WITH_TIMEOUT(links.Panels[0], QStringLiteral("Batterie interne : 12.345V - 0.500A"), 10000);
         osd.stop();
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
         QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("La liaison avec la console Quilo (COM2) a été perdue."));
         QVERIFY(!links.TimerCommOSD.isActive());
         QCOMPARE(links.Panels[4], QStringLiteral("Liaison COM2 perdue"));
         QCOMPARE(links.Panels[3], QStringLiteral("Batterie pénétromètre : ??.???V - ?.???A"));
+        // No reading stays on show as if it were current.
+        QCOMPARE(links.Panels[0], QStringLiteral("Batterie interne : ??.???V - ?.???A"));
+    }
+
+    // The battery-management unit unplugged: its last reading leaves the status bar.
+    void lostBmsClearsItsReading()
+    {
+        sim::BatteryUnit unit;
+        QVERIFY(unit.start());
+        TDeviceLinks links;
+        links.DecimalSeparator = u'.';
+        links.VaCommBMS.setDevicePath(unit.path());
+        links.VaCommBMS.setPortNumber(4);
+        QVERIFY(links.VaCommBMS.open());
+        QSignalSpy gauge(&links, &TDeviceLinks::gaugeChanged);
+        unit.sendMessage(bms(0x40, 0x00, 12, 135, 2));
+        QTRY_COMPARE(gauge.count(), 1);
+        QSignalSpy lost(&links, &TDeviceLinks::linkLost);
+        unit.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QCOMPARE(links.Panels[0], QStringLiteral("Batterie interne : ??.???V / ?.???A / ??°C"));
+        QCOMPARE(links.Panels[2], QStringLiteral("Liaison COM4 perdue"));
     }
 
     void poll_data()
