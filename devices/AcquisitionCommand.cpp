@@ -27,6 +27,9 @@ AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
 {
     TDeviceLinks& links = c.links;
     if (!dev::readConfiguration(links, links.ConfigAppareil)) {
+        // A lost link was named already: the calibration data are not at fault.
+        if (links.VaCommParams.wasLost())
+            return AcquisitionOutcome::NoConfiguration;
         plat::MessageDlg(QStringLiteral("La réception des données d'étalonnage a échoué.\r"
                                         "Impossible de lancer une nouvelle acquisition."),
                          plat::MsgType::Error, plat::mbOK);

@@ -150,6 +150,7 @@ private slots:
     void measuresLinkClosed();
     void configurationNotAnswered();
     void configurationCutShort();
+    void measuresLinkLost();
     void cancelledForm();
     void abandonedAcquisition();
     void pollStaysOffWithoutConsole();
@@ -192,6 +193,20 @@ void TestAcquisitionCommand::configurationCutShort()
     QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
     QCOMPARE(b.dialogs.shownTexts(), QStringList{kConfigFailed});
     QVERIFY(!b.op.newTestSeen);
+}
+
+void TestAcquisitionCommand::measuresLinkLost()
+{
+    // The penetrometer unplugged before the command: one box names the link, none blames the
+    // calibration data.
+    Bench b;
+    QVERIFY(b.open());
+    b.penetro.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.wasLost(), 10000);
+    QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::NoConfiguration);
+    QCOMPARE(b.dialogs.shownTexts(), QStringList{"La liaison avec le pénétromètre (COM1) a été perdue."});
+    QVERIFY(!b.op.newTestSeen);
+    QCOMPARE(b.job.NbTests(), 0);
 }
 
 void TestAcquisitionCommand::cancelledForm()
