@@ -348,7 +348,8 @@ void Penetrometer::onByte(std::uint8_t b)
         m_frameState = 0;
         m_frame.clear();
         break;
-    case 0xD8: play({Step::send({0x2A}), Step::stream(impulses, rate)}); break;
+    // The program purges the link once the start is acknowledged: the stream comes a moment later.
+    case 0xD8: play({Step::send({0x2A}), Step::delay(300), Step::stream(impulses, rate)}); break;
     default: break;
     }
 }

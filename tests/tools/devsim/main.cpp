@@ -7,8 +7,8 @@
 // The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
 // sentences (model 1, the default).
 // Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
-// those lines into the given Configuration.ini. The penetrometer streams the impulse file after
-// acknowledging the acquisition command. The data box sends the dump file again and again (every
+// those lines into the given Configuration.ini. The penetrometer streams the impulse file a moment
+// after acknowledging the acquisition command. The data box sends the dump file again and again (every
 // 5 s by default), so a capture started at any time gets a whole one. Runs until interrupted.
 #include "model/IniFile.h"
 #include "tests/support/sim/GpsReceiver.h"
