@@ -407,9 +407,7 @@ void TMainWindow::FormShow()
     // 3-5.
     RapportPenetro->NewReport();
     FillTestTree();
-    deselectTree();
-    if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
-    showDocked(m_pageDeGarde);
+    showCoverOfNewJob();
     // 6-7.
     UpdateCommands();
     LoadMRU();
