@@ -13,6 +13,7 @@ void TMainWindow::CreateReportCommands()
     plat::purgeMailFolders(GetDataFolder());
     m_reportCommands = new TReportCommands(SuperPrint, this);
     TReportCommands& c = *m_reportCommands;
+    c.Job = RapportPenetro;   // the window's job, for the whole run
     c.Window = this;
     c.TestNodeSelected = [this] { return SelectedTest() > 0; };
     c.ShowCoverPage = [this] { LMDExplorerBar1Sections0Items0Click(); };
@@ -29,37 +30,31 @@ void TMainWindow::CreateReportCommands()
 
 void TMainWindow::PrintItemClick()
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->PrintItemClick();
 }
 
 void TMainWindow::PreviewItemClick()
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->PreviewItemClick();
 }
 
 void TMainWindow::ExportPDFBtnClick()
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->ExportPDFBtnClick();
 }
 
 void TMainWindow::ExportReportPDF(const QString& fileName, bool autoLaunch)
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->ExportReportPDF(fileName, autoLaunch);
 }
 
 void TMainWindow::ConfigImpItemClick()
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->ConfigImpItemClick();
 }
 
 void TMainWindow::BtnSendMailClick()
 {
-    m_reportCommands->Job = RapportPenetro;
     m_reportCommands->BtnSendMailClick();
 }
 
