@@ -23,7 +23,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,8 +39,6 @@
 TMainWindow* MainWindow = nullptr;
 
 namespace {
-const QString NouveauKld = QStringLiteral("NOUVEAU.KLD");
-
 IDockedView* asDocked(QWidget* w) { return dynamic_cast<IDockedView*>(w); }
 }
 
@@ -590,7 +587,7 @@ void TMainWindow::UpdateCommands()
     bool impulses = false;
     if (selected > 0 && selected <= n) impulses = !RapportPenetro->GetTest(selected)->Impulsions.isEmpty();
     MenuExtractImpuls->setEnabled(impulses);
-    const bool named = QFileInfo(RapportPenetro->NomFichier).fileName() != NouveauKld;
+    const bool named = !isNewJob();   // a named job can be archived and mailed
     BtnArchivageVers->setEnabled(named);
     BtnSendMail->setEnabled(named);
 }

@@ -244,6 +244,8 @@ private:
     void applyExplorerLayout();
     void setCaptionForJob();
     void showCoverOfNewJob();
+    // The job has no name of its own yet ("NOUVEAU.KLD").
+    static bool isNewJob();
     // Recent files: the non-empty entries in key order, and their rewrite.
     QStringList readMRU() const;
     void writeMRU(const QStringList& entries);

@@ -21,7 +21,6 @@ const QString KldFilter = QStringLiteral("Rapports de pénétrométries (*.KLD *
 
 QString mruKey(int i) { return QStringLiteral("Fichier 0%1").arg(i + 1); }
 QString namePart(const QString& path) { return QFileInfo(path).fileName(); }
-bool isNewJob() { return namePart(RapportPenetro->NomFichier) == NouveauKld; }
 bool hasNoExtension(const QString& path) { return QFileInfo(path).suffix().isEmpty(); }
 
 plat::FileDialogResult askJobFile(plat::FileDialogRequest::Kind kind)
@@ -43,6 +42,8 @@ void removeIgnoringCase(QStringList& list, const QString& path)
         if (list[i].compare(path, Qt::CaseInsensitive) == 0) list.removeAt(i);
 }
 }
+
+bool TMainWindow::isNewJob() { return namePart(RapportPenetro->NomFichier) == NouveauKld; }
 
 void TMainWindow::setCaptionForJob()
 {
