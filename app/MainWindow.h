@@ -241,7 +241,6 @@ private:
     void wireLinks();
     void showDocked(QWidget* view);
     void deselectTree();
-    void applyExplorerLayout();
     void setCaptionForJob();
     void showCoverOfNewJob();
     // The job has no name of its own yet ("NOUVEAU.KLD").
@@ -254,7 +253,6 @@ private:
     int m_paramDebug = 20;
     bool m_shown = false;
     bool m_inSelection = false;
-    bool m_closing = false;
     TDeviceLinks m_links;
     QTimer m_selectionDelay;                  // the tree reports a selection change 50 ms later
     QWidget* m_emptyPage = nullptr;           // stands in the slot until a view is docked
