@@ -260,16 +260,8 @@ private:
     QWidget* m_afficheEssai = nullptr;
     std::array<QIcon, 3> m_nodeIcons;
 
-    // --- Members of the acquisition command --------------------------------------------
-
-    // --- Members of the GPS link ----------------------------------------------------------
+    // GPS link and report commands.
     TGpsLink m_gps{m_links, TimerCommGPS, PositionGPS};
-
-    // --- Members of the data-box commands ---------------------------------------------
-
-    // --- Members of the test list commands ---------------------------------------------
-
-    // --- Members of the report commands -------------------------------------------------
     TReportCommands* m_reportCommands = nullptr;
     void CreateReportCommands();
 };
