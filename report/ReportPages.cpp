@@ -8,10 +8,7 @@
 #include "report/ReportLayout.h"
 #include "view/PenetroCalc.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include <stdexcept>
