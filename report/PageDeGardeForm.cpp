@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "report/AdresseLogoForm.h"
+#include "report/ReportUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 TPageDeGardeForm* PageDeGardeForm = nullptr;
 
@@ -62,11 +62,7 @@ const char* const kObservLitPose[] = {
 // Nearest whole pixel, halves to the even neighbour; never below one pixel.
 int roundSide(double value)
 {
-    double whole = std::floor(value);
-    const double rest = value - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0))
-        whole += 1.0;
-    return std::max(1, int(whole));
+    return std::max(1, report::roundEven(value));
 }
 
 const char* const kTypingLimit = "typingLimit";

@@ -8,10 +8,7 @@
 #include "report/ReportLayout.h"
 #include "view/PenetroCalc.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include <stdexcept>
@@ -238,11 +235,9 @@ void TSuperPrint::DrawAccreditation(bool first)
     const TCartouche& c = Document->Cartouche;
     // The accreditation logo may be JPEG or BMP bytes: decoded by content; bytes that do not
     // decode draw nothing.
-    const QImage* logo = cachedPicture(c.LogoSuppl);
     const QRect rect = first ? RectLTRB(ToDeviceX(1657), ToDeviceY(0), ToDeviceX(1850), ToDeviceY(300))
                              : RectLTRB(ToDeviceX(0), ToDeviceY(2650), ToDeviceX(102), ToDeviceY(2810));
-    if (logo)
-        DrawBitmapFile(*logo, Canvas, rect, true, false);
+    DrawBitmapFile(c.LogoSuppl, Canvas, rect, true, false);
 
     const int n = c.MentionsCofrac.count();
     if (n == 0)

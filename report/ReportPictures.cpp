@@ -1,6 +1,5 @@
 #include "report/ReportPictures.h"
 
-#include "model/Scramble.h"
 #include "platform/Files.h"
 
 #include <QBuffer>

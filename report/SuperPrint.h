@@ -5,7 +5,6 @@
 #include "report/ReportUnits.h"
 
 #include <QBrush>
-#include <QImage>
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
@@ -260,7 +259,6 @@ private:
     QColor m_fontColor{Qt::black};
     QFont m_font;
     QPoint m_penPos;
-
 
     std::unique_ptr<QPrinter> m_printer;
     TReportTarget* m_target = nullptr;     // during a run
