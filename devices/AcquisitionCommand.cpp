@@ -9,20 +9,6 @@
 
 #include <QCheckBox>
 
-namespace {
-
-// The form tells a finished test by its flag, or by its state where it keeps one.
-template <class Form>
-bool finished(const Form& form)
-{
-    if constexpr (requires { form.Termine(); })
-        return form.Termine();
-    else
-        return form.Termine;
-}
-
-} // namespace
-
 AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
 {
     TDeviceLinks& links = c.links;
@@ -61,7 +47,7 @@ AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
     }
 
     AcquisitionOutcome outcome = AcquisitionOutcome::Abandoned;
-    if (finished(acq)) {
+    if (acq.Termine()) {
         TRapportPenetro& job = c.job;
         const TTestPenetro* previous = job.NbTests() > 0 ? job.GetTest(job.NbTests()) : nullptr;
         TTestPenetro* test = job.AddTest();

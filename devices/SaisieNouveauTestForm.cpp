@@ -332,9 +332,9 @@ bool TSaisieNouveauTestForm::runZoneDialog(bool edit, TZoneFields& f)
     return true;
 }
 
-void TSaisieNouveauTestForm::insertZone(const TZoneFields& f)
+void TSaisieNouveauTestForm::insertZone(TMaStringList& zones, const TZoneFields& f)
 {
-    InsertZoneLine(Zones, f.Couche, f.Profondeur, f.Materiaux, f.Nature, f.Nature + f.Etat + f.Couche);
+    InsertZoneLine(zones, f.Couche, f.Profondeur, f.Materiaux, f.Nature, f.Nature + f.Etat + f.Couche);
 }
 
 void TSaisieNouveauTestForm::BtnAddCourbeClick()
@@ -347,7 +347,7 @@ void TSaisieNouveauTestForm::BtnAddCourbeClick()
     TZoneFields f;
     if (!runZoneDialog(false, f))
         return;
-    insertZone(f);
+    insertZone(Zones, f);
     FillZoneGrid();
 }
 
@@ -371,7 +371,7 @@ void TSaisieNouveauTestForm::GrilleCourbes1DblClick(int row)
     // Checked before the old line goes, so a bad depth leaves the zones as they were.
     TMaStringList edited = Zones;
     edited.remove(row);
-    InsertZoneLine(edited, f.Couche, f.Profondeur, f.Materiaux, f.Nature, f.Nature + f.Etat + f.Couche);
+    insertZone(edited, f);
     Zones = edited;
     FillZoneGrid();
 }

@@ -93,7 +93,8 @@ protected:
 private:
     bool runZoneDialog(bool edit, TZoneFields& fields);
     void fitColumns();
-    void insertZone(const TZoneFields& f);
+    // Inserts the zone line of f into zones, in depth order.
+    static void insertZone(TMaStringList& zones, const TZoneFields& f);
     // Error box, focus on the field; always false.
     bool refuse(QLineEdit* field, const QString& message);
 
