@@ -652,12 +652,8 @@ void TAfficheEssaiForm::SetAutoGraphDepth()
     TTestPenetro* t = test();
     if (!t)
         return;
-    double depth = StrToFloatDot(edtProfAtteinte->text()) + StrToFloatDot(edtProfPreTrou->text());
-    const QString* const pipes[3][2] = {{&t->ProfCanalisation1, &t->DiametreCanalisation1},
-                                        {&t->ProfCanalisation2, &t->DiametreCanalisation2},
-                                        {&t->ProfCanalisation3, &t->DiametreCanalisation3}};
-    for (const auto& p : pipes)
-        depth = std::max(depth, StrToFloatDot(*p[0]) + StrToFloatDot(*p[1]) / 1000);
+    double depth = penetro::DepthShowingPipes(
+        *t, StrToFloatDot(edtProfAtteinte->text()) + StrToFloatDot(edtProfPreTrou->text()));
     depth = std::max(depth, StrToFloatDot(t->ProfNiveauEau));
     edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), depth));
     t->ProfGraphique = FormatThousands(edtProfGraphique->text());

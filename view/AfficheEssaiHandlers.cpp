@@ -17,6 +17,7 @@
 #include "view/EditHelpers.h"
 #include "view/EditParamsCourbes.h"
 #include "view/EntryDialogs.h"
+#include "view/PenetroCalc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -624,16 +625,8 @@ void TAfficheEssaiForm::actCanalisationExecute()
         return;
     frmCanalisation->Execute();
     RapportPenetro->Modifie = true;
-    const QString* const pipes[3][2] = {{&t->ProfCanalisation1, &t->DiametreCanalisation1},
-                                        {&t->ProfCanalisation2, &t->DiametreCanalisation2},
-                                        {&t->ProfCanalisation3, &t->DiametreCanalisation3}};
     bool any = false;
-    double depth = StrToFloatDot(t->ProfGraphique) / 1000;
-    for (const auto& p : pipes) {
-        const double d = StrToFloatDot(*p[0]);
-        any = any || d != 0;
-        depth = std::max(depth, d + StrToFloatDot(*p[1]) / 1000);
-    }
+    const double depth = penetro::DepthShowingPipes(*t, StrToFloatDot(t->ProfGraphique) / 1000, &any);
     if (any) {
         // The graph depth only grows here, automatic or not, so every pipe shows whole.
         edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), depth));
