@@ -732,12 +732,7 @@ void TAfficheEssaiForm::BtnShowDataClick()
     t->Mesures = lines;
     t->HauteursChute = QStringList(lines.size(), drop);
     t->NbrCoups = plat::IntToStr(lines.size());
-    if (lines.isEmpty()) {
-        t->NbrTiges = QStringLiteral("1");
-    } else {
-        const qsizetype p = lines.last().indexOf(u'=');
-        t->NbrTiges = p < 0 ? QString() : lines.last().mid(p + 1);
-    }
+    t->NbrTiges = lines.isEmpty() ? QStringLiteral("1") : t->Mesures.valueFromIndex(t->Mesures.count() - 1);
     t->ProfAtteinte = FormatFloatDot(QStringLiteral("0"), total);
     RapportPenetro->Modifie = true;
     reload();
