@@ -275,9 +275,7 @@ bool TAfficheEssaiForm::edtProfPreTrouExit()
     TTestPenetro* t = test();
     if (!t)
         return true;
-    QString text = edtProfPreTrou->text();
-    text.replace(u',', u'.');
-    const double value = StrToFloatDot(text);
+    const double value = StrToFloatDot(edtProfPreTrou->text());
     if (value >= 5.0) {
         error(QStringLiteral("La profondeur du pré-trou est invalide"));
         redraw();

@@ -459,10 +459,8 @@ void TfrmNiveauEau::FormShow()
 bool TfrmNiveauEau::edtProfExit(QLineEdit* edit)
 {
     // "Effacer" follows the value before the range test.
-    QString text = edit->text();
-    text.replace(u',', u'.');
     try {
-        btEffacer->setEnabled(StrToFloatDot(text) != 0);
+        btEffacer->setEnabled(StrToFloatDot(edit->text()) != 0);
     } catch (const plat::ConvertError&) {
     }
     return checkEdit(edit);
