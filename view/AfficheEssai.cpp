@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -613,10 +614,7 @@ bool TAfficheEssaiForm::loading() const
 void TAfficheEssaiForm::ShowCurrentTest()
 {
     AffichageEnCours = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{AffichageEnCours};
+    const auto reset = qScopeGuard([this] { AffichageEnCours = false; });
     LoadTestIntoForm();
     if (TTestPenetro* t = test())
         showPhoto(*t);
@@ -654,12 +652,8 @@ void TAfficheEssaiForm::SetAutoGraphDepth()
     TTestPenetro* t = test();
     if (!t)
         return;
-    double depth = StrToFloatDot(edtProfAtteinte->text()) + StrToFloatDot(edtProfPreTrou->text());
-    const QString* const pipes[3][2] = {{&t->ProfCanalisation1, &t->DiametreCanalisation1},
-                                        {&t->ProfCanalisation2, &t->DiametreCanalisation2},
-                                        {&t->ProfCanalisation3, &t->DiametreCanalisation3}};
-    for (const auto& p : pipes)
-        depth = std::max(depth, StrToFloatDot(*p[0]) + StrToFloatDot(*p[1]) / 1000);
+    double depth = penetro::DepthShowingPipes(
+        *t, StrToFloatDot(edtProfAtteinte->text()) + StrToFloatDot(edtProfPreTrou->text()));
     depth = std::max(depth, StrToFloatDot(t->ProfNiveauEau));
     edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), depth));
     t->ProfGraphique = FormatThousands(edtProfGraphique->text());
@@ -729,15 +723,11 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     m_chargement = true;
     if (MainWindowLink)
         MainWindowLink->ChargementEssai = true;
-    struct Reset {
-        bool& flag;
-        ~Reset()
-        {
-            flag = false;
-            if (MainWindowLink)
-                MainWindowLink->ChargementEssai = false;
-        }
-    } reset{m_chargement};
+    const auto reset = qScopeGuard([this] {
+        m_chargement = false;
+        if (MainWindowLink)
+            MainWindowLink->ChargementEssai = false;
+    });
 
     TTestPenetro* t = test();
     if (!t) {
@@ -846,29 +836,21 @@ void TAfficheEssaiForm::DrawPenetrogram(int k)
     if (!RapportPenetro)
         return;
     ++DrawCount;
-    try {
-        penetro::DrawPenetrogram(m_chart, *RapportPenetro, k);
-    } catch (...) {
+    // What was drawn shows even when a later step fails.
+    const auto show = qScopeGuard([this] {
         Graphique->setModel(m_chart.model);
         BorneMaxAxe = m_chart.BorneMaxAxe;
-        throw;
-    }
-    Graphique->setModel(m_chart.model);
-    BorneMaxAxe = m_chart.BorneMaxAxe;
+    });
+    penetro::DrawPenetrogram(m_chart, *RapportPenetro, k);
 }
 
 void TAfficheEssaiForm::FillMeasuresGrid()
 {
     QVector<QStringList> rows;
-    const TTestPenetro* t = test();
-    try {
-        if (t)
-            penetro::FillMeasuresRows(*t, rows);
-    } catch (...) {
-        setRows(Donnees, rows);
-        throw;
-    }
-    setRows(Donnees, rows);
+    // The rows computed before a bad line show.
+    const auto show = qScopeGuard([this, &rows] { setRows(Donnees, rows); });
+    if (const TTestPenetro* t = test())
+        penetro::FillMeasuresRows(*t, rows);
 }
 
 void TAfficheEssaiForm::FillTorqueGrid()

@@ -17,6 +17,7 @@
 #include "view/EditHelpers.h"
 #include "view/EditParamsCourbes.h"
 #include "view/EntryDialogs.h"
+#include "view/PenetroCalc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,9 +275,7 @@ bool TAfficheEssaiForm::edtProfPreTrouExit()
     TTestPenetro* t = test();
     if (!t)
         return true;
-    QString text = edtProfPreTrou->text();
-    text.replace(u',', u'.');
-    const double value = StrToFloatDot(text);
+    const double value = StrToFloatDot(edtProfPreTrou->text());
     if (value >= 5.0) {
         error(QStringLiteral("La profondeur du pré-trou est invalide"));
         redraw();
@@ -624,16 +623,8 @@ void TAfficheEssaiForm::actCanalisationExecute()
         return;
     frmCanalisation->Execute();
     RapportPenetro->Modifie = true;
-    const QString* const pipes[3][2] = {{&t->ProfCanalisation1, &t->DiametreCanalisation1},
-                                        {&t->ProfCanalisation2, &t->DiametreCanalisation2},
-                                        {&t->ProfCanalisation3, &t->DiametreCanalisation3}};
     bool any = false;
-    double depth = StrToFloatDot(t->ProfGraphique) / 1000;
-    for (const auto& p : pipes) {
-        const double d = StrToFloatDot(*p[0]);
-        any = any || d != 0;
-        depth = std::max(depth, d + StrToFloatDot(*p[1]) / 1000);
-    }
+    const double depth = penetro::DepthShowingPipes(*t, StrToFloatDot(t->ProfGraphique) / 1000, &any);
     if (any) {
         // The graph depth only grows here, automatic or not, so every pipe shows whole.
         edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), depth));
@@ -739,12 +730,7 @@ void TAfficheEssaiForm::BtnShowDataClick()
     t->Mesures = lines;
     t->HauteursChute = QStringList(lines.size(), drop);
     t->NbrCoups = plat::IntToStr(lines.size());
-    if (lines.isEmpty()) {
-        t->NbrTiges = QStringLiteral("1");
-    } else {
-        const qsizetype p = lines.last().indexOf(u'=');
-        t->NbrTiges = p < 0 ? QString() : lines.last().mid(p + 1);
-    }
+    t->NbrTiges = lines.isEmpty() ? QStringLiteral("1") : t->Mesures.valueFromIndex(t->Mesures.count() - 1);
     t->ProfAtteinte = FormatFloatDot(QStringLiteral("0"), total);
     RapportPenetro->Modifie = true;
     reload();

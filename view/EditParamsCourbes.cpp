@@ -88,12 +88,8 @@ void TEditParamsCourbesForm::FormShow()
     for (int i = 0; i < NbCourbesRef; ++i)
         view::AddSorted(LMDCBCouche, CourbesRef[i].Couche);
     view::SelectOrFirst(LMDCBCouche, Couche);
-    LMDCBCoucheSelect();
-    view::SelectOrFirst(LMDCBNature, Nature);
-    fillStates();
-    if (LMDCBEtat->count() > 0)
-        view::SelectOrFirst(LMDCBEtat, Etat);
-    showKey();
+    LMDCBCoucheSelect();   // the natures, the stored one selected
+    LMDCBNatureSelect();   // the states, the stored one selected, and the key
     LMDEditProfondeur->setText(Profondeur);
     LMDEditMateriaux->setText(Materiaux.isEmpty() ? QStringLiteral("Non spécifié") : Materiaux);
 }

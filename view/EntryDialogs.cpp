@@ -135,11 +135,10 @@ TfrmProfondeur::TfrmProfondeur(QWidget* parent) : QDialog(parent)
     btnCancel->setAutoDefault(false);
     connect(bntOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Profondeur réelle atteinte (m) :"), this), 0, 0);
-    layout->addWidget(edtProfondeur, 0, 1);
-    layout->addLayout(plat::ButtonRow({}, {bntOk, btnCancel}), 1, 0, 1, 2);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Profondeur réelle atteinte (m) :"), this));
+    row->addWidget(edtProfondeur);
+    plat::LayoutDialog(this, row, {}, {bntOk, btnCancel});
 }
 
 void TfrmProfondeur::SetDepth(double depth)
@@ -459,10 +458,8 @@ void TfrmNiveauEau::FormShow()
 bool TfrmNiveauEau::edtProfExit(QLineEdit* edit)
 {
     // "Effacer" follows the value before the range test.
-    QString text = edit->text();
-    text.replace(u',', u'.');
     try {
-        btEffacer->setEnabled(StrToFloatDot(text) != 0);
+        btEffacer->setEnabled(StrToFloatDot(edit->text()) != 0);
     } catch (const plat::ConvertError&) {
     }
     return checkEdit(edit);

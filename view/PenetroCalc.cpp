@@ -196,4 +196,20 @@ PenetroPlot PlotFonctionG(TTestPenetro& test, bool norme)
     return r;
 }
 
+double DepthShowingPipes(const TTestPenetro& test, double depth, bool* anyPipe)
+{
+    const QString* const pipes[3][2] = {{&test.ProfCanalisation1, &test.DiametreCanalisation1},
+                                        {&test.ProfCanalisation2, &test.DiametreCanalisation2},
+                                        {&test.ProfCanalisation3, &test.DiametreCanalisation3}};
+    bool any = false;
+    for (const auto& p : pipes) {
+        const double top = StrToFloatDot(*p[0]);
+        any = any || top != 0;
+        depth = std::max(depth, top + StrToFloatDot(*p[1]) / 1000);
+    }
+    if (anyPipe)
+        *anyPipe = any;
+    return depth;
+}
+
 } // namespace penetro

@@ -68,4 +68,9 @@ QString DynamicResistance(const TTestPenetro& test, double rods, double blows, d
 // e20 (e60 / e20) ^ ((z - 0.2) / 0.4). Both values must be positive, else CalcError.
 double LogInterpolate(double z, double e20, double e60);
 
+// The graph depth (m) that shows every pipe whole: the greatest of depth and each pipe's depth
+// plus its diameter (mm). anyPipe, when given, tells whether a pipe has a depth other than 0.
+// Throws plat::ConvertError on a field that is no number.
+double DepthShowingPipes(const TTestPenetro& test, double depth, bool* anyPipe = nullptr);
+
 } // namespace penetro

@@ -34,14 +34,13 @@ void FillMeasuresRows(const TTestPenetro& test, QVector<QStringList>& rows)
 QVector<QStringList> TorqueRows(const TTestPenetro& test)
 {
     QVector<QStringList> rows;
-    for (const QString& line : test.Couples.items()) {
-        const qsizetype p = line.indexOf(u'=');
+    for (int i = 0; i < test.Couples.count(); ++i) {
         QString value;
         try {
-            value = FloatToStrDot(ValueAsFloat(line));
+            value = FloatToStrDot(ValueAsFloat(test.Couples[i]));
         } catch (const plat::ConvertError&) {
         }
-        rows.append({p < 0 ? QString() : line.left(p), value});
+        rows.append({test.Couples.name(i), value});
     }
     return rows;
 }
