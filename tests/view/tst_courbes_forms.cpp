@@ -178,6 +178,28 @@ private slots:
         QCOMPARE(form.Curves().count(), 0);
     }
 
+    void builtinClassWithoutValuesTakesTheUserCurve()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        const int builtin = CurveTable::IndexOfCourbeRef("B5mq4");
+        QVERIFY(form.AddCurve(curve("B5", "m", "q4", "12")));
+        // A built-in row with some values still refuses its key.
+        QVERIFY(!form.AddCurve(curve("F51", "m", "q3")));
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR F51mq3 existe déjà !"});
+        closeForm(form);
+        QCOMPARE(CurveTable::IndexOfCourbeRef("b5mq4"), 221);
+        QCOMPARE(CourbesRef[221].eR60, 12.0);
+        QCOMPARE(CourbesRef[builtin].Cle, QString("B5mq4"));   // still at its place
+        // Now the user's curve holds the key.
+        dialogs.clear();
+        QVERIFY(!form.AddCurve(curve("B5", "m", "q4")));
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR B5mq4 existe déjà !"});
+        // Kept in the file: the next start finds it.
+        TfrmCourbeEtal next(nullptr, dataFile(), programFile());
+        QCOMPARE(CurveTable::IndexOfCourbeRef("B5mq4"), 221);
+    }
+
     void sameKeyTwiceWhileOpenThenLookupFindsTheFirst()
     {
         plat::ScriptedDialogs dialogs;
