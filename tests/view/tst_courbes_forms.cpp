@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -198,6 +199,15 @@ private slots:
         // Kept in the file: the next start finds it.
         TfrmCourbeEtal next(nullptr, dataFile(), programFile());
         QCOMPARE(CurveTable::IndexOfCourbeRef("B5mq4"), 221);
+    }
+
+    void sayHowManyBuiltinClassesHaveNoValues()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        QCOMPARE(form.lblSansValeurs->text(),
+                 QString("215 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace."));
+        QVERIFY(!form.lblSansValeurs->isHidden());
     }
 
     void sameKeyTwiceWhileOpenThenLookupFindsTheFirst()
