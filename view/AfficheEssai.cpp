@@ -203,6 +203,14 @@ void setRows(QTableWidget* g, const QVector<QStringList>& rows)
     g->setUpdatesEnabled(true);
 }
 
+// A string grid always has a current row, the first until the user picks another, so "-" and
+// the double-click act on it without a click first.
+void keepARowCurrent(QTableWidget* g)
+{
+    if (g->rowCount() > 0 && g->currentRow() < 0)
+        g->setCurrentCell(0, 0);
+}
+
 void setLabelColour(QLabel* l, const QColor& c)
 {
     l->setAutoFillBackground(true);
@@ -703,6 +711,7 @@ void TAfficheEssaiForm::clearControls()
     GrilleCourbes1->setRowCount(1);
     for (int c = 0; c < 5; ++c)
         GrilleCourbes1->setItem(0, c, new QTableWidgetItem);
+    keepARowCurrent(GrilleCourbes1);
     LMDPgsRemblai->setFixedHeight(0);
     LMDPgsRemblai->setMaximum(0);
     LMDPgsRemblai->setValue(0);
@@ -739,7 +748,9 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     // 1. Interval, by its exact text.
     cmbh->setCurrentIndex(t->PasH.isEmpty() ? 2 : cmbh->findText(t->PasH, Qt::MatchExactly | Qt::MatchCaseSensitive));
     // 2.
-    edtNumEssai->setText(t->NumEssai);
+    // The upper-case edits show a stored text in capitals, as they show typed text; the test
+    // keeps its text until the user edits it.
+    edtNumEssai->setText(t->NumEssai.toUpper());
     if (t->DateEssai == 0)
         t->DateEssai = plat::Now();
     const QDateTime when = plat::oleToQDateTime(t->DateEssai);
@@ -772,7 +783,7 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     edtOriginesClassif->setText(t->OriginesClassif);
     lines.setCommaText(t->Accreditation);
     Accreditation->setPlainText(lines.items().join(u'\n'));
-    EditOperateur->setText(t->Operateur);
+    EditOperateur->setText(t->Operateur.toUpper());
     // 6.
     LMDRadioLocalisRegard->setChecked(t->LocalisRegard);
     LMDRadioLocalisAutre->setChecked(!t->LocalisRegard);
@@ -866,6 +877,7 @@ void TAfficheEssaiForm::FillZonesGrid()
         return;
     const penetro::ZonesGrid g = penetro::ZoneRows(*t);
     setRows(GrilleCourbes1, g.rows);
+    keepARowCurrent(GrilleCourbes1);
     if (g.gaugeMaximum >= 0)
         LMDPgsRemblai->setMaximum(g.gaugeMaximum);
     LMDPgsRemblai->setFixedHeight(g.gaugeHeight);

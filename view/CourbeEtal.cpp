@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -81,6 +82,8 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
         });
     });
 
+    lblSansValeurs = new QLabel(this);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btAjouter);
     buttons->addWidget(btEditer);
@@ -89,6 +92,7 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     buttons->addWidget(btFermer);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GrilleCourbes);
+    layout->addWidget(lblSansValeurs);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -268,6 +272,13 @@ void TfrmCourbeEtal::fitColumns()
 void TfrmCourbeEtal::rebuildTable()
 {
     const int leftOut = CurveTable::LoadCourbesRef(m_curves.rows());
+    const int empty = CurveTable::EmptyBuiltinRowCount();
+    lblSansValeurs->setText(
+        empty == 1 ? QStringLiteral("1 classe intégrée n'a pas de valeurs : une courbe ajoutée ici la remplace.")
+                   : QStringLiteral("%1 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les "
+                                    "remplace.")
+                         .arg(empty));
+    lblSansValeurs->setVisible(empty > 0);
     if (leftOut > 0)
         showError(QStringLiteral("Le nombre maximal de courbes (%1) est atteint : %2 courbe(s) "
                                  "ne sont pas chargées !")

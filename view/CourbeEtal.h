@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class TfrmAjouterCourbe;
@@ -43,6 +44,8 @@ public:
     void SelectRow(int row);
 
     QTreeWidget* GrilleCourbes = nullptr;
+    // Says how many built-in classes have no values, which the user's curves can fill.
+    QLabel* lblSansValeurs = nullptr;
     QAction* actAjouter = nullptr;
     QAction* actEditer = nullptr;
     QAction* actSupprimer = nullptr;

@@ -46,6 +46,17 @@ QString cutField(QString& rest)
     return field;
 }
 
+// Entries 0 .. builtinCount - 1 are the built-in rows of the last built-in filling.
+int builtinCount = 0;
+
+bool hasNoValue(const TCourbeRef& c)
+{
+    for (double v : {c.eL20, c.eL60, c.eLpr, c.zDL, c.eR20, c.eR60, c.eRpr, c.zDR})
+        if (!CourbeRefMissing(v))
+            return false;
+    return true;
+}
+
 void setValues(TCourbeRef& c, const double (&v)[8])
 {
     c.eL20 = v[0]; c.eL60 = v[1]; c.eLpr = v[2]; c.zDL = v[3];
@@ -74,6 +85,7 @@ void LoadBuiltinCourbesRef(const QStringList& lines)
         ++NbCourbesRef;
         c.Cle = c.Nature + c.Etat + c.Couche;
     }
+    builtinCount = NbCourbesRef;
 }
 
 void LoadBuiltinCourbesRef()
@@ -118,10 +130,32 @@ int LoadCourbesRef(const QList<CurveRow>& userRows)
 int IndexOfCourbeRef(const QString& key)
 {
     const QString lowered = key.toLower();
-    for (int i = 0; i < NbCourbesRef; ++i)
-        if (CourbesRef[i].Cle.toLower() == lowered)
-            return i;
-    return -1;
+    int first = -1;
+    for (int i = 0; i < NbCourbesRef; ++i) {
+        if (CourbesRef[i].Cle.toLower() != lowered)
+            continue;
+        if (first < 0) {
+            first = i;
+            if (!IsEmptyBuiltinRow(i))
+                return i;
+        } else if (i >= builtinCount) {
+            return i;   // the user's curve fills the built-in row that has no value
+        }
+    }
+    return first;   // an empty built-in row without user curve: the key still exists
+}
+
+bool IsEmptyBuiltinRow(int index)
+{
+    return index >= 0 && index < builtinCount && index < NbCourbesRef && hasNoValue(CourbesRef[index]);
+}
+
+int EmptyBuiltinRowCount()
+{
+    int count = 0;
+    for (int i = 0; i < builtinCount && i < NbCourbesRef; ++i)
+        count += hasNoValue(CourbesRef[i]) ? 1 : 0;
+    return count;
 }
 
 } // namespace CurveTable

@@ -38,7 +38,15 @@ int LoadUserCourbesRef(const QList<CurveRow>& rows);
 // Built-in rows then the user rows. Returns how many user rows did not fit.
 int LoadCourbesRef(const QList<CurveRow>& userRows);
 
-// Index of the first filled entry whose key equals key without regard to case; -1 when none.
+// Index of the entry for key, compared without regard to case: the first filled entry of that
+// key, except that a built-in row without any value gives way to the first user curve of its
+// key. -1 when no entry has the key.
 int IndexOfCourbeRef(const QString& key);
+
+// True for a built-in row whose eight values are all missing: the user may add a curve of its
+// key, and the lookup then gives his curve.
+bool IsEmptyBuiltinRow(int index);
+// How many built-in rows have no value at all.
+int EmptyBuiltinRowCount();
 
 } // namespace CurveTable

@@ -73,7 +73,8 @@ QString UserCurveList::Key(const CurveRow& texts)
 QString UserCurveList::AddCurve(const CurveRow& texts)
 {
     const QString key = Key(texts);
-    if (IndexOfCourbeRef(key) >= 0)
+    const int index = IndexOfCourbeRef(key);
+    if (index >= 0 && !IsEmptyBuiltinRow(index))
         return QStringLiteral("La classe GTR %1 existe déjà !").arg(key);
     // Past this the table would overflow its 501 entries.
     if (count() >= CourbesRefUserCapacity)

@@ -24,7 +24,8 @@ public:
 
     static QString Key(const CurveRow& texts);
 
-    // Appends a row, unless the table already holds its key or the table is full.
+    // Appends a row, unless the table already holds its key (a built-in row without any value
+    // does not count) or the table is full.
     // Returns the refusal message, "" when the row was added.
     QString AddCurve(const CurveRow& texts);
     // Rewrites the row that was opened for editing; refused when that row no longer has the key.

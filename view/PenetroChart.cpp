@@ -38,54 +38,23 @@ double graphDepth(const TTestPenetro& test)
     return StrToFloatDot(FormatThousandths(test.ProfGraphique));
 }
 
-enum class CurveKind { Reference, Limit };
-
 // Raises maximum as the values are drawn, so that a drawing stopped by an error keeps the
 // maximum of what it shows.
-void plotCourbes(Series& series, const TTestPenetro& test, double& maximum, CurveKind kind)
+void plotCourbes(Series& series, const TTestPenetro& test, double& maximum, CurveLine line)
 {
     series.clear();
-    double top = 0.1;
-    const double P = StrToFloatDot(test.ProfPreTrou) / 1000;
-    for (int i = 0; i < test.Zones.count(); ++i) {
-        QString objective, depthText, material, soilClass, key;
-        SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
-        const double bottom = StrToFloatDot(depthText);
-        const int index = CurveTable::IndexOfCourbeRef(key);
-        if (index < 0)
+    ForEachZoneCurve(test, line, [&](const ZoneCurve& zone) {
+        if (zone.index < 0)
             throw CurveKeyError(
-                QStringLiteral("Erreur : La courbe %1 n'existe pas dans la liste !").arg(key).toStdString());
-        const TCourbeRef& c = CourbesRef.at(index);
-        const bool ref = kind == CurveKind::Reference;
-        const double e20 = ref ? c.eR20 : c.eL20;
-        const double e60 = ref ? c.eR60 : c.eL60;
-        const double epr = ref ? c.eRpr : c.eLpr;
-        const double zD = (ref ? c.zDR : c.zDL) / 100;
-        auto e = [&](double z) { return LogInterpolate(z, e20, e60); };
-        auto add = [&](double x, double y) {
-            maximum = DecadeRule(maximum, x);
-            series.addXY(x, y);
-        };
-        if (bottom <= zD && e20 >= 1 && e60 >= 1) {
+                QStringLiteral("Erreur : La courbe %1 n'existe pas dans la liste !").arg(zone.key).toStdString());
+        // Each zone's piece starts apart from the piece of the zone above.
+        if (!zone.points.isEmpty())
             series.addNullXY();
-            add(e(top), P + top);
-            add(e(bottom), P + bottom);
-        } else if (top < zD && zD < bottom && e20 >= 1 && e60 >= 1) {
-            series.addNullXY();
-            add(e(top), P + top);
-            add(e(zD), P + zD);
-            add(e(zD), P + bottom);
-        } else if (e20 > 0 && e60 > 0 && zD > 0) {
-            series.addNullXY();
-            add(e(zD), P + top);
-            add(e(zD), P + bottom);
-        } else if (epr > 0) {
-            series.addNullXY();
-            add(epr, P + top);
-            add(epr, P + bottom);
+        for (const auto& p : zone.points) {
+            maximum = DecadeRule(maximum, p.x);
+            series.addXY(p.x, p.y);
         }
-        top = bottom;
-    }
+    });
 }
 
 } // namespace
@@ -140,15 +109,60 @@ PenetroChart::PenetroChart()
     y.setMinMax(0, 0.1);
 }
 
+bool ShowsZoneCurves(const TTestPenetro& test)
+{
+    return test.FonctionG != 1;
+}
+
+void ForEachZoneCurve(const TTestPenetro& test, CurveLine line, const std::function<void(const ZoneCurve&)>& visit)
+{
+    double top = 0.1;
+    const double P = StrToFloatDot(test.ProfPreTrou) / 1000;
+    for (int i = 0; i < test.Zones.count(); ++i) {
+        QString objective, depthText, material, soilClass;
+        ZoneCurve zone;
+        zone.zone = i + 1;
+        SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, zone.key);
+        const double bottom = StrToFloatDot(depthText);
+        zone.index = CurveTable::IndexOfCourbeRef(zone.key);
+        if (zone.index >= 0) {
+            const TCourbeRef& c = CourbesRef.at(zone.index);
+            const bool ref = line == CurveLine::Reference;
+            const double e20 = ref ? c.eR20 : c.eL20;
+            const double e60 = ref ? c.eR60 : c.eL60;
+            const double epr = ref ? c.eRpr : c.eLpr;
+            const double zD = (ref ? c.zDR : c.zDL) / 100;
+            auto e = [&](double z) { return LogInterpolate(z, e20, e60); };
+            auto add = [&](double x, double y) { zone.points.append({x, y, {}, false}); };
+            if (bottom <= zD && e20 >= 1 && e60 >= 1) {
+                add(e(top), P + top);
+                add(e(bottom), P + bottom);
+            } else if (top < zD && zD < bottom && e20 >= 1 && e60 >= 1) {
+                add(e(top), P + top);
+                add(e(zD), P + zD);
+                add(e(zD), P + bottom);
+            } else if (e20 > 0 && e60 > 0 && zD > 0) {
+                add(e(zD), P + top);
+                add(e(zD), P + bottom);
+            } else if (epr > 0) {
+                add(epr, P + top);
+                add(epr, P + bottom);
+            }
+        }
+        visit(zone);
+        top = bottom;
+    }
+}
+
 double PlotCourbesReference(Series& series, const TTestPenetro& test, double xMax)
 {
-    plotCourbes(series, test, xMax, CurveKind::Reference);
+    plotCourbes(series, test, xMax, CurveLine::Reference);
     return xMax;
 }
 
 double PlotCourbesLimite(Series& series, const TTestPenetro& test, double xMax)
 {
-    plotCourbes(series, test, xMax, CurveKind::Limit);
+    plotCourbes(series, test, xMax, CurveLine::Limit);
     return xMax;
 }
 
@@ -239,7 +253,7 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
 
     try {
         chart.model.title = QStringLiteral("  PENETROGRAMME ") + test.NumEssai + QStringLiteral("  ");
-        if (test.FonctionG == 1) {
+        if (!ShowsZoneCurves(test)) {   // function G
             const bool log = test.EchelleLog && !test.Norme;
             xAxis.logarithmic = log;
             xAxis.minorTickCount = log ? 8 : 0;
@@ -274,8 +288,8 @@ PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial)
             plotSeries = &chart.Series1();
             PlotFonctionB(plot, test);
             takePlot();
-            plotCourbes(chart.Series3(), test, xMax, CurveKind::Reference);
-            plotCourbes(chart.Series2(), test, xMax, CurveKind::Limit);
+            plotCourbes(chart.Series3(), test, xMax, CurveLine::Reference);
+            plotCourbes(chart.Series2(), test, xMax, CurveLine::Limit);
         }
         const double axisMax = setRanges();
 

@@ -2,8 +2,10 @@
 // The penetrogram of a test as a chart model: the test view shows it, the report draws it on a
 // page and prints the points of its function G series. No widget here.
 #include "platform/chart/Chart.h"
+#include "view/PenetroCalc.h"
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class TTestPenetro;
@@ -63,7 +65,27 @@ void DrawPenetrogram(PenetroChart& chart, TRapportPenetro& job, int k);
 // given, then receives what was drawn.
 PenetroChart BuildPenetrogram(TTestPenetro& test, PenetroChart* partial = nullptr);
 
-// Reference (green) and limit (red) curve of each zone; return the new X maximum.
+enum class CurveLine { Reference, Limit };
+
+// True when the test's chart shows the zones' reference and limit lines (function B);
+// a function G chart shows none.
+bool ShowsZoneCurves(const TTestPenetro& test);
+
+// One zone's piece of a reference or limit line, as the chart draws it.
+struct ZoneCurve {
+    int zone = 0;     // 1-based, in the order the test holds its zones
+    QString key;      // the zone's curve key
+    int index = -1;   // the table entry the lookup gives; -1 when the table does not hold the key
+    Points points;    // (value on the X axis, depth in m below ground); none when nothing is drawn
+};
+
+// Hands each zone's piece of the line to visit, in stored order; each zone starts where the one
+// above ends, the first 0.1 m below the pre-hole. A number that cannot be read throws, after
+// the zones before it were visited.
+void ForEachZoneCurve(const TTestPenetro& test, CurveLine line, const std::function<void(const ZoneCurve&)>& visit);
+
+// Reference (green) and limit (red) curve of each zone; return the new X maximum. A zone whose
+// key the table does not hold throws CurveKeyError.
 double PlotCourbesReference(plat::chart::Series& series, const TTestPenetro& test, double xMax);
 double PlotCourbesLimite(plat::chart::Series& series, const TTestPenetro& test, double xMax);
 // Two points per pipe: (x, top depth, label) then (x, radius in m).

@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -176,6 +177,37 @@ private slots:
         QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR DC1q2 existe déjà !"});
         QVERIFY(!form.AddCurve(curve("dc1", "", "Q2")));
         QCOMPARE(form.Curves().count(), 0);
+    }
+
+    void builtinClassWithoutValuesTakesTheUserCurve()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        const int builtin = CurveTable::IndexOfCourbeRef("B5mq4");
+        QVERIFY(form.AddCurve(curve("B5", "m", "q4", "12")));
+        // A built-in row with some values still refuses its key.
+        QVERIFY(!form.AddCurve(curve("F51", "m", "q3")));
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR F51mq3 existe déjà !"});
+        closeForm(form);
+        QCOMPARE(CurveTable::IndexOfCourbeRef("b5mq4"), 221);
+        QCOMPARE(CourbesRef[221].eR60, 12.0);
+        QCOMPARE(CourbesRef[builtin].Cle, QString("B5mq4"));   // still at its place
+        // Now the user's curve holds the key.
+        dialogs.clear();
+        QVERIFY(!form.AddCurve(curve("B5", "m", "q4")));
+        QCOMPARE(dialogs.shownTexts(), QStringList{"La classe GTR B5mq4 existe déjà !"});
+        // Kept in the file: the next start finds it.
+        TfrmCourbeEtal next(nullptr, dataFile(), programFile());
+        QCOMPARE(CurveTable::IndexOfCourbeRef("B5mq4"), 221);
+    }
+
+    void sayHowManyBuiltinClassesHaveNoValues()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        QCOMPARE(form.lblSansValeurs->text(),
+                 QString("215 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace."));
+        QVERIFY(!form.lblSansValeurs->isHidden());
     }
 
     void sameKeyTwiceWhileOpenThenLookupFindsTheFirst()

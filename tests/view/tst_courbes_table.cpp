@@ -172,6 +172,53 @@ private slots:
         QCOMPARE(CurveTable::IndexOfCourbeRef("X1hq3"), -1);
     }
 
+    void userCurveFillsABuiltinRowWithoutValues_data()
+    {
+        // Table: the built-in rows, then user curves of these keys.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");   // "builtin" or "user N" (N-th user curve)
+        QTest::newRow("empty built-in row, user curve") << "B5mq4" << "user 0";
+        QTest::newRow("other case") << "b5MQ4" << "user 0";
+        QTest::newRow("first of two user curves") << "A2hq3" << "user 1";
+        QTest::newRow("quoted row without values") << "R12thq3" << "user 3";
+        QTest::newRow("row with values hides the user curve") << "DC1q2" << "builtin";
+        QTest::newRow("row with some values hides it too") << "F51mq3" << "builtin";
+        QTest::newRow("empty row without user curve keeps its index") << "B5hq4" << "builtin";
+    }
+    void userCurveFillsABuiltinRowWithoutValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const int builtinIndex = CurveTable::IndexOfCourbeRef(key);
+        QVERIFY(builtinIndex >= 0 && builtinIndex < 221);
+        CurveTable::LoadCourbesRef({row("B5", "m", "q4", "3"), row("A2", "h", "q3", "4"), row("A2", "h", "q3", "5"),
+                                    row("R12", "th", "q3", "6"), row("DC1", "", "q2", "7"), row("F51", "m", "q3", "8")});
+        QCOMPARE(NbCourbesRef, 227);
+        const int index = CurveTable::IndexOfCourbeRef(key);
+        if (expected == "builtin") {
+            QCOMPARE(index, builtinIndex);
+        } else {
+            QCOMPARE(index, 221 + expected.section(' ', 1).toInt());
+            QVERIFY(!CurveTable::IsEmptyBuiltinRow(index));
+        }
+        QCOMPARE(CurveTable::IsEmptyBuiltinRow(builtinIndex), expected != "builtin" || key == "B5hq4");
+        // The built-in rows keep their place whatever the user adds.
+        QCOMPARE(CourbesRef[builtinIndex].Cle.toLower(), key.toLower());
+    }
+
+    void emptyBuiltinRowsCounted()
+    {
+        // Every built-in row but the six quoted ones with values.
+        QCOMPARE(CurveTable::EmptyBuiltinRowCount(), 215);
+        CurveTable::LoadCourbesRef({row("B5", "m", "q4")});
+        QCOMPARE(CurveTable::EmptyBuiltinRowCount(), 215);
+        CurveTable::LoadBuiltinCourbesRef({"header", "N;*;q9;1;*;*;*;*;*;*;*", "M;e;q9;*;*;*;*;*;*;*;*"});
+        QCOMPARE(CurveTable::EmptyBuiltinRowCount(), 1);
+        QVERIFY(!CurveTable::IsEmptyBuiltinRow(0));
+        QVERIFY(CurveTable::IsEmptyBuiltinRow(1));
+        QVERIFY(!CurveTable::IsEmptyBuiltinRow(2));
+    }
+
     void userCellReading_data()
     {
         QTest::addColumn<QString>("cell");

@@ -734,6 +734,34 @@ private slots:
         QCOMPARE(m_test->Zones.count(), 10);
     }
 
+    void minusDeletesTheFirstZoneWithoutAClick()
+    {
+        show();
+        QCOMPARE(form().GrilleCourbes1->currentRow(), 0);
+        form().BtnDelCourbe->click();
+        QCOMPARE(m_test->Zones.items(), QStringList{"q3;1.5;Grave;A1;A1thq3"});
+        QVERIFY(m_job->Modifie);
+        // The refilled grid still has a current row.
+        QCOMPARE(form().GrilleCourbes1->currentRow(), 0);
+        form().BtnDelCourbe->click();
+        QCOMPARE(m_test->Zones.count(), 0);
+    }
+
+    void upperCaseEditsShowStoredTextInCapitals()
+    {
+        m_test->NumEssai = "12b";
+        m_test->Operateur = "Dupont";
+        show();
+        QCOMPARE(form().edtNumEssai->text(), QString("12B"));
+        QCOMPARE(form().EditOperateur->text(), QString("DUPONT"));
+        // Shown, not rewritten: the job is not changed by looking at it.
+        QCOMPARE(m_test->NumEssai, QString("12b"));
+        QVERIFY(!m_job->Modifie);
+        typeAndLeave(form().EditOperateur, "martin");
+        QCOMPARE(form().EditOperateur->text(), QString("MARTIN"));
+        QCOMPARE(m_test->Operateur, QString("MARTIN"));
+    }
+
     void torquesThroughDialog()
     {
         show();

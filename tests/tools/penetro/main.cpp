@@ -1,12 +1,17 @@
 // penetro FILE                       prints, for each test of a job file, Ec per blow line, the
-//                                    function B and function G points with their X maxima, and
-//                                    the X maximum of the test's chart, as JSON
+//                                    function B and function G points with their X maxima, the
+//                                    X maximum of the test's chart and, per zone (numbered from
+//                                    1), its curve key, the table index the lookup gives and the
+//                                    points of the limit and reference lines drawn, as JSON.
+//                                    The curve table is built as the program builds it at start:
+//                                    the built-in rows, then the user curves of the data folder.
 // penetro FILE --png N OUT [W H]     renders the penetrogram of test N (1-based) to a PNG file,
 //                                    W x H pixels (default 500 x 916)
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "view/CourbesRef.h"
+#include "view/CourbesRefFile.h"
 #include "view/PenetroCalc.h"
 #include "view/PenetroChart.h"
 
@@ -28,9 +33,14 @@ int usage()
     return 2;
 }
 
-int fail(const QString& text)
+void warn(const QString& text)
 {
     std::fprintf(stderr, "penetro: %s\n", text.toLocal8Bit().constData());
+}
+
+int fail(const QString& text)
+{
+    warn(text);
     return 1;
 }
 
@@ -52,6 +62,41 @@ QJsonObject plotJson(const penetro::PenetroPlot& plot)
 }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Per zone, the lines the chart draws: none for a chart that shows no zone curve.
+QJsonArray curvesJson(const TTestPenetro& test)
+{
+    const bool shown = penetro::ShowsZoneCurves(test);
+    QJsonArray zones;
+    penetro::ForEachZoneCurve(test, penetro::CurveLine::Limit, [&](const penetro::ZoneCurve& z) {
+        zones.append(QJsonObject{{"zone", z.zone}, {"key", z.key}, {"index", z.index},
+                                 {"limit", shown ? pointsJson(z.points) : QJsonArray()}});
+    });
+    qsizetype i = 0;
+    penetro::ForEachZoneCurve(test, penetro::CurveLine::Reference, [&](const penetro::ZoneCurve& z) {
+        QJsonObject o = zones.at(i).toObject();
+        o.insert("reference", shown ? pointsJson(z.points) : QJsonArray());
+        zones[i++] = o;
+    });
+    return zones;
+}
+
+// As the program's start: a user-curve file that cannot be read leaves the user curves out.
+void loadCurveTable()
+{
+    QList<CurveTable::CurveRow> rows;
+    const QString path = CurveFile::FileToRead();
+    if (!path.isEmpty()) {
+        try {
+            rows = CurveFile::Read(path);
+        } catch (const std::exception& e) {
+            warn(QStringLiteral("%1: %2").arg(path, errorText(e)));
+        }
+    }
+    const int leftOut = CurveTable::LoadCourbesRef(rows);
+    if (leftOut > 0)
+        warn(QStringLiteral("%1 user curve(s) left out of the full table").arg(leftOut));
+}
 
 QJsonObject testJson(TTestPenetro& test, int index)
 {
@@ -85,6 +130,11 @@ QJsonObject testJson(TTestPenetro& test, int index)
         o.insert("xMax", penetro::BuildPenetrogram(copy).BorneMaxAxe);
     } catch (const std::exception& e) {
         o.insert("chartError", errorText(e));
+    }
+    try {
+        o.insert("curves", curvesJson(test));
+    } catch (const std::exception& e) {
+        o.insert("curvesError", errorText(e));
     }
     return o;
 }
@@ -124,7 +174,7 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     try {
-        CurveTable::LoadBuiltinCourbesRef();
+        loadCurveTable();
     } catch (const std::exception& e) {
         return fail(errorText(e));
     }
