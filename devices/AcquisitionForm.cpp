@@ -8,6 +8,7 @@
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
 #include "platform/Wait.h"
+#include "platform/WindowState.h"
 #include "platform/chart/ChartWidget.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     : QDialog(parent), m_decoder(history, this)
 {
     setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised at each show (setVisible).
     setModal(true);
 
     BtnDemarreTest = new QPushButton(QStringLiteral("Démarrer test"), this);
@@ -353,6 +354,8 @@ void TAcquisitionForm::setVisible(bool visible)
             mono.setPointSizeF(MemoMesures->font().pointSizeF());
         MemoMesures->setFont(mono);
     }
+    if (visible && !isVisible())
+        plat::Maximise(*this);
     QDialog::setVisible(visible);
 }
 

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSignalSpy>
@@ -148,6 +149,7 @@ private slots:
     void lostLinkDecodesWhatCameBefore();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
+    void opensMaximised();
     void longDebugRodStaysCheap();
     void stateTable_data();
     void stateTable();
@@ -636,6 +638,16 @@ void TestAcquisition::escapeKeepsTheForm()
     b.form.BtnQuitter->click();
     QVERIFY(!b.form.isVisible());
     QCOMPARE(b.form.state(), AcqState::Abandoned);
+}
+
+void TestAcquisition::opensMaximised()
+{
+    // Maximised even where nothing honours the state: the whole work area, not its first size.
+    Bench b{QByteArray()};
+    b.form.show();
+    QVERIFY(b.form.windowState() & Qt::WindowMaximized);
+    QCOMPARE(b.form.size(), b.form.screen()->availableGeometry().size());
+    b.form.reject();
 }
 
 void TestAcquisition::longDebugRodStaysCheap()
