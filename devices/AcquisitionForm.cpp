@@ -505,7 +505,8 @@ QString TAcquisitionForm::closeQuestion() const
     const int blows = ListeMesures.count();
     // The rods the test keeps: a new rod not driven yet is not one of them.
     const QString rods = blows > 0 ? ListeMesures.valueFromIndex(blows - 1) : QStringLiteral("1");
-    return QStringLiteral("L'acquisition n'est pas terminée : %1 %2, profondeur %3 m, %4 %5.\n"
+    // A number never at the end of a line with its unit on the next.
+    return QStringLiteral("L'acquisition n'est pas terminée : %1\u00A0%2, profondeur %3\u00A0m, %4\u00A0%5.\n"
                           "Que voulez-vous faire ?")
         .arg(blows)
         .arg(blows > 1 ? QStringLiteral("coups mesurés") : QStringLiteral("coup mesuré"))

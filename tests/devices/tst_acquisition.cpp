@@ -711,9 +711,10 @@ void TestAcquisition::closeMidRod()
 
     QCOMPARE(int(b.dialogs.shown().size()), 1);
     const plat::ScriptedDialogs::Shown& asked = b.dialogs.shown()[0];
-    const int blowsAsked = int(asked.text.section(u' ', 5, 5).toInt());
-    QCOMPARE(asked.text, QStringLiteral("L'acquisition n'est pas terminée : %1 coups mesurés, profondeur %2 m, 1 tige.\n"
-                                        "Que voulez-vous faire ?")
+    const int blowsAsked = asked.text.mid(kCloseQuestion.size()).section(u'\u00A0', 0, 0).toInt();
+    // No line break between a number and its unit.
+    QCOMPARE(asked.text, QStringLiteral("L'acquisition n'est pas terminée : %1\u00A0coups mesurés, profondeur "
+                                        "%2\u00A0m, 1\u00A0tige.\nQue voulez-vous faire ?")
                              .arg(blowsAsked)
                              .arg(b.form.LabProfAtteinte->text()));
     QVERIFY(asked.buttons == plat::mbYesNoCancel);
@@ -733,7 +734,7 @@ void TestAcquisition::closeMidRod()
         b.dialogs.answer(plat::mrYes);
         closeForm(b.form, closeBox);
         QCOMPARE(int(b.dialogs.shown().size()), 2);
-        QVERIFY(b.dialogs.shown()[1].text.startsWith(kCloseQuestion + QStringLiteral("13 coups mesurés")));
+        QVERIFY(b.dialogs.shown()[1].text.startsWith(kCloseQuestion + QStringLiteral("13\u00A0coups mesurés")));
     } else {
         QCOMPARE(b.form.ListeMesures.count(), blowsAsked);
     }
@@ -797,8 +798,8 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     QVERIFY(!b.form.isVisible());
     QVERIFY(b.form.Termine());
     QCOMPARE(b.dialogs.shownTexts().last(),
-             QStringLiteral("L'acquisition n'est pas terminée : 5 coups mesurés, profondeur 0,512 m, 2 tiges.\n"
-                            "Que voulez-vous faire ?"));
+             QStringLiteral("L'acquisition n'est pas terminée : 5\u00A0coups mesurés, profondeur 0,512\u00A0m, "
+                            "2\u00A0tiges.\nQue voulez-vous faire ?"));
     QCOMPARE(b.form.ListeMesures.items(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     // Both rods' records, and none for the rod that got no impulse.
