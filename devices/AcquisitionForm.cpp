@@ -8,6 +8,7 @@
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
 #include "platform/Wait.h"
+#include "platform/WindowState.h"
 #include "platform/chart/ChartWidget.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ double PenetrationAxisMaximum(double widest)
 
 } // namespace
 
-AcqState acquisitionTransition(AcqState s, AcqEvent e)
+AcqState acquisitionTransition(AcqState s, AcqEvent e, AcqState askedFrom)
 {
     using S = AcqState;
     using E = AcqEvent;
@@ -70,7 +71,9 @@ AcqState acquisitionTransition(AcqState s, AcqEvent e)
     case E::NextRod:
         return s == S::RodEnd ? S::Acquiring : s == S::ReplayRodEnd ? S::Replaying : s;
     case E::Finish:
-        return s == S::RodEnd || s == S::ReplayRodEnd || s == S::Replaying || s == S::LinkLost ? S::Stopped : s;
+        return s == S::RodEnd || s == S::ReplayRodEnd || s == S::Replaying || s == S::LinkLost || s == S::CloseAsked
+                   ? S::Stopped
+                   : s;
     case E::Halt:
         return s == S::Replaying || s == S::ReplayRodEnd || s == S::LinkLost ? S::Idle : s;
     case E::LinkLost:
@@ -80,6 +83,14 @@ AcqState acquisitionTransition(AcqState s, AcqEvent e)
         return s == S::Stopped || s == S::Closing || s == S::Abandoned ? s : S::Closing;
     case E::Closed:
         return s == S::Closing ? S::Abandoned : s;
+    case E::AskClose:
+        // Not while a lost link ends the rod: that keeps the measures already.
+        return s == S::Idle || s == S::Starting || s == S::Acquiring || s == S::Replaying || s == S::RodEnd
+                       || s == S::ReplayRodEnd
+                   ? S::CloseAsked
+                   : s;
+    case E::BackToForm:
+        return s == S::CloseAsked ? askedFrom : s;
     }
     return s;
 }
@@ -158,7 +169,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     : QDialog(parent), m_decoder(history, this)
 {
     setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised at each show (setVisible).
     setModal(true);
 
     BtnDemarreTest = new QPushButton(QStringLiteral("Démarrer test"), this);
@@ -353,6 +364,8 @@ void TAcquisitionForm::setVisible(bool visible)
             mono.setPointSizeF(MemoMesures->font().pointSizeF());
         MemoMesures->setFont(mono);
     }
+    if (visible && !isVisible())
+        plat::Maximise(*this);
     QDialog::setVisible(visible);
 }
 
@@ -458,8 +471,83 @@ void TAcquisitionForm::keyPressEvent(QKeyEvent* event)
 
 void TAcquisitionForm::setState(AcqEvent event)
 {
-    m_state = acquisitionTransition(m_state, event);
+    if (event == AcqEvent::AskClose)
+        m_askedFrom = m_state;
+    m_state = acquisitionTransition(m_state, event, m_askedFrom);
     m_decoder.setRunning(EnCours());
+}
+
+void TAcquisitionForm::reject()
+{
+    // The question is open already: a second close neither asks again nor drops the measures.
+    if (m_state == AcqState::CloseAsked)
+        return;
+    if (isVisible() && !Termine() && ListeMesures.count() > 0
+        && acquisitionTransition(m_state, AcqEvent::AskClose) == AcqState::CloseAsked) {
+        switch (askBeforeClosing()) {
+        case CloseAnswer::Back:
+        case CloseAnswer::Settled:
+            return;
+        case CloseAnswer::Finish:
+            finishTest();
+            break;
+        case CloseAnswer::Discard:
+            break;
+        }
+        if (!isVisible())
+            return;
+    }
+    QDialog::reject();
+}
+
+QString TAcquisitionForm::closeQuestion() const
+{
+    const int blows = ListeMesures.count();
+    // The rods the test keeps: a new rod not driven yet is not one of them.
+    const QString rods = blows > 0 ? ListeMesures.valueFromIndex(blows - 1) : QStringLiteral("1");
+    // A number never at the end of a line with its unit on the next.
+    return QStringLiteral("L'acquisition n'est pas terminée : %1\u00A0%2, profondeur %3\u00A0m, %4\u00A0%5.\n"
+                          "Que voulez-vous faire ?")
+        .arg(blows)
+        .arg(blows > 1 ? QStringLiteral("coups mesurés") : QStringLiteral("coup mesuré"))
+        .arg(fmt("0.000", m_decoder.depthMm() / 1000.0))
+        .arg(rods)
+        .arg(rods.toInt() > 1 ? QStringLiteral("tiges") : QStringLiteral("tige"));
+}
+
+TAcquisitionForm::CloseAnswer TAcquisitionForm::askBeforeClosing()
+{
+    // Paused while the operator reads: no byte decoded, no rod end from the silence.
+    setState(AcqEvent::AskClose);
+    TimerDelai->stop();
+    const int answer = plat::MessageDlg(closeQuestion(), plat::MsgType::Confirmation, plat::mbYesNoCancel, {},
+                                        {{plat::mbYes, QStringLiteral("&Terminer le test")},
+                                         {plat::mbNo, QStringLiteral("A&bandonner les mesures")},
+                                         {plat::mbCancel, QStringLiteral("&Revenir à l'acquisition")}});
+    if (m_state != AcqState::CloseAsked)
+        return CloseAnswer::Settled;
+    if (answer == plat::mrYes)
+        return CloseAnswer::Finish;
+    if (answer == plat::mrNo)
+        return CloseAnswer::Discard;
+    // "Revenir", Escape or the box's close box: never the measures dropped.
+    setState(AcqEvent::BackToForm);
+    resumeAfterQuestion();
+    return CloseAnswer::Back;
+}
+
+void TAcquisitionForm::resumeAfterQuestion()
+{
+    // A link lost meanwhile ends the rod as it would have without the question.
+    if (m_link && m_link->wasLost()) {
+        onLinkLost();
+        return;
+    }
+    if (EnCours() && m_decoder.counter() > 100)
+        TimerDelai->start(m_silenceMs);
+    // The bytes that came meanwhile wait in the link; inside the receive loop, it reads them on.
+    if (m_state == AcqState::Acquiring && m_receiving == 0)
+        QTimer::singleShot(0, this, plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
 }
 
 void TAcquisitionForm::FormClose()
@@ -627,13 +715,20 @@ void TAcquisitionForm::EndOfRod()
         ResetAcquisition();
         setState(AcqEvent::NextRod);
     } else if (!stop) {
-        QApplication::beep();
-        storeRecord();
-        sendCommand(CmdRepos);
-        setState(AcqEvent::Finish);
-        if (!m_debugMode)
-            accept();
+        finishTest();
     }
+}
+
+void TAcquisitionForm::finishTest()
+{
+    QApplication::beep();
+    // A new rod that got no impulse has no record: after "new rod" the last one is stored already.
+    if (!m_decoder.raw().isEmpty())
+        storeRecord();
+    sendCommand(CmdRepos);
+    setState(AcqEvent::Finish);
+    if (!m_debugMode)
+        accept();
 }
 
 void TAcquisitionForm::onLinkLost()

@@ -89,6 +89,7 @@ enum class AcqState {
     Stopped,       // the test ended normally: the command makes a test of it
     Closing,       // the form is closing without a finished test
     Abandoned,     // closed without a finished test
+    CloseAsked,    // asked to close with blows measured: the operator says what becomes of them
 };
 enum class AcqEvent {
     Show,
@@ -103,9 +104,12 @@ enum class AcqEvent {
     LinkLost,
     Close,
     Closed,
+    AskClose,      // closing with blows measured: the question pauses the acquisition
+    BackToForm,    // the operator goes back to where the question came
 };
-// The state an event leads to; the same state when the event does not apply there.
-AcqState acquisitionTransition(AcqState state, AcqEvent event);
+// The state an event leads to; the same state when the event does not apply there. askedFrom is
+// the state the close question came from, where going back returns.
+AcqState acquisitionTransition(AcqState state, AcqEvent event, AcqState askedFrom = AcqState::Idle);
 
 class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
     Q_OBJECT
@@ -187,6 +191,9 @@ public:
 
 public slots:
     void done(int result) override;
+    // The close box and "Abandonner": with blows measured and the test not ended, the operator
+    // ends the test with them, drops them, or goes back to the acquisition.
+    void reject() override;
     void setVisible(bool visible) override;
 
 protected:
@@ -215,6 +222,14 @@ private:
     // Constants and options for a run; false (with a message) when N is unusable.
     bool prepareDecoder();
     void FormClose();
+    // The test ends with the rods acquired: the rod's record, the rest command, the form closed.
+    void finishTest();
+    enum class CloseAnswer { Finish, Discard, Back, Settled };
+    // The close question; Settled when something else ended or closed the form meanwhile.
+    CloseAnswer askBeforeClosing();
+    QString closeQuestion() const;
+    // Back from the close question: the rod end, the stream and a lost link go on as before.
+    void resumeAfterQuestion();
     void sendCommand(std::uint8_t command);
     void storeRecord();
     // Hands the rod's new raw bytes to the record's compressor; all of them, or only once a
@@ -242,6 +257,7 @@ private:
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
     AcqState m_state = AcqState::Idle;
+    AcqState m_askedFrom = AcqState::Idle;
     int m_receiving = 0;        // depth of the receive loop (events run inside the decoder)
     rawrecords::StreamCompressor m_record;
 

@@ -128,6 +128,10 @@ void TDeviceLinks::onLinkLost(plat::SerialLink& link)
         // The console's poll writes the internal battery again from its next tick, if it runs.
         setPanel(0, UnknownBmsPanel);
         setPanel(2, lostPanel);
+        // The gauge showed this unit's charge: empty, not its last reading as if still current.
+        GaugePosition = 0;
+        GaugeRed = false;
+        emit gaugeChanged(GaugePosition, GaugeRed);
     }
     emit linkLost(lostLinkText(link));
 }

@@ -60,7 +60,8 @@ QWidget* parentWindow()
 // The widget implementation.
 class WidgetDialogs final : public DialogProvider {
 public:
-    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption) override
+    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption,
+                   const ButtonTexts& texts) override
     {
         if (buttons == 0)
             buttons = mbOK;
@@ -73,7 +74,8 @@ public:
         for (MsgButton b : kButtonOrder) {
             if (!(buttons & b))
                 continue;
-            QPushButton* pb = box.addButton(buttonText(b), roleFor(b));
+            const auto own = texts.find(b);
+            QPushButton* pb = box.addButton(own != texts.end() ? own->second : buttonText(b), roleFor(b));
             map.emplace_back(pb, buttonResult(b));
         }
         // Default button: OK, else Yes; cancel button: Cancel, else No, else OK.
@@ -242,9 +244,10 @@ QString normaliseLineBreaks(const QString& text)
     return out;
 }
 
-int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption)
+int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption,
+               const ButtonTexts& texts)
 {
-    return dialogProvider().messageDlg(normaliseLineBreaks(text), type, buttons, caption);
+    return dialogProvider().messageDlg(normaliseLineBreaks(text), type, buttons, caption, texts);
 }
 
 void ShowMessage(const QString& text)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -26,6 +27,10 @@ enum ModalResult : int {
     mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
 };
 
+// Texts of their own for buttons of a box whose answers are not plain yes or no ("Terminer le
+// test"...); each button keeps the answer, the place and the role of the standard one it stands for.
+using ButtonTexts = std::map<MsgButton, QString>;
+
 struct FileDialogRequest {
     enum Kind { Open, OpenMany, Save, Folder } kind = Open;
     QString title;
@@ -48,7 +53,7 @@ public:
     virtual ~DialogProvider() = default;
     // Text lines are already normalised to "\n".
     virtual int messageDlg(const QString& text, MsgType type, MsgButtons buttons,
-                           const QString& caption) = 0;
+                           const QString& caption, const ButtonTexts& texts) = 0;
     virtual FileDialogResult fileDialog(const FileDialogRequest& request) = 0;
     // A one-line entry box (InputQuery); false when cancelled.
     virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
@@ -62,7 +67,8 @@ DialogProvider& dialogProvider();
 QString normaliseLineBreaks(const QString& text);
 
 // MessageDlg: a modal box with a text, an icon and buttons; returns a ModalResult.
-int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption = {});
+int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption = {},
+               const ButtonTexts& texts = {});
 // The French text of a button ("&Oui", "&Non", "OK", "Annuler", ...) and the ModalResult it gives.
 QString buttonText(MsgButton button);
 int buttonResult(MsgButton button);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QToolBar>
 #include "model/AppInfo.h"
 #include <QFile>
@@ -419,6 +420,28 @@ private slots:
         t.start();
         QVERIFY(!win.w->WaitAck(500));
         QVERIFY(t.elapsed() < 400);
+    }
+
+    // The battery unit unplugged: the status bar's gauge empties instead of keeping its last charge.
+    void lostBatteryUnitEmptiesTheGauge()
+    {
+        AppEnv env;
+        sim::BatteryUnit unit;
+        QVERIFY(unit.start());
+        plat::ScriptedDialogs dialogs;
+        Window win;
+        win.w->show();
+        TDeviceLinks& l = win.w->Links();
+        l.VaCommBMS.setDevicePath(unit.path());
+        l.VaCommBMS.setPortNumber(4);
+        QVERIFY(l.VaCommBMS.open());
+        // 20.0 Ah left of a 27 Ah pack.
+        unit.sendMessage(sim::BatteryUnit::message(
+            sim::bytes({0x01, 0x80, 0x40, 0x00, 0x00, 12, 135, 2, 3, 25, 0x01, 0x02, 0x03})));
+        QTRY_COMPARE_WITH_TIMEOUT(win.w->ProgressBarBatt->value(), 74, 10000);
+        unit.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(win.w->StatusPanels[2]->text(), QString("Liaison COM4 perdue"), 10000);
+        QCOMPARE(win.w->ProgressBarBatt->value(), 0);
     }
 
     void closeSequence_data()

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSignalSpy>
@@ -96,6 +97,14 @@ struct Bench {
         form.show();
         form.BtnDemarreTest->click();
     }
+    // The rest commands the form sent, once everything it sent has arrived.
+    int restCommands()
+    {
+        const auto arrived = [&] { return device.received().endsWith('\0'); };
+        if (!links.VaCommParams.writeByte(0x00) || !QTest::qWaitFor(arrived, 10000))
+            return -1;
+        return int(device.received().count('\xDA'));
+    }
     bool shownText(const QString& prefix) const
     {
         for (const auto& s : dialogs.shown())
@@ -148,6 +157,13 @@ private slots:
     void lostLinkDecodesWhatCameBefore();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
+    void closeMidRod_data();
+    void closeMidRod();
+    void closeAfterNewRodWithoutImpulses_data();
+    void closeAfterNewRodWithoutImpulses();
+    void closeInsideRodEnd_data();
+    void closeInsideRodEnd();
+    void opensMaximised();
     void longDebugRodStaysCheap();
     void stateTable_data();
     void stateTable();
@@ -355,7 +371,12 @@ void TestAcquisition::replayOfSeries()
     QCOMPARE(b.form.decoder().counter(), int(rod1.size() + rod2.size()));
     QCOMPARE(b.form.delays().series[0].count(), int(rod1.size() + rod2.size()));
     QCOMPARE(b.form.penetrogram().series[0].count(), 5);
+    // The test is made already: closing asks nothing.
+    const std::size_t boxes = b.dialogs.shown().size();
     b.form.reject();
+    QVERIFY(!b.form.isVisible());
+    QCOMPARE(b.dialogs.shown().size(), boxes);
+    QVERIFY(b.form.Termine());
 }
 
 void TestAcquisition::secondDemoClickIgnoredDuringReplay()
@@ -638,6 +659,204 @@ void TestAcquisition::escapeKeepsTheForm()
     QCOMPARE(b.form.state(), AcqState::Abandoned);
 }
 
+namespace {
+const QString kCloseQuestion = QStringLiteral("L'acquisition n'est pas terminée : ");
+
+// Closes the form as the operator does: its close box or "Abandonner".
+void closeForm(TAcquisitionForm& form, bool closeBox)
+{
+    if (closeBox)
+        form.close();
+    else
+        form.BtnQuitter->click();
+}
+}
+
+void TestAcquisition::closeMidRod_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Abandonner, end the test") << false << int(plat::mrYes);
+    QTest::newRow("close box, end the test") << true << int(plat::mrYes);
+    QTest::newRow("close box, drop the measures") << true << int(plat::mrNo);
+    QTest::newRow("Abandonner, go back") << false << int(plat::mrCancel);
+}
+
+void TestAcquisition::closeMidRod()
+{
+    QFETCH(bool, closeBox);
+    QFETCH(int, answer);
+    const QByteArray rod = longRod();
+    Bench b(rod);
+    b.device.rate = answer == plat::mrCancel ? 20000 : 5760;
+    b.form.setSilenceInterval(20000);   // no rod end: only the operator ends this rod
+    QVERIFY(b.open());
+    int pausedAt = -1;
+    bool decodedWhileAsked = false;
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (!s.text.startsWith(kCloseQuestion))
+            return int(plat::mrNone);
+        // The stream keeps coming while the operator reads: nothing of it is decoded meanwhile.
+        // Before going back he waits for the rest of the rod: no byte comes after the question.
+        pausedAt = b.form.decoder().counter();
+        if (answer == plat::mrCancel)
+            QTest::qWaitFor([&] { return !b.device.streaming(); }, 20000);
+        QTest::qWait(300);
+        decodedWhileAsked = b.form.decoder().counter() != pausedAt || b.form.TimerDelai->isActive();
+        return answer;
+    };
+    b.start();
+    QTRY_VERIFY_WITH_TIMEOUT(b.form.ListeMesures.count() >= 2, 20000);
+    closeForm(b.form, closeBox);
+
+    QCOMPARE(int(b.dialogs.shown().size()), 1);
+    const plat::ScriptedDialogs::Shown& asked = b.dialogs.shown()[0];
+    const int blowsAsked = asked.text.mid(kCloseQuestion.size()).section(u'\u00A0', 0, 0).toInt();
+    // No line break between a number and its unit.
+    QCOMPARE(asked.text, QStringLiteral("L'acquisition n'est pas terminée : %1\u00A0coups mesurés, profondeur "
+                                        "%2\u00A0m, 1\u00A0tige.\nQue voulez-vous faire ?")
+                             .arg(blowsAsked)
+                             .arg(b.form.LabProfAtteinte->text()));
+    QVERIFY(asked.buttons == plat::mbYesNoCancel);
+    QCOMPARE(asked.texts, (plat::ButtonTexts{{plat::mbYes, "&Terminer le test"},
+                                            {plat::mbNo, "A&bandonner les mesures"},
+                                            {plat::mbCancel, "&Revenir à l'acquisition"}}));
+    QVERIFY(!decodedWhileAsked);
+
+    if (answer == plat::mrCancel) {
+        // Back to the acquisition: the bytes that waited are decoded, the rod goes on to its end.
+        QVERIFY(b.form.isVisible());
+        QCOMPARE(b.form.state(), AcqState::Acquiring);
+        QTRY_COMPARE_WITH_TIMEOUT(b.form.decoder().counter(), int(rod.size()), 20000);
+        QCOMPARE(b.form.ListeMesures.count(), 13);
+        QVERIFY(b.form.TimerDelai->isActive());
+        b.dialogs.onMessage = nullptr;
+        b.dialogs.answer(plat::mrYes);
+        closeForm(b.form, closeBox);
+        QCOMPARE(int(b.dialogs.shown().size()), 2);
+        QVERIFY(b.dialogs.shown()[1].text.startsWith(kCloseQuestion + QStringLiteral("13\u00A0coups mesurés")));
+    } else {
+        QCOMPARE(b.form.ListeMesures.count(), blowsAsked);
+    }
+
+    QVERIFY(!b.form.isVisible());
+    // The rest command of the close, after the one of the end of the test.
+    QCOMPARE(b.restCommands(), answer == plat::mrNo ? 1 : 2);
+    if (answer == plat::mrNo) {
+        QVERIFY(!b.form.Termine());
+        QCOMPARE(b.form.state(), AcqState::Abandoned);
+        return;
+    }
+    // The test keeps every blow and the rod's raw bytes, as a normal end does.
+    QVERIFY(b.form.Termine());
+    QCOMPARE(b.form.ListeMesures.items(), QStringList(b.form.ListeMesures.count(), QStringLiteral("76.4=1")));
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod.left(b.form.decoder().counter()));
+}
+
+void TestAcquisition::closeAfterNewRodWithoutImpulses_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Abandonner") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestAcquisition::closeAfterNewRodWithoutImpulses()
+{
+    // Two rods driven, a third one asked for, then the operator changes his mind: nothing more
+    // comes, so no silence ends the rod and "Démarrer test" is disabled. Closing must not lose the
+    // two rods.
+    QFETCH(bool, closeBox);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
+    Bench b(rod1);
+    QVERIFY(b.open());
+    int refits = 0;
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (s.text.startsWith(QStringLiteral("Voulez-vous installer")))
+            return int(plat::mrYes);
+        if (s.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
+            if (++refits == 1)
+                b.device.play({Step::delay(StreamPause), Step::stream(rod2, 40000)});
+            return int(plat::mrOk);
+        }
+        if (s.text.startsWith(kCloseQuestion))
+            return int(plat::mrYes);
+        return int(plat::mrNone);
+    };
+    b.start();
+    QTRY_COMPARE_WITH_TIMEOUT(refits, 2, 30000);
+    QTest::qWait(300);
+    QCOMPARE(b.form.state(), AcqState::Acquiring);
+    QVERIFY(!b.form.BtnDemarreTest->isEnabled());
+    QVERIFY(!b.form.TimerDelai->isActive());
+    closeForm(b.form, closeBox);
+
+    QVERIFY(!b.form.isVisible());
+    QVERIFY(b.form.Termine());
+    QCOMPARE(b.dialogs.shownTexts().last(),
+             QStringLiteral("L'acquisition n'est pas terminée : 5\u00A0coups mesurés, profondeur 0,512\u00A0m, "
+                            "2\u00A0tiges.\nQue voulez-vous faire ?"));
+    QCOMPARE(b.form.ListeMesures.items(),
+             (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
+    // Both rods' records, and none for the rod that got no impulse.
+    QCOMPARE(b.form.ListeImpulsions.size(), 2);
+    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
+    QVERIFY(b.form.ListeImpulsions[1] == rawrecords::compress(rod2));
+    QCOMPARE(b.restCommands(), 2);
+}
+
+void TestAcquisition::closeInsideRodEnd_data()
+{
+    QTest::addColumn<QString>("during");
+    QTest::newRow("new-rod question") << QStringLiteral("Voulez-vous installer");
+    QTest::newRow("refit message") << QStringLiteral("Veuillez repositionner");
+}
+
+void TestAcquisition::closeInsideRodEnd()
+{
+    // The form is told to close while a rod-end box is open and the operator ends the test: the
+    // rod is recorded once, and the rod-end dialog stops there whatever its box answers.
+    QFETCH(QString, during);
+    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    Bench b(rod1);
+    QVERIFY(b.open());
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (s.text.startsWith(kCloseQuestion))
+            return int(plat::mrYes);
+        if (s.text.startsWith(during))
+            b.form.reject();
+        if (s.text.startsWith(QStringLiteral("Voulez-vous installer")))
+            return int(plat::mrYes);
+        if (s.text.startsWith(QStringLiteral("Veuillez repositionner")))
+            return int(plat::mrOk);
+        return int(plat::mrNone);
+    };
+    b.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
+    QVERIFY(b.form.Termine());
+    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
+    QCOMPARE(b.form.ListeImpulsions.size(), 1);
+    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QCOMPARE(b.dialogs.shownTexts().filter(kCloseQuestion).size(), 1);
+    QVERIFY(!b.shownText(QStringLiteral("Voulez-vous continuer")));
+    // The rest command of the end, then the one of the close: the close sequence ran once.
+    QCOMPARE(b.restCommands(), 2);
+}
+
+void TestAcquisition::opensMaximised()
+{
+    // Maximised even where nothing honours the state: the whole work area, not its first size.
+    Bench b{QByteArray()};
+    b.form.show();
+    QVERIFY(b.form.windowState() & Qt::WindowMaximized);
+    QCOMPARE(b.form.size(), b.form.screen()->availableGeometry().size());
+    b.form.reject();
+}
+
 void TestAcquisition::longDebugRodStaysCheap()
 {
     // 2,000,000 impulses with a sensor's jitter and a blow every 4,000, then a short rod.
@@ -696,7 +915,8 @@ void TestAcquisition::stateTable_data()
     QTest::addColumn<S>("from");
     QTest::addColumn<E>("event");
     QTest::addColumn<S>("to");
-    struct Row { const char* name; S from; E event; S to; };
+    QTest::addColumn<S>("asked");
+    struct Row { const char* name; S from; E event; S to; S asked = S::Idle; };
     const Row rows[] = {
         {"show resets", S::Stopped, E::Show, S::Idle},
         {"start", S::Idle, E::Start, S::Starting},
@@ -726,9 +946,22 @@ void TestAcquisition::stateTable_data()
         {"closed", S::Closing, E::Closed, S::Abandoned},
         {"closed finished", S::Stopped, E::Closed, S::Stopped},
         {"no finish after abandon", S::Abandoned, E::Finish, S::Abandoned},
+        {"ask while acquiring", S::Acquiring, E::AskClose, S::CloseAsked},
+        {"ask when idle", S::Idle, E::AskClose, S::CloseAsked},
+        {"ask in the rod-end box", S::RodEnd, E::AskClose, S::CloseAsked},
+        {"no ask once finished", S::Stopped, E::AskClose, S::Stopped},
+        {"no ask while a lost link ends the rod", S::LinkLost, E::AskClose, S::LinkLost},
+        {"no second ask", S::CloseAsked, E::AskClose, S::CloseAsked},
+        {"end from the question", S::CloseAsked, E::Finish, S::Stopped},
+        {"drop from the question", S::CloseAsked, E::Close, S::Closing},
+        {"no rod end while asked", S::CloseAsked, E::RodEnded, S::CloseAsked},
+        {"lost link waits for the answer", S::CloseAsked, E::LinkLost, S::CloseAsked},
+        {"back to the acquisition", S::CloseAsked, E::BackToForm, S::Acquiring, S::Acquiring},
+        {"back to the rod-end box", S::CloseAsked, E::BackToForm, S::RodEnd, S::RodEnd},
+        {"back without a question", S::Acquiring, E::BackToForm, S::Acquiring, S::RodEnd},
     };
     for (const Row& r : rows)
-        QTest::newRow(r.name) << r.from << r.event << r.to;
+        QTest::newRow(r.name) << r.from << r.event << r.to << r.asked;
 }
 
 void TestAcquisition::stateTable()
@@ -736,7 +969,8 @@ void TestAcquisition::stateTable()
     QFETCH(AcqState, from);
     QFETCH(AcqEvent, event);
     QFETCH(AcqState, to);
-    QCOMPARE(acquisitionTransition(from, event), to);
+    QFETCH(AcqState, asked);
+    QCOMPARE(acquisitionTransition(from, event, asked), to);
 }
 
 QTEST_MAIN(TestAcquisition)

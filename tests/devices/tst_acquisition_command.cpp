@@ -5,6 +5,7 @@
 #include "devices/AcquisitionForm.h"
 #include "devices/DeviceLinks.h"
 #include "devices/GpsLink.h"
+#include "devices/RawRecords.h"
 #include "devices/SaisieNouveauTestForm.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
@@ -153,6 +154,7 @@ private slots:
     void measuresLinkLost();
     void cancelledForm();
     void abandonedAcquisition();
+    void closedWithBlowsKeepsTheTest();
     void pollStaysOffWithoutConsole();
     void newTestNotSaved();
     void endToEndSavedJob();
@@ -238,6 +240,45 @@ void TestAcquisitionCommand::abandonedAcquisition()
     QCOMPARE(b.refreshes, 1);
     QCOMPARE(b.saves, 0);
     QVERIFY(b.dialogs.shown().empty());
+    QVERIFY(b.links.TimerCommOSD.isActive());
+}
+
+void TestAcquisitionCommand::closedWithBlowsKeepsTheTest()
+{
+    // A rod driven, "new rod" answered, then nothing more comes: "Abandonner" and "Terminer le
+    // test" make the test of the measured rod, as the end of a normal acquisition does.
+    const QByteArray rod = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    Bench b;
+    QVERIFY(b.open());
+    b.streamRod(rod);
+    b.op.onNewTest = [](TSaisieNouveauTestForm& f) {
+        f.EditProfVisee->setText(QStringLiteral("1.00"));
+        f.BtnLancer->click();
+    };
+    b.op.onAcquisition = [](TAcquisitionForm& a) { a.BtnDemarreTest->click(); };
+    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
+        if (s.text.startsWith(QStringLiteral("Voulez-vous installer")))
+            return int(plat::mrYes);
+        if (s.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
+            QTimer::singleShot(300, &b.acquisitionForm, [&] { b.acquisitionForm.BtnQuitter->click(); });
+            return int(plat::mrOk);
+        }
+        if (s.text.startsWith(QStringLiteral("L'acquisition n'est pas terminée")))
+            return int(plat::mrYes);
+        return int(plat::mrNo);   // save?
+    };
+    QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::Added);
+    QCOMPARE(b.dialogs.shownTexts().last(), QStringLiteral("Souhaitez vous enregistrer votre rapport ?"));
+    QCOMPARE(b.refreshes, 1);
+    QCOMPARE(b.job.NbTests(), 1);
+    const TTestPenetro& t = *b.job.GetTest(1);
+    QCOMPARE(t.Mesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
+    QCOMPARE(t.NbrCoups, QStringLiteral("3"));
+    QCOMPARE(t.NbrTiges, QStringLiteral("1"));
+    QCOMPARE(t.ProfAtteinte, QStringLiteral("229"));
+    QCOMPARE(t.HauteursChute.items(), QStringList(3, QStringLiteral("750")));
+    QCOMPARE(t.Impulsions.size(), 1);
+    QVERIFY(t.Impulsions[0] == rawrecords::compress(rod));
     QVERIFY(b.links.TimerCommOSD.isActive());
 }
 

@@ -151,6 +151,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
         QCOMPARE(links.Panels[0], QStringLiteral("Batterie interne : ??.???V / ?.???A / ??°C"));
         QCOMPARE(links.Panels[2], QStringLiteral("Liaison COM4 perdue"));
+        // The gauge is emptied too: no green 74 % left on show.
+        QCOMPARE(links.GaugePosition, 0);
+        QCOMPARE(gauge.count(), 2);
+        QCOMPARE(gauge.last(), (QVariantList{0, false}));
     }
 
     void poll_data()

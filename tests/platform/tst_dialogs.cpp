@@ -246,6 +246,31 @@ private slots:
         QCOMPARE(title, QStringLiteral("Erreur"));
     }
 
+    // Texts of their own in place of the standard ones, with the standard answers; Escape and the
+    // box's close box give Cancel.
+    void widgetMessageBoxOwnTexts()
+    {
+        const ButtonTexts own{{mbYes, QStringLiteral("&Terminer")},
+                              {mbNo, QStringLiteral("A&bandonner")},
+                              {mbCancel, QStringLiteral("&Revenir")}};
+        QStringList texts;
+        onNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return w->close(), void();
+            texts = buttonTexts(box);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("A&bandonner"))
+                    b->click();
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("?"), MsgType::Confirmation, mbYesNoCancel, {}, own), int(mrNo));
+        QCOMPARE(texts, (QStringList{"&Revenir", "&Terminer", "A&bandonner"}));
+        onNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        QCOMPARE(MessageDlg(QStringLiteral("?"), MsgType::Confirmation, mbYesNoCancel, {}, own), int(mrCancel));
+        onNextModal([](QWidget* w) { w->close(); });
+        QCOMPARE(MessageDlg(QStringLiteral("?"), MsgType::Confirmation, mbYesNoCancel, {}, own), int(mrCancel));
+    }
+
     void widgetInputQuery()
     {
         QString cancelText;

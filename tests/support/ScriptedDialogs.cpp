@@ -14,9 +14,10 @@ ScriptedDialogs::~ScriptedDialogs()
         setDialogProvider(m_previous);
 }
 
-int ScriptedDialogs::messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption)
+int ScriptedDialogs::messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption,
+                                const ButtonTexts& texts)
 {
-    m_shown.push_back({text, type, buttons, caption});
+    m_shown.push_back({text, type, buttons, caption, texts});
     if (onMessage) {
         const int r = onMessage(m_shown.back());
         if (r != mrNone)
@@ -50,7 +51,7 @@ QStringList ScriptedDialogs::shownTexts() const
 
 bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption});
+    m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption, {}});
     if (m_inputs.empty())
         return false;
     const auto [ok, text] = m_inputs.front();

@@ -15,6 +15,7 @@ public:
         MsgType type;
         MsgButtons buttons;
         QString caption;
+        ButtonTexts texts;
     };
     ScriptedDialogs();                       // installs itself
     ~ScriptedDialogs() override;             // restores the previous provider
@@ -33,7 +34,8 @@ public:
     const std::vector<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
     void clear() { m_shown.clear(); m_fileRequests.clear(); }
 
-    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption) override;
+    int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption,
+                   const ButtonTexts& texts) override;
     FileDialogResult fileDialog(const FileDialogRequest& request) override;
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
 
