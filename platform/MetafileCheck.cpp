@@ -312,7 +312,9 @@ bool wmfBitmapOk(const Bytes& dib)
     }
     if (compression != BI_RGB && compression != BI_BITFIELDS)
         return false;
-    const quint64 bitsAt = quint64(headerSize) + entry * colours + (compression == BI_BITFIELDS ? 12 : 0);
+    // Three colour masks follow a 40-byte header; larger headers hold them.
+    const quint64 masks = compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0;
+    const quint64 bitsAt = quint64(headerSize) + entry * colours + masks;
     quint64 rows = 0;
     if (bitsAt > dib.size() || !rowsFit(width, height, bitCount, dib.size() - bitsAt, MaxWmfBitmapSide, rows))
         return false;

@@ -240,6 +240,10 @@ void TstMetafile::wmfWalk_data()
         << wmf({wmfRecord(0x0142, u16({5, 0}) + bitmapInfo(64, 64, 24))}) << -1;
     const QByteArray bitmap = dataFile("bitmap.wmf");
     QTest::newRow("24-bit bitmap") << bitmap << int(bitmap.size());
+    // A 124-byte header holds its colour masks: the bits follow it.
+    const QByteArray masked = wmf({stretchDib(u32({124, 2, 2}) + u16({1, 32}) + u32({3, 16, 0, 0, 0, 0})
+                                              + QByteArray(124 - 40, '\0') + QByteArray(16, '\x7f'))});
+    QTest::newRow("32-bit bitmap with masks in its header") << masked << int(masked.size());
     const QByteArray blt = wmf({wmfRecord(0x0940, u16({0x0020, 0x00CC, 0, 0, 0, 10, 10, 0, 0}))});
     QTest::newRow("bitblt without a bitmap") << blt << int(blt.size());
 }
