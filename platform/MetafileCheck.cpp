@@ -32,7 +32,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Device-independent bitmaps, as both converters decode them.
-constexpr quint32 BI_RGB = 0, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5;
+constexpr quint32 BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5;
 // The EMF converter refuses wider or taller bitmaps; WMF coordinates are 16-bit.
 constexpr qint64 MaxEmfBitmapSide = 4096;
 constexpr qint64 MaxWmfBitmapSide = 32767;
@@ -184,12 +184,13 @@ bool emfHeaderOk(const Bytes& rec, quint64 fileSize)
         return false;
     const quint64 count = rec.u32(60), offset = rec.u32(64);
     if (offset != 0) {
-        // The description: two texts ended by a nul, inside the header record.
+        // The description lies inside the header record, and the converter measures its first
+        // text up to a nul: one must follow within the record.
         if (offset < 88 || count == 0 || !rec.holds(offset, 2 * count))
             return false;
         bool nul = false;
-        for (quint64 i = 0; i < count && !nul; ++i)
-            nul = rec.u16(offset + 2 * i) == 0;
+        for (quint64 at = offset; at + 2 <= rec.size() && !nul; at += 2)
+            nul = rec.u16(at) == 0;
         if (!nul)
             return false;
     }
@@ -310,13 +311,23 @@ bool wmfBitmapOk(const Bytes& dib)
     } else {
         return false;
     }
-    if (compression != BI_RGB && compression != BI_BITFIELDS)
-        return false;
     // Three colour masks follow a 40-byte header; larger headers hold them.
     const quint64 masks = compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0;
     const quint64 bitsAt = quint64(headerSize) + entry * colours + masks;
+    if (bitsAt > dib.size())
+        return false;
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        // The player decodes runs itself; the picture it allocates is bounded by what runs of at
+        // most 255 pixels in two bytes can fill.
+        if (bitCount != (compression == BI_RLE8 ? 8u : 4u) || width < 1 || height < 1 || width > MaxWmfBitmapSide
+            || height > MaxWmfBitmapSide)
+            return false;
+        return quint64(width) * quint64(height) <= 128 * (dib.size() - bitsAt);
+    }
+    if (compression != BI_RGB && compression != BI_BITFIELDS)
+        return false;
     quint64 rows = 0;
-    if (bitsAt > dib.size() || !rowsFit(width, height, bitCount, dib.size() - bitsAt, MaxWmfBitmapSide, rows))
+    if (!rowsFit(width, height, bitCount, dib.size() - bitsAt, MaxWmfBitmapSide, rows))
         return false;
     if (bitCount <= 8)
         return pixelsInPalette(dib.part(bitsAt, dib.size() - bitsAt), quint64(width), rows, bitCount, colours);

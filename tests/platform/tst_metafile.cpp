@@ -173,6 +173,9 @@ void TstMetafile::emfWalk_data()
     QTest::newRow("description without its nul") << described(u16({'a', 'b', 'c', 'd'})) << -1;
     QTest::newRow("description beyond the header") << emfHeader(108, 2, 88, 4) + emfEof << -1;
     QTest::newRow("description") << described(u16({'a', 0, 'b', 0})) << 116;
+    // Writers that count the text without its nul: the nul still lies in the record.
+    QTest::newRow("description counted without its nul")
+        << QByteArray(described(u16({'a', 'b', 'c', 0}))).replace(60, 4, u32({3})) << 116;
     QTest::newRow("bitmap header beyond the record")
         << emf({emfRecord(81, u32({0, 0, 100, 50, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 50}))})
         << -1;
@@ -233,7 +236,11 @@ void TstMetafile::wmfWalk_data()
     QTest::newRow("font cut short") << wmf({wmfRecord(0x02FB, u16({20, 0, 0}))}) << -1;
     QTest::newRow("bitmap rows beyond the record") << wmf({stretchDib(bitmapInfo(2, 300, 24) + rgb2x2)}) << -1;
     QTest::newRow("bitmap header cut short") << wmf({stretchDib(u32({40, 2}))}) << -1;
-    QTest::newRow("run-length bitmap") << wmf({stretchDib(bitmapInfo(2, 2, 8, 1) + rgb2x2)}) << -1;
+    // The player decodes run-length bitmaps; their size is bounded by what the runs can fill.
+    const QByteArray runs = wmf({stretchDib(bitmapInfo(2, 2, 8, 1, 2) + u32({0, 0xFFFFFF}) + "\x02\x01\x00\x00\x02\x00\x00\x01")});
+    QTest::newRow("run-length bitmap") << runs << int(runs.size());
+    QTest::newRow("run-length bitmap larger than its runs")
+        << wmf({stretchDib(bitmapInfo(30000, 30000, 8, 1, 2) + u32({0, 0xFFFFFF}) + "\x02\x01\x00\x00")}) << -1;
     QTest::newRow("pixel beyond the palette")
         << wmf({stretchDib(bitmapInfo(2, 2, 1, 0, 1) + u32({0xFFFFFF}) + mono2x2)}) << -1;
     QTest::newRow("brush bitmap beyond the record")
