@@ -126,6 +126,7 @@ private slots:
     void refusedFilesReachNoConverter();
     void soundFilesDraw_data();
     void soundFilesDraw();
+    void glyphTextAfterTheProgramsText();
 };
 
 void TstMetafile::emfWalk_data()
@@ -316,6 +317,28 @@ void TstMetafile::soundFilesDraw()
     const QByteArray svg = emf ? plat::emfToSvg(bytes) : plat::wmfToSvg(bytes);
     QVERIFY(svg.contains("<svg"));
     QVERIFY(svg.contains("</svg>"));
+}
+
+void TstMetafile::glyphTextAfterTheProgramsText()
+{
+    // Text drawn as glyph indices makes the EMF converter look the font up in fontconfig, whose
+    // caches Qt holds once the program has drawn text (here with a fallback font too): the
+    // logo is drawn and the program goes on.
+    if (!plat::canDrawMetafile(plat::MetafileFormat::Emf))
+        QSKIP("built without the EMF converter");
+    QImage canvas(400, 100, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    for (const char* family : {"Arial", "Times New Roman", "Courier New"}) {
+        p.setFont(QFont(QString::fromLatin1(family), 12));
+        p.drawText(10, 50, QStringLiteral("Rapport \u4e2d\u6587 \u0391"));
+    }
+    const QByteArray glyphs = dataFile("glyphs.emf");
+    QVERIFY(plat::checkedEmf(glyphs).size() == glyphs.size());
+    for (int i = 0; i < 2; ++i)
+        plat::drawMetafile(glyphs, p, QRectF(200, 0, 200, 100), QStringLiteral("logo.emf"));
+    p.drawText(10, 90, QStringLiteral("Page : 1/2"));
+    p.end();
 }
 
 QTEST_MAIN(TstMetafile)
