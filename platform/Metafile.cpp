@@ -15,12 +15,6 @@
 #if defined(STRATIVORE_HAVE_EMF2SVG)
 extern "C" {
 #include <emf2svg.h>
-
-// The EMF converter finalises fontconfig (FcFini) after each font it looks up for text drawn as
-// glyph indices, while Qt still holds fontconfig's caches: fontconfig then aborts the program
-// on its own assertion, or Qt goes on with a destroyed configuration. This program never
-// finalises fontconfig, and no other library here calls it, so the call does nothing.
-void FcFini(void) {}
 }
 #endif
 

@@ -256,9 +256,13 @@ bool emfRecordOk(quint32 type, const Bytes& rec)
         return rec.holds(52, 4 * quint64(rec.u32(48)));
     case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW: {
+        // Text given as glyph indices: the converter maps them back to characters through a
+        // table of the font that it reads before checking the index, and fills past for some
+        // installed fonts. It never gets such text.
+        if (rec.u32(52) & 0x0010)
+            return false;
         const quint64 chars = rec.u32(44), offset = rec.u32(48);
-        const bool wide = type == EMR_EXTTEXTOUTW || (rec.u32(52) & 0x0010);   // glyph indices
-        return rec.holds(offset, chars * (wide ? 2 : 1));
+        return rec.holds(offset, chars * (type == EMR_EXTTEXTOUTW ? 2 : 1));
     }
     case EMR_SMALLTEXTOUT: {
         const quint32 options = rec.u32(20);

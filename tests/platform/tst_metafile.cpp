@@ -321,11 +321,9 @@ void TstMetafile::soundFilesDraw()
 
 void TstMetafile::glyphTextAfterTheProgramsText()
 {
-    // Text drawn as glyph indices makes the EMF converter look the font up in fontconfig, whose
-    // caches Qt holds once the program has drawn text (here with a fallback font too): the
-    // logo is drawn and the program goes on.
-    if (!plat::canDrawMetafile(plat::MetafileFormat::Emf))
-        QSKIP("built without the EMF converter");
+    // Text given as glyph indices sends the EMF converter through fontconfig and the font's
+    // glyph table, past its ends; once the program has drawn text (with a fallback font here)
+    // fontconfig even aborts the program. The logo is refused and the program goes on.
     QImage canvas(400, 100, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter p(&canvas);
@@ -334,11 +332,12 @@ void TstMetafile::glyphTextAfterTheProgramsText()
         p.drawText(10, 50, QStringLiteral("Rapport \u4e2d\u6587 \u0391"));
     }
     const QByteArray glyphs = dataFile("glyphs.emf");
-    QVERIFY(plat::checkedEmf(glyphs).size() == glyphs.size());
-    for (int i = 0; i < 2; ++i)
-        plat::drawMetafile(glyphs, p, QRectF(200, 0, 200, 100), QStringLiteral("logo.emf"));
+    QVERIFY(!glyphs.isEmpty());
+    QVERIFY(plat::checkedEmf(glyphs).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::drawMetafile(glyphs, p, QRectF(200, 0, 200, 100)));
     p.drawText(10, 90, QStringLiteral("Page : 1/2"));
     p.end();
+    QCOMPARE(canvas.pixel(300, 50), qRgb(255, 255, 255));
 }
 
 QTEST_MAIN(TstMetafile)
