@@ -155,7 +155,7 @@ quint32 emfFixedSize(quint32 type)
     return type < std::size(sizes) ? sizes[type] : 0;
 }
 
-// Polygon counts: `counts` entries of 4 bytes that add up to `points`, then the points.
+// Several polygons: their point counts (4 bytes each), which add up to the points that follow.
 bool polyPolyOk(const Bytes& rec, quint32 pointSize)
 {
     const quint64 polys = rec.u32(24), points = rec.u32(28);
@@ -172,11 +172,8 @@ bool emfHeaderOk(const Bytes& rec, quint64 fileSize)
     if (rec.u32(40) != 0x464D4520u)   // " EMF"
         return false;
     // The converter takes the bounds' width and height as 32-bit differences.
-    const auto spans = [&](quint64 at) {
-        const qint64 width = qint64(rec.s32(at + 8)) - rec.s32(at), height = qint64(rec.s32(at + 12)) - rec.s32(at + 4);
-        return width == qint32(width) && height == qint32(height);
-    };
-    if (!spans(8))
+    const qint64 width = qint64(rec.s32(16)) - rec.s32(8), height = qint64(rec.s32(20)) - rec.s32(12);
+    if (width != qint32(width) || height != qint32(height))
         return false;
     const quint64 bytes = rec.u32(48), records = rec.u32(52);
     // The file holds what the header claims, and at least a header and an end record.

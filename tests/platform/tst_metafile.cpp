@@ -149,6 +149,9 @@ void TstMetafile::emfWalk_data()
     QTest::newRow("two headers") << emf({emfHeader(88, 1)}) << -1;
     QTest::newRow("record count beyond the file") << emfHeader(108, 1000) + emfEof << -1;
     QTest::newRow("rectangle cut short") << emf({emfRecord(43, u32({0, 0, 100}))}) << -1;
+    // The converter adds and subtracts these in 32 bits.
+    QTest::newRow("bounds wider than 32 bits") << QByteArray(red).replace(8, 4, u32({0x80000000})) << -1;
+    QTest::newRow("ellipse edge beyond 2^30") << emf({emfRecord(42, u32({0, 0, 0x7FFFFFFF, 50}))}) << -1;
     QTest::newRow("polyline points beyond the record")
         << emf({emfRecord(4, u32({0, 0, 100, 50, 1000, 0, 0, 100, 50}))}) << -1;
     QTest::newRow("polyline16 count wraps") << emf({emfRecord(87, u32({0, 0, 100, 50, 0x40000001, 0}))}) << -1;
