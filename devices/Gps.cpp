@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 
 namespace gps {
 
@@ -52,6 +53,11 @@ qint32 s32(const std::array<std::uint8_t, FrameSize>& b, int offset)
 
 } // namespace
 
+bool onEarth(double latitude, double longitude)
+{
+    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;   // false for NaN too
+}
+
 Frame decodeFrame(const std::array<std::uint8_t, FrameSize>& b)
 {
     Frame f;
@@ -85,8 +91,10 @@ bool FrameSync::feed(std::uint8_t b)
     return false;
 }
 
-void applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec)
+bool applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec)
 {
+    if (!onEarth(f.latitude, f.longitude))
+        return false;
     d.satellites = plat::IntToStr(f.satellites);
     pos.Longitude = f.longitude;
     d.longitude = plat::FormatFloat(QStringLiteral("0.000000000000000"), f.longitude, dec) + u'°';
@@ -101,6 +109,7 @@ void applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec)
     d.hEllips = plat::FormatFloat(QStringLiteral("0.00"), f.hEllips, dec) + u'm';
     pos.DRMS = f.drms;
     d.drms = plat::FormatFloat(QStringLiteral("0"), f.drms, dec) + QStringLiteral("cm");
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,16 +129,18 @@ QString NextNmeaField(QString& text)
 
 namespace {
 
-// The class library's float reading with a point: the whole text must be a number.
+// The class library's float reading with a point: the whole text must be a number. NMEA numbers
+// are plain decimals: an exponent, "nan" or "inf" is noise on the line, not a value to show,
+// copy into a test and export.
 bool toDouble(const QString& text, double& value)
 {
     const QByteArray latin = text.toLatin1();
-    if (latin.isEmpty() || text.size() != latin.size())
+    if (latin.isEmpty() || text.size() != latin.size() || latin.contains('e') || latin.contains('E'))
         return false;
     const char* end = latin.constData() + latin.size();
     double v = 0;
     const auto r = std::from_chars(latin.constData(), end, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != end)
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -149,6 +160,13 @@ bool coordinate(QString& rest, const QChar negative, double& value)
     if (NextNmeaField(rest) == negative)
         value = -value;
     return true;
+}
+
+// Latitude and longitude fields; a position off the globe is noise.
+bool position(QString& rest, TPositionGPS& p)
+{
+    return coordinate(rest, u'S', p.Latitude) && coordinate(rest, u'W', p.Longitude)
+           && onEarth(p.Latitude, p.Longitude);
 }
 
 } // namespace
@@ -174,7 +192,7 @@ NmeaResult applySentence(const QString& sentence, TPositionGPS& pos, Display& d)
     Display t = d;
     if (name == QLatin1String("GPGGA")) {
         NextNmeaField(rest);   // 1 time
-        if (!coordinate(rest, u'S', p.Latitude) || !coordinate(rest, u'W', p.Longitude))
+        if (!position(rest, p))
             return NmeaResult::Bad;
         NextNmeaField(rest);   // 6 quality
         t.satellites = NextNmeaField(rest);
@@ -193,7 +211,7 @@ NmeaResult applySentence(const QString& sentence, TPositionGPS& pos, Display& d)
         // The position is taken whatever the status field says; empty fields give 0.
         NextNmeaField(rest);   // 1 time
         NextNmeaField(rest);   // 2 status
-        if (!coordinate(rest, u'S', p.Latitude) || !coordinate(rest, u'W', p.Longitude))
+        if (!position(rest, p))
             return NmeaResult::Bad;
     } else if (name == QLatin1String("GPGSA")) {
         NextNmeaField(rest);   // 1 mode

@@ -69,8 +69,12 @@ private:
     std::array<std::uint8_t, FrameSize> m_buf{};
 };
 
-// The panel texts of a model 0 frame, numbers with the user's separator.
-void applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec);
+// A latitude within ±90° and a longitude within ±180°.
+bool onEarth(double latitude, double longitude);
+// The panel texts of a model 0 frame, numbers with the user's separator. The frame has no check:
+// one whose position is not on Earth is noise, dropped with values and texts left as they were
+// (false).
+bool applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec);
 
 // ---------------------------------------------------------------------------------------------
 // Model 1: NMEA 0183 sentences (the text between "$" and CR).
@@ -79,12 +83,13 @@ void applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec);
 QString NextNmeaField(QString& text);
 
 // Degrees from "ddmm.mmmm" / "dddmm.mmmm" (each part read with a "0" in front, so an empty field
-// is 0). False when a part is not a number.
+// is 0). False when a part is not a plain decimal number (no exponent, "nan" or "inf").
 bool nmeaCoordinate(const QString& field, double& degrees);
 
 enum class NmeaResult { Used, Ignored, Bad };
 // Applies one sentence (GPGGA, GPRMC, GPGSA) to the values and the panel texts. A field that
-// does not convert drops the whole sentence: values and texts are left as they were (Bad).
+// does not convert, a latitude beyond ±90° or a longitude beyond ±180° drops the whole sentence:
+// values and texts are left as they were (Bad).
 NmeaResult applySentence(const QString& sentence, TPositionGPS& pos, Display& d);
 
 // ---------------------------------------------------------------------------------------------

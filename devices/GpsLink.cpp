@@ -54,8 +54,8 @@ void TGpsLink::VaCommGPSRxChar(int count)
         if (!m_sync.feed(b))
             continue;
         gps::Display d = m_display;
-        gps::applyFrame(gps::decodeFrame(m_sync.frame()), PositionGPS, d, DecimalSeparator);
-        setDisplay(d);
+        if (gps::applyFrame(gps::decodeFrame(m_sync.frame()), PositionGPS, d, DecimalSeparator))
+            setDisplay(d);
     }
     TimerCommGPS.start();
 }

@@ -1,6 +1,7 @@
 #include "platform/Metafile.h"
 
 #include "platform/Files.h"
+#include "platform/MetafileCheck.h"
 
 #include <QColor>
 #include <QPainter>
@@ -9,8 +10,9 @@
 #include <QtEndian>
 #include <stdexcept>
 
-#if defined(STRATIVORE_HAVE_EMF2SVG)
 #include <cstdlib>
+
+#if defined(STRATIVORE_HAVE_EMF2SVG)
 extern "C" {
 #include <emf2svg.h>
 }
@@ -62,21 +64,22 @@ bool canDrawMetafile(MetafileFormat format)
 
 QByteArray emfToSvg(const QByteArray& emf)
 {
-    if (detectMetafile(emf) != MetafileFormat::Emf)
-        fail(QStringLiteral("Métafichier EMF incorrect"));
-    // The header's own size must fit in the bytes; the records are checked by the converter.
-    if (le32(emf, 4) > quint32(emf.size()))
+    // The converter trusts every size and offset of the records: it only sees checked bytes.
+    const QByteArrayView records = checkedEmf(emf);
+    if (detectMetafile(emf) != MetafileFormat::Emf || records.isEmpty())
         fail(QStringLiteral("Métafichier EMF incorrect"));
 #if defined(STRATIVORE_HAVE_EMF2SVG)
     generatorOptions options{};
     char emptyNamespace[] = "";
     options.nameSpace = emptyNamespace;
     options.verbose = false;
-    options.emfplus = true;
+    // The converter draws nothing of the EMF+ records that some files embed in comments; it
+    // would only parse them, unchecked.
+    options.emfplus = false;
     options.svgDelimiter = true;
     char* out = nullptr;
     size_t length = 0;
-    QByteArray input = emf;   // the converter takes a non-const buffer
+    QByteArray input = records.toByteArray();   // the converter takes a non-const buffer
     const int ok = ::emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
     QByteArray svg;
     if (out) {
@@ -227,24 +230,50 @@ void wrapWmfDrawing(wmfAPI* api)
 #undef STRATIVORE_WMF_SET
 #undef STRATIVORE_WMF_DRAWING
 }
+
+// The player's allocations, each bounded by the size of the metafile it plays: no header field
+// can make it ask for more memory than a picture of that size may need.
+struct WmfMemory {
+    size_t limit = 0;
+};
+
+void* wmfMalloc(void* context, size_t size)
+{
+    return size <= static_cast<WmfMemory*>(context)->limit ? std::malloc(size) : nullptr;
+}
+
+void* wmfRealloc(void* context, void* mem, size_t size)
+{
+    return size <= static_cast<WmfMemory*>(context)->limit ? std::realloc(mem, size) : nullptr;
+}
+
+void wmfFree(void*, void* mem) { std::free(mem); }
 } // namespace
 
 QByteArray wmfToSvg(const QByteArray& wmf)
 {
-    if (detectMetafile(wmf) != MetafileFormat::Wmf)
-        fail(QStringLiteral("Métafichier WMF incorrect"));
     const auto incorrect = [] { fail(QStringLiteral("Métafichier WMF incorrect")); };
+    const QByteArrayView records = checkedWmf(wmf);
+    if (detectMetafile(wmf) != MetafileFormat::Wmf || records.isEmpty())
+        incorrect();
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
+    // A bitmap's pixels (at most 8 per byte) as RGB, with room for the player's own tables.
+    WmfMemory memory{size_t(16) * 1024 * 1024 + size_t(64) * size_t(records.size())};
+    options.context = &memory;
+    options.malloc = wmfMalloc;
+    options.realloc = wmfRealloc;
+    options.free = wmfFree;
     // Silent: problems come back as the error code, not as text on the terminal.
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ALLOC | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR
+                                | WMF_OPT_NO_DEBUG;
     wmfAPI* api = nullptr;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)
             wmf_api_destroy(api);
         incorrect();
     }
-    QByteArray input = wmf;   // the player takes a non-const buffer
+    QByteArray input = records.toByteArray();   // the player takes a non-const buffer
     QByteArray svg;
     bool ok = wmf_mem_open(api, reinterpret_cast<unsigned char*>(input.data()), long(input.size())) == wmf_E_None;
     wmfD_Rect bbox{};

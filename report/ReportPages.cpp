@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace report;
@@ -28,12 +29,16 @@ QByteArray pictureFileBytes(const QString& path)
 }
 } // namespace
 
+qint64 TSuperPrint::PrintedNumber(qint64 n) const
+{
+    return n + (Document ? Document->Entete.PremierePage : 1) - 1;
+}
+
 QString TSuperPrint::PageLabel(int n) const
 {
-    const int first = Document ? Document->Entete.PremierePage : 1;
-    if (first == 1)
+    if (PrintedNumber(n) == n)
         return QStringLiteral("p%1").arg(n);
-    return QStringLiteral("p%1 (%2)").arg(n).arg(n + first - 1);
+    return QStringLiteral("p%1 (%2)").arg(n).arg(PrintedNumber(n));
 }
 
 void TSuperPrint::BuildPages()
@@ -187,8 +192,8 @@ void TSuperPrint::DrawPageFooter(std::uint16_t page)
         return;
     const TEnteteRapport& head = Document->Entete;
     const TCartouche& c = Document->Cartouche;
-    const int printed = page + head.PremierePage - 1;
-    const int total = PageCount + head.PremierePage - 1;
+    const qint64 printed = PrintedNumber(page);
+    const qint64 total = PrintedNumber(PageCount);
     const bool first = printed == 1;
 
     SetPenColor(Black);
@@ -206,7 +211,11 @@ void TSuperPrint::DrawPageFooter(std::uint16_t page)
         TextOut(ToDeviceX(900), ToDeviceY(2760), head.Pages2);
     }
     SetFontHeight(ToFontHeight(42));
-    TextOut(ToDeviceX(1800), ToDeviceY(2720), QStringLiteral("Page : %1/%2").arg(printed).arg(total));
+    // A first page number from a job file may be long: the text then moves left to stay 5 mm
+    // inside the paper's right edge.
+    const QString number = QStringLiteral("Page : %1/%2").arg(printed).arg(total);
+    const int paperRight = ToDeviceX(2050 - 10 * int(LeftMargin));
+    TextOut(std::min(ToDeviceX(1800), paperRight - TextWidth(number) / 2), ToDeviceY(2720), number);
 
     // Off the first page the accreditation block takes the bottom left corner, where the
     // confidentiality mark would lie under its logo: the mark then goes to the right, above

@@ -132,6 +132,9 @@ public:
     // Draws page (1-based) of the table on the current canvas; last is set on the table's
     // last page.
     void DrawPage(std::uint16_t page, bool& last);
+    // The number printed on page n (1-based): n + PremierePage - 1, in 64 bits, since the first
+    // page number comes from the job file and may be any 32-bit value.
+    qint64 PrintedNumber(qint64 n) const;
     // "p" + n, or "p" + n + " (" + printed number + ")" when the report does not start at 1.
     QString PageLabel(int n) const;
     void DrawPageFooter(std::uint16_t page);

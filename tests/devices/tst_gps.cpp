@@ -51,6 +51,8 @@ private slots:
     void frameSynchronisation_data();
     void frameSynchronisation();
     void frameTexts();
+    void frameOffTheGlobe_data();
+    void frameOffTheGlobe();
     void csvExport();
     void csvFrench();
     void exportName_data();
@@ -128,6 +130,40 @@ void TestGps::sentences_data()
                                   << QStringList{"No Fix", "3", "1°", "2°", "9.0m"};
     QTest::newRow("garbage fix type") << "GPGSA,A,x*39" << bad << 1.0 << 2.0 << 9.0
                                       << QStringList{"No Fix", "3", "1°", "2°", "9.0m"};
+
+    // Numbers that are not plain finite decimals, and positions off the globe: the sentence is
+    // dropped like one with a field that does not convert.
+    const QStringList untouched{"No Fix", "3", "1°", "2°", "9.0m"};
+    const struct {
+        const char* name;
+        const char* lat;
+        const char* lon;
+        const char* alt;
+    } noise[] = {
+        {"altitude nan", "4807.038,N", "01131.000,E", "nan"},
+        {"altitude NAN", "4807.038,N", "01131.000,E", "NAN"},
+        {"altitude inf", "4807.038,N", "01131.000,E", "inf"},
+        {"altitude -infinity", "4807.038,N", "01131.000,E", "-infinity"},
+        {"altitude with an exponent", "4807.038,N", "01131.000,E", "5.454e2"},
+        {"altitude with a huge exponent", "4807.038,N", "01131.000,E", "1E299"},
+        {"latitude fraction with an exponent", "4807.038e299,N", "01131.000,E", "545.4"},
+        {"latitude overflowing to infinity", "4807.9e308,N", "01131.000,E", "545.4"},
+        {"latitude beyond 90 north", "9107.038,N", "01131.000,E", "545.4"},
+        {"latitude beyond 90 south", "8999.000,S", "01131.000,E", "545.4"},
+        {"longitude beyond 180 west", "4807.038,N", "18101.000,W", "545.4"},
+        {"longitude fraction with an exponent", "4807.038,N", "01131.5e2,E", "545.4"},
+    };
+    for (const auto& n : noise)
+        QTest::newRow(n.name) << QStringLiteral("GPGGA,123519,%1,%2,1,08,0.9,%3,M,46.9,M,,*47")
+                                     .arg(QLatin1String(n.lat), QLatin1String(n.lon), QLatin1String(n.alt))
+                              << bad << 1.0 << 2.0 << 9.0 << untouched;
+    QTest::newRow("RMC latitude beyond 90") << "GPRMC,123519,A,9107.038,N,01131.000,E,,,230394,,*6A" << bad << 1.0
+                                            << 2.0 << 9.0 << untouched;
+    QTest::newRow("RMC longitude infinite") << "GPRMC,123519,A,4807.038,N,01131.9e308,E,,,230394,,*6A" << bad
+                                            << 1.0 << 2.0 << 9.0 << untouched;
+    QTest::newRow("poles and date line are on the globe")
+        << "GPGGA,123519,9000.000,S,18000.000,W,1,08,0.9,-12.5,M,46.9,M,,*47" << used << -90.0 << -180.0 << -12.5
+        << QStringList{"No Fix", "08", "-90.000000°", "-180.000000°", "-12.5m"};
 }
 
 void TestGps::sentences()
@@ -282,6 +318,46 @@ void TestGps::frameTexts()
     QCOMPARE(d.drms, QStringLiteral("7cm"));
     QCOMPARE(pos.DRMS, 7.0);
     QCOMPARE(pos.Altitude, 558490 / 1024.0);
+}
+
+void TestGps::frameOffTheGlobe_data()
+{
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("Munich") << 48.1173 << 11.516667 << true;
+    QTest::newRow("south pole, date line") << -90.0 << -180.0 << true;
+    QTest::newRow("latitude 95") << 95.0 << 11.5 << false;
+    QTest::newRow("latitude -120") << -120.0 << 11.5 << false;
+    QTest::newRow("longitude 200") << 48.1 << 200.0 << false;
+    QTest::newRow("longitude -250") << 48.1 << -250.0 << false;
+}
+
+void TestGps::frameOffTheGlobe()
+{
+    // The frame has no check: one whose position is not on Earth is noise, dropped whole.
+    QFETCH(double, lat);
+    QFETCH(double, lon);
+    QFETCH(bool, used);
+    gps::FrameSync sync;
+    const auto frames = feed(sync, GpsReceiver::binaryFrame(GpsReceiver::binaryFix(lat, lon, 545.4, 592.3, 7)));
+    QCOMPARE(frames.size(), 1);
+    TPositionGPS pos{1.0, 2.0, 3.0, 4.0, 5.0};
+    gps::Display d;
+    d.latitude = "1°";
+    QCOMPARE(gps::applyFrame(frames[0], pos, d, u'.'), used);
+    if (used) {
+        QVERIFY(qAbs(pos.Latitude - lat) < 1e-6);
+        QVERIFY(qAbs(pos.Longitude - lon) < 1e-6);
+        QCOMPARE(d.drms, QStringLiteral("7cm"));
+        return;
+    }
+    QCOMPARE(pos.Latitude, 1.0);
+    QCOMPARE(pos.Longitude, 2.0);
+    QCOMPARE(pos.Altitude, 3.0);
+    QCOMPARE(pos.DRMS, 5.0);
+    QCOMPARE(d.latitude, QStringLiteral("1°"));
+    QCOMPARE(d.drms, QStringLiteral("-"));
 }
 
 namespace {

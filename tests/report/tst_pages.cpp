@@ -253,6 +253,12 @@ void TestPages::labelsFromFirstPage()
     QCOMPARE(j.engine.GetPageCaption(2), QString("p2 (6) : Critères d'acceptation"));
     j.job.Entete.PremierePage = 1;
     QCOMPARE(j.engine.PageLabel(2), QString("p2"));
+    // The job file's number may be the largest 32-bit one: the labels count on past it.
+    j.job.Entete.PremierePage = 2147483647;
+    j.engine.BuildPages();
+    QCOMPARE(j.engine.PageLabel(1), QString("p1 (2147483647)"));
+    QCOMPARE(j.engine.GetPageCaption(2), QString("p2 (2147483648) : Critères d'acceptation"));
+    QCOMPARE(j.engine.PrintedNumber(j.engine.PageCount), 2147483647LL + j.engine.PageCount - 1);
 }
 
 void TestPages::pageLimit()

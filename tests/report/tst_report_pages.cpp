@@ -138,6 +138,7 @@ private slots:
     void pageOrder_data();
     void pageOrder();
     void footer();
+    void footerBeyondInt32();
     void watermark();
     void verdictColours();
     void accreditationLogo_data();
@@ -240,6 +241,23 @@ void TestReportPages::footer()
     QVERIFY(cover.contains("Page : 1/2"));
     QVERIFY(!cover.contains("CONFIDENTIEL"));
     QVERIFY(first.text(2).contains("Pied un"));
+}
+
+void TestReportPages::footerBeyondInt32()
+{
+    // A first page number of 2147483647 read from a job file: the footer prints the real numbers.
+    PdfReport r(path("footer-max.pdf"));
+    r.addTest("T1");
+    r.job.Entete.PremierePage = 2147483647;
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 4);
+    for (int p = 1; p <= 4; ++p)
+        QVERIFY2(r.text(p).contains(QString("Page : %1/2147483650").arg(2147483646LL + p)), qPrintable(r.text(p)));
+    // The long number stays on the paper, 5 mm inside its right edge.
+    const QList<Word> w = words(r.file, 1);
+    const Word* number = find(w, "2147483647/2147483650");
+    QVERIFY(number);
+    QVERIFY2(number->xMax <= pt(1950) + 1, qPrintable(QString::number(number->xMax)));
 }
 
 void TestReportPages::watermark()
