@@ -16,6 +16,8 @@ QByteArray scramble(const QByteArray& plain);
 QByteArray unscramble(const QByteArray& stored);
 // In-place variants of the same (avoid a copy on large strings).
 void scrambleInPlace(QByteArray& bytes);
+void scrambleInPlace(char* bytes, qsizetype size);
 void unscrambleInPlace(QByteArray& bytes);
+void unscrambleInPlace(char* bytes, qsizetype size);
 // A text kept scrambled in the program (Windows-1252 bytes), unscrambled.
 QString unscrambledText(const unsigned char* bytes, std::size_t size);
