@@ -312,12 +312,6 @@ QString limitMessage(const TRapportPenetro& job)
     return {};
 }
 
-bool samePath(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 // The first name of "base - Restaure n" + ext, then "base - Restaure n (2)" + ext, ... that
 // does not exist yet.
 QString freeRecoveryPath(const QString& jobFile, int number)
@@ -685,9 +679,7 @@ void TRapportPenetro::SaveToFile()
         if (!QDir().mkpath(folder))
             throw std::runtime_error(
                 QStringLiteral("Impossible de créer le répertoire :\n\"%1\"").arg(folder).toStdString());
-        // A job opened from its own backup would otherwise be emptied by the copy.
-        if (!samePath(NomFichier, backup))
-            CopyFileStream(NomFichier, backup);
+        plat::backUpFile(NomFichier, backup);
     }
 
     plat::SaveError error;
