@@ -341,11 +341,8 @@ void TMaStringList::LoadFromStream(KldReader& stream)
     clear();
     const int n = stream.listCount();
     items().reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QString line;
-        ReadStreamString(line, stream, m_brouille);
-        add(line);
-    }
+    for (int i = 0; i < n; ++i)
+        items().append(stream.text(m_brouille));
 }
 
 void TCartouche::SaveToStream(KldWriter& w) const
