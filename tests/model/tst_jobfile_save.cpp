@@ -73,6 +73,8 @@ bool refuseLinks(int err)
            && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+const char* const kCannotRefuseLinks = "this system does not let a test refuse links";
+
 // Runs body in a forked child whose hard links fail with linkError (none when 0) and whose files
 // are limited to sizeLimit bytes (none when 0); what the body threw, "" when nothing.
 QString inChild(const std::function<void()>& body, int linkError, rlim_t sizeLimit = 0)
@@ -85,7 +87,7 @@ QString inChild(const std::function<void()>& body, int linkError, rlim_t sizeLim
         ::close(fds[0]);
         std::string message;
         if (linkError != 0 && !refuseLinks(linkError)) {
-            message = "links cannot be refused";
+            message = kCannotRefuseLinks;
         } else {
             if (sizeLimit > 0) {
                 std::signal(SIGXFSZ, SIG_IGN);
@@ -329,6 +331,8 @@ void TstJobFileSave::backupWithAndWithoutLinks()
             job.SaveToFile();
         },
         linkError);
+    if (error == QLatin1String(kCannotRefuseLinks))
+        QSKIP(kCannotRefuseLinks);
     QCOMPARE(error, QString());
     QCOMPARE(testsupport::readBytes(path), third);
     QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
@@ -369,6 +373,8 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
     job.Cartouche.NumDossier = QStringLiteral("v2");
 
     const QString error = inChild([&] { job.SaveToFile(); }, linkError, 1000);
+    if (error == QLatin1String(kCannotRefuseLinks))
+        QSKIP(kCannotRefuseLinks);
     QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + (backupFails ? bak : path));
     QCOMPARE(testsupport::readBytes(path), original);
     // A backup is always a whole earlier version: the older one, or the file as it was.
@@ -416,7 +422,8 @@ void TstJobFileSave::killedAtAnyMoment()
         if (pid == 0) {
             if (linkError != 0 && !refuseLinks(linkError))
                 ::_exit(2);
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(4);
             ::raise(SIGSTOP);
             try {
                 job.SaveToFile();
@@ -427,6 +434,10 @@ void TstJobFileSave::killedAtAnyMoment()
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            QSKIP(kCannotRefuseLinks);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            QSKIP("this system does not let a test trace its children");
         QVERIFY(WIFSTOPPED(status));
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
         int calls = 0;
