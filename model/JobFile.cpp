@@ -151,10 +151,15 @@ QString KldReader::text(bool scrambled)
     const char* p = take(length);
     if (!scrambled || !from(VersionFichierBrouille))
         return plat::fromCp1252(QByteArrayView(p, length));
-    m_scratch.resize(length);
-    std::memcpy(m_scratch.data(), p, size_t(length));
-    unscrambleInPlace(m_scratch.data(), length);
-    return plat::fromCp1252(QByteArrayView(m_scratch.constData(), length));
+    // Most texts are short: unscrambled on the stack, the rest in a buffer kept for the next.
+    char small[256];
+    char* plain = small;
+    if (length > qsizetype(sizeof small)) {
+        m_scratch.resize(length);
+        plain = m_scratch.data();
+    }
+    unscrambleInto(p, length, plain);
+    return plat::fromCp1252(QByteArrayView(plain, length));
 }
 
 int KldReader::listCount()

@@ -115,7 +115,7 @@ private:
     const char* take(qsizetype count);
 
     const QByteArray& m_data;
-    QByteArray m_scratch;   // a text's unscrambled bytes, reused from one text to the next
+    QByteArray m_scratch;   // a long text's unscrambled bytes, reused from one to the next
     qsizetype m_pos = 4;   // after the version word
     std::int32_t m_version;
     const Settings& m_settings;

@@ -40,20 +40,21 @@ namespace {
 // Adds (sign 1) or subtracts (sign -1) the table, block by block so that the inner loop runs
 // over the table in step and vectorises.
 template <int Sign>
-void applyTable(char* bytes, qsizetype size)
+void applyTable(const char* in, qsizetype size, char* out)
 {
     for (qsizetype base = 0; base < size; base += 256) {
         const qsizetype n = std::min<qsizetype>(256, size - base);
-        char* d = bytes + base;
+        const char* s = in + base;
+        char* d = out + base;
         for (qsizetype k = 0; k < n; ++k)
-            d[k] = char(std::uint8_t(std::uint8_t(d[k]) + Sign * kShifted[std::size_t(k)]));
+            d[k] = char(std::uint8_t(std::uint8_t(s[k]) + Sign * kShifted[std::size_t(k)]));
     }
 }
 } // namespace
 
 void scrambleInPlace(char* bytes, qsizetype size)
 {
-    applyTable<1>(bytes, size);
+    applyTable<1>(bytes, size, bytes);
 }
 
 void scrambleInPlace(QByteArray& bytes)
@@ -63,7 +64,12 @@ void scrambleInPlace(QByteArray& bytes)
 
 void unscrambleInPlace(char* bytes, qsizetype size)
 {
-    applyTable<-1>(bytes, size);
+    applyTable<-1>(bytes, size, bytes);
+}
+
+void unscrambleInto(const char* stored, qsizetype size, char* plain)
+{
+    applyTable<-1>(stored, size, plain);
 }
 
 void unscrambleInPlace(QByteArray& bytes)
