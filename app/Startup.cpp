@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -54,6 +55,9 @@ void LoadQtFrenchTexts(QCoreApplication& app)
 
 int RunProgram(QApplication& app, const QStringList& arguments, const StartupOptions& options)
 {
+    // Past the file-size limit a write must fail and be reported like a full disk, not end the
+    // program with the job unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     auto trace = [&](const QString& step) {
         if (options.trace) options.trace(step);
     };

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -21,43 +22,79 @@
 // ---------------------------------------------------------------------------------------------
 // Packing
 
+KldWriter::KldWriter(qsizetype capacity) : m_buffer(capacity, Qt::Uninitialized), m_next(m_buffer.data()) {}
+
+void KldWriter::grow(qsizetype n)
+{
+    m_buffer.resize(std::max({m_size + n, 2 * m_buffer.size(), qsizetype(256)}));
+    m_next = m_buffer.data() + m_size;
+}
+
+QByteArray KldWriter::take()
+{
+    m_buffer.truncate(m_size);
+    QByteArray out = std::move(m_buffer);
+    m_buffer = QByteArray();
+    m_next = nullptr;
+    m_size = 0;
+    return out;
+}
+
 void KldWriter::u16(std::uint16_t v)
 {
-    char b[2];
-    qToLittleEndian(v, b);
-    m_data.append(b, 2);
+    if (char* p = room(2))
+        qToLittleEndian(v, p);
 }
 
 void KldWriter::i32(std::int32_t v)
 {
-    char b[4];
-    qToLittleEndian(v, b);
-    m_data.append(b, 4);
+    if (char* p = room(4))
+        qToLittleEndian(v, p);
 }
 
 void KldWriter::f32(float v)
 {
-    char b[4];
-    qToLittleEndian(std::bit_cast<std::uint32_t>(v), b);
-    m_data.append(b, 4);
+    if (char* p = room(4))
+        qToLittleEndian(std::bit_cast<std::uint32_t>(v), p);
 }
 
 void KldWriter::f64(double v)
 {
-    char b[8];
-    qToLittleEndian(std::bit_cast<std::uint64_t>(v), b);
-    m_data.append(b, 8);
+    if (char* p = room(8))
+        qToLittleEndian(std::bit_cast<std::uint64_t>(v), p);
+}
+
+void KldWriter::raw(const QByteArray& bytes)
+{
+    if (char* p = room(bytes.size()))
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+}
+
+std::int32_t KldWriter::lengthOf(qsizetype size)
+{
+    if (size > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("Texte trop long pour le fichier");
+    return std::int32_t(size);
 }
 
 void KldWriter::bytes(const QByteArray& value, bool scrambled)
 {
-    if (value.size() > std::numeric_limits<std::int32_t>::max())
-        throw std::length_error("Texte trop long pour le fichier");
-    i32(std::int32_t(value.size()));
-    if (scrambled)
-        m_data.append(scramble(value));
-    else
-        m_data.append(value);
+    i32(lengthOf(value.size()));
+    if (char* p = room(value.size())) {
+        std::memcpy(p, value.constData(), size_t(value.size()));
+        if (scrambled)
+            scrambleInPlace(p, value.size());
+    }
+}
+
+void KldWriter::text(QStringView value, bool scrambled)
+{
+    i32(lengthOf(value.size()));
+    if (char* p = room(value.size())) {
+        plat::toCp1252(value, p);
+        if (scrambled)
+            scrambleInPlace(p, value.size());
+    }
 }
 
 const char* KldReader::take(qsizetype count)
@@ -106,6 +143,25 @@ QByteArray KldReader::bytes(bool scrambled)
     return value;
 }
 
+QString KldReader::text(bool scrambled)
+{
+    const std::int32_t length = i32();
+    if (length <= 0)
+        return {};
+    const char* p = take(length);
+    if (!scrambled || !from(VersionFichierBrouille))
+        return plat::fromCp1252(QByteArrayView(p, length));
+    // Most texts are short: unscrambled on the stack, the rest in a buffer kept for the next.
+    char small[256];
+    char* plain = small;
+    if (length > qsizetype(sizeof small)) {
+        m_scratch.resize(length);
+        plain = m_scratch.data();
+    }
+    unscrambleInto(p, length, plain);
+    return plat::fromCp1252(QByteArrayView(plain, length));
+}
+
 int KldReader::listCount()
 {
     const int count = i16();
@@ -118,12 +174,12 @@ int KldReader::listCount()
 
 void WriteStreamString(const QString& text, KldWriter& stream, bool scrambled)
 {
-    stream.bytes(plat::toCp1252(text), scrambled);
+    stream.text(text, scrambled);
 }
 
 void ReadStreamString(QString& text, KldReader& stream, bool scrambled)
 {
-    text = plat::fromCp1252(stream.bytes(scrambled));
+    text = stream.text(scrambled);
 }
 
 bool ReadVersionWord(const QByteArray& data, std::int32_t& version)
@@ -261,12 +317,6 @@ QString limitMessage(const TRapportPenetro& job)
     return {};
 }
 
-bool samePath(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 // The first name of "base - Restaure n" + ext, then "base - Restaure n (2)" + ext, ... that
 // does not exist yet.
 QString freeRecoveryPath(const QString& jobFile, int number)
@@ -295,11 +345,9 @@ void TMaStringList::LoadFromStream(KldReader& stream)
 {
     clear();
     const int n = stream.listCount();
-    for (int i = 0; i < n; ++i) {
-        QString line;
-        ReadStreamString(line, stream, m_brouille);
-        add(line);
-    }
+    items().reserve(n);
+    for (int i = 0; i < n; ++i)
+        items().append(stream.text(m_brouille));
 }
 
 void TCartouche::SaveToStream(KldWriter& w) const
@@ -589,13 +637,20 @@ void TRapportPenetro::ReadHeader(KldReader& stream)
 QByteArray TRapportPenetro::SaveToBytes()
 {
     Cartouche.FichierLogo = StripFolder(Cartouche.FichierLogo);
-    KldWriter w;
-    w.i32(VersionFichierCourante);
-    WriteHeader(w);
-    Cartouche.SaveToStream(w);
-    ListeTests.SaveToStream(w);
-    w.i32(0);
-    return w.data();
+    auto write = [this](KldWriter& w) {
+        w.i32(VersionFichierCourante);
+        WriteHeader(w);
+        Cartouche.SaveToStream(w);
+        ListeTests.SaveToStream(w);
+        w.i32(0);
+    };
+    // Measured first, so a job of many megabytes is laid out in one buffer that never moves.
+    KldWriter measure{KldWriter::Measuring{}};
+    write(measure);
+    KldWriter w(measure.size());
+    write(w);
+    Q_ASSERT(w.size() == measure.size());
+    return w.take();
 }
 
 QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
@@ -626,9 +681,7 @@ void TRapportPenetro::SaveToFile()
         if (!QDir().mkpath(folder))
             throw std::runtime_error(
                 QStringLiteral("Impossible de créer le répertoire :\n\"%1\"").arg(folder).toStdString());
-        // A job opened from its own backup would otherwise be emptied by the copy.
-        if (!samePath(NomFichier, backup))
-            CopyFileStream(NomFichier, backup);
+        plat::backUpFile(NomFichier, backup);
     }
 
     plat::SaveError error;

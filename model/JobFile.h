@@ -23,24 +23,64 @@ public:
     KldReadError() : std::runtime_error("Erreur de lecture du flux") {}
 };
 
-// Appends little-endian items to a byte buffer.
+// Lays items out little-endian in a byte buffer. A job's bytes are built in two passes over the
+// same items: a measuring writer counts them, then a writer of that capacity fills one buffer
+// without ever growing it. A default writer grows as items come.
 class KldWriter {
 public:
-    void u8(std::uint8_t v) { m_data.append(char(v)); }
+    KldWriter() = default;
+    explicit KldWriter(qsizetype capacity);
+    // A writer that counts the bytes of the items written to it and keeps none.
+    struct Measuring {};
+    explicit KldWriter(Measuring) : m_measuring(true) {}
+    KldWriter(const KldWriter&) = delete;
+    KldWriter& operator=(const KldWriter&) = delete;
+
+    void u8(std::uint8_t v)
+    {
+        if (char* p = room(1))
+            *p = char(v);
+    }
     void boolean(bool v) { u8(v ? 1 : 0); }
     void u16(std::uint16_t v);
     void i16(std::int16_t v) { u16(std::uint16_t(v)); }
     void i32(std::int32_t v);
     void f32(float v);
     void f64(double v);
-    void raw(const QByteArray& bytes) { m_data.append(bytes); }
+    void raw(const QByteArray& bytes);
     // int32 length then the bytes, scrambled when asked.
     void bytes(const QByteArray& value, bool scrambled);
+    // int32 length then the Windows-1252 bytes of the text, scrambled when asked.
+    void text(QStringView value, bool scrambled);
 
-    const QByteArray& data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    // A copy of the bytes written so far.
+    QByteArray data() const { return QByteArray(m_buffer.constData(), m_size); }
+    // The bytes written, without a copy; the writer is left empty.
+    QByteArray take();
 
 private:
-    QByteArray m_data;
+    // Where the next n bytes go; nullptr for a measuring writer.
+    char* room(qsizetype n)
+    {
+        if (m_measuring) {
+            m_size += n;
+            return nullptr;
+        }
+        if (n > m_buffer.size() - m_size)
+            grow(n);
+        char* p = m_next;
+        m_next += n;
+        m_size += n;
+        return p;
+    }
+    void grow(qsizetype n);
+    static std::int32_t lengthOf(qsizetype size);
+
+    QByteArray m_buffer;   // its size is the capacity; the first m_size bytes are written
+    char* m_next = nullptr;
+    qsizetype m_size = 0;
+    bool m_measuring = false;
 };
 
 // Reads items from a byte buffer; every read is checked against the bytes left.
@@ -60,6 +100,8 @@ public:
     double f64();
     // int32 length then the bytes; a length of 0 or less is empty. Unscrambles when asked.
     QByteArray bytes(bool scrambled);
+    // The same item read as Windows-1252 text.
+    QString text(bool scrambled);
     // An int16 count; 0 or less is empty. Checked so that each item can still hold its length.
     int listCount();
 
@@ -73,6 +115,7 @@ private:
     const char* take(qsizetype count);
 
     const QByteArray& m_data;
+    QByteArray m_scratch;   // a long text's unscrambled bytes, reused from one to the next
     qsizetype m_pos = 4;   // after the version word
     std::int32_t m_version;
     const Settings& m_settings;

@@ -2,8 +2,11 @@
 
 #include "platform/Cp1252.h"
 
+#include <algorithm>
+
+namespace {
 // Fixed pseudo-random bytes (splitmix64 seeded with "Strativ1", low byte of each output).
-const std::array<std::uint8_t, 256> TableCodage = {
+constexpr std::array<std::uint8_t, 256> kTable = {
     0xBA, 0x9D, 0x7E, 0x77, 0x6D, 0x9E, 0xD6, 0xB5, 0x07, 0x02, 0xE2, 0x71, 0x95, 0x32, 0x32, 0xB6,
     0xD4, 0x2C, 0xF4, 0x9D, 0x00, 0x60, 0xBC, 0xCD, 0x1B, 0x6E, 0x60, 0x2A, 0xDB, 0xE1, 0xCC, 0x26,
     0xE4, 0x41, 0x81, 0x98, 0x56, 0xBA, 0x78, 0x9A, 0x3F, 0xE2, 0xDE, 0x6E, 0xF4, 0xA5, 0xAF, 0xEF,
@@ -22,18 +25,56 @@ const std::array<std::uint8_t, 256> TableCodage = {
     0x9C, 0xD9, 0x4F, 0xBD, 0x8D, 0xDE, 0x17, 0xFE, 0x3D, 0x3B, 0xF8, 0x14, 0x03, 0x40, 0xA2, 0x2F,
 };
 
+// Entry k is the table value for 0-based position k of each 256-byte block.
+constexpr std::array<std::uint8_t, 256> kShifted = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t k = 0; k < 256; ++k)
+        t[k] = kTable[(k + 1) % 256];
+    return t;
+}();
+} // namespace
+
+const std::array<std::uint8_t, 256> TableCodage = kTable;
+
+namespace {
+// Adds (sign 1) or subtracts (sign -1) the table, block by block so that the inner loop runs
+// over the table in step and vectorises.
+template <int Sign>
+void applyTable(const char* in, qsizetype size, char* out)
+{
+    for (qsizetype base = 0; base < size; base += 256) {
+        const qsizetype n = std::min<qsizetype>(256, size - base);
+        const char* s = in + base;
+        char* d = out + base;
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = char(std::uint8_t(std::uint8_t(s[k]) + Sign * kShifted[std::size_t(k)]));
+    }
+}
+} // namespace
+
+void scrambleInPlace(char* bytes, qsizetype size)
+{
+    applyTable<1>(bytes, size, bytes);
+}
+
 void scrambleInPlace(QByteArray& bytes)
 {
-    char* d = bytes.data();
-    for (qsizetype j = 0; j < bytes.size(); ++j)
-        d[j] = char(std::uint8_t(std::uint8_t(d[j]) + TableCodage[(j + 1) % 256]));
+    scrambleInPlace(bytes.data(), bytes.size());
+}
+
+void unscrambleInPlace(char* bytes, qsizetype size)
+{
+    applyTable<-1>(bytes, size, bytes);
+}
+
+void unscrambleInto(const char* stored, qsizetype size, char* plain)
+{
+    applyTable<-1>(stored, size, plain);
 }
 
 void unscrambleInPlace(QByteArray& bytes)
 {
-    char* d = bytes.data();
-    for (qsizetype j = 0; j < bytes.size(); ++j)
-        d[j] = char(std::uint8_t(std::uint8_t(d[j]) - TableCodage[(j + 1) % 256]));
+    unscrambleInPlace(bytes.data(), bytes.size());
 }
 
 QByteArray scramble(const QByteArray& plain)

@@ -16,6 +16,10 @@ QByteArray scramble(const QByteArray& plain);
 QByteArray unscramble(const QByteArray& stored);
 // In-place variants of the same (avoid a copy on large strings).
 void scrambleInPlace(QByteArray& bytes);
+void scrambleInPlace(char* bytes, qsizetype size);
 void unscrambleInPlace(QByteArray& bytes);
+void unscrambleInPlace(char* bytes, qsizetype size);
+// The size bytes of stored, unscrambled into plain.
+void unscrambleInto(const char* stored, qsizetype size, char* plain);
 // A text kept scrambled in the program (Windows-1252 bytes), unscrambled.
 QString unscrambledText(const unsigned char* bytes, std::size_t size);

@@ -40,13 +40,23 @@ int cp1252Byte(char16_t u)
 
 QByteArray toCp1252(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const int b = cp1252Byte(c.unicode());
-        out.append(b < 0 ? '?' : char(b));
-    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    toCp1252(text, out.data());
     return out;
+}
+
+void toCp1252(QStringView text, char* out)
+{
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            out[i] = char(u);
+        } else {
+            const int b = cp1252Byte(u);
+            out[i] = b < 0 ? '?' : char(b);
+        }
+    }
 }
 
 bool isCp1252(QChar c)

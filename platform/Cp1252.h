@@ -8,6 +8,8 @@ namespace plat {
 QString fromCp1252(QByteArrayView bytes);
 // Characters 1252 cannot hold become '?'.
 QByteArray toCp1252(QStringView text);
+// The same into out, which takes exactly text.size() bytes (one byte for each UTF-16 unit).
+void toCp1252(QStringView text, char* out);
 // True when the character survives a round trip through 1252.
 bool isCp1252(QChar c);
 // The text without the characters 1252 cannot hold.

@@ -1,8 +1,13 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -39,6 +44,63 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes)
 {
     SaveError ignored;
     return saveWholeFile(path, bytes, ignored);
+}
+
+namespace {
+[[noreturn]] void fail(const char* what, const QString& path)
+{
+    throw std::runtime_error(QString::fromUtf8(what).arg(path).toStdString());
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+// A hard link of source renamed over backup; false when no link could be made.
+bool linkOver(const QString& source, const QString& backup)
+{
+    // The file a symbolic link leads to is backed up, not the link.
+    const QByteArray file = QFile::encodeName(QFileInfo(source).canonicalFilePath());
+    const QByteArray target = QFile::encodeName(backup);
+    for (int attempt = 0; !file.isEmpty() && attempt < 16; ++attempt) {
+        const QByteArray temp =
+            target + '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFull, 36);
+        if (::link(file.constData(), temp.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(temp.constData(), target.constData()) != 0) {
+            ::unlink(temp.constData());
+            fail("Impossible de créer le fichier %1", backup);
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void backUpFile(const QString& source, const QString& backup)
+{
+    const QByteArray native = QFile::encodeName(source);
+    // Already done: a job opened from its own backup, or one whose last save failed after its
+    // backup was made.
+    if (sameFile(native, QFile::encodeName(backup)))
+        return;
+    if (linkOver(source, backup))
+        return;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail("Impossible d'ouvrir le fichier %1", source);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || bytes.size() != in.size())
+        fail("Erreur de lecture du fichier %1", source);
+    SaveError error;
+    if (!saveWholeFile(backup, bytes, error))
+        fail(error.opening ? "Impossible de créer le fichier %1" : "Erreur d'écriture dans le fichier %1", backup);
 }
 
 } // namespace plat

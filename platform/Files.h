@@ -16,4 +16,13 @@ struct SaveError {
     QString text;
 };
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error);
+
+// Makes backup a complete copy of source, replacing an earlier backup only once the new one is
+// whole, so a failure at any moment leaves the earlier one as it was. Source is linked under a
+// temporary name renamed over backup (nothing copied) where the filesystem allows; across
+// filesystems or on one without links, copied into a temporary file, synced, then renamed.
+// Nothing is done when backup already is source. Throws std::runtime_error:
+// "Impossible d'ouvrir le fichier <source>", "Erreur de lecture du fichier <source>",
+// "Impossible de créer le fichier <backup>" or "Erreur d'écriture dans le fichier <backup>".
+void backUpFile(const QString& source, const QString& backup);
 }

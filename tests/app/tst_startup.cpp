@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
 
 using namespace apptest;
@@ -228,6 +229,22 @@ private slots:
                                                   "le logiciel puisse fonctionner correctement.\nL'application va se "
                                                   "terminer..."));
         QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
+    }
+
+    void fileSizeLimitSignalIgnored()
+    {
+        // Ignored from the start, a write past the limit fails with an error the save reports.
+        RuntimeDir runtime;
+        AppEnv env;
+        plat::ScriptedDialogs dialogs;
+        std::signal(SIGXFSZ, SIG_DFL);
+        StartupOptions o;
+        o.instanceName = "sizelimit";
+        o.printers = [] { return QStringList(); };
+        QCOMPARE(RunProgram(*qApp, {}, o), 1);
+        struct sigaction action {};
+        QCOMPARE(sigaction(SIGXFSZ, nullptr, &action), 0);
+        QVERIFY(action.sa_handler == SIG_IGN);
     }
 
     void noDisplay()

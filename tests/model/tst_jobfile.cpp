@@ -8,6 +8,7 @@
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
+#include "support/KldLargeJob.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -65,6 +66,7 @@ private slots:
     void textBytes();
     void scrambleTablePositions();
     void roundTrip();
+    void largeJobBytes();
     void versionTable_data();
     void versionTable();
     void dateEssaiConversion_data();
@@ -210,6 +212,25 @@ void TstJobFile::roundTrip()
     QVERIFY(!job.Modifie);
     QCOMPARE(job.VersionFichier, 48271);
     QCOMPARE(job.SaveToBytes(), bytes);
+}
+
+void TstJobFile::largeJobBytes()
+{
+    // Many tests with long lists and binary records, text in every 1252 range: laid out as the
+    // independent encoder does, and read back whole.
+    QJsonObject json = largeJob(40);
+    json = withTest(json, 7, "Observations", QString::fromUtf8("œuvre € ’ « » Ÿ ĉ \xF0\x9F\x98\x80").repeated(40));
+    TRapportPenetro job(m_settings);
+    fromJson(json, job);
+    QCOMPARE(job.NbTests(), 40);
+    const QByteArray bytes = job.SaveToBytes();
+    QVERIFY(bytes.size() > 40 * 55000);
+    // Characters 1252 cannot hold are stored as "?", one for each UTF-16 unit.
+    QJsonObject stored = withTest(json, 7, "Observations", QString::fromUtf8("œuvre € ’ « » Ÿ ? ??").repeated(40));
+    QCOMPARE(bytes, encode(stored, 48271));
+    TRapportPenetro reread(m_settings);
+    QVERIFY(reread.LoadFromFile(put(bytes)));
+    QCOMPARE(toJson(reread), stored);
 }
 
 void TstJobFile::versionTable_data()

@@ -14,7 +14,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <cstddef>
+#include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kld;
 
@@ -42,6 +52,78 @@ QJsonObject jobWithTests(int n, const QString& prefix)
     return json;
 }
 
+// Makes every hard link of a path this process asks for fail with err, as a filesystem without
+// links (EPERM) or a link across filesystems (EXDEV) does. Qt's own linking of an unnamed
+// temporary file (linkat with AT_SYMLINK_FOLLOW) still works. It cannot be undone: children only.
+bool refuseLinks(int err)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_link
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 3, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (std::uint32_t(err) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+const char* const kCannotRefuseLinks = "this system does not let a test refuse links";
+
+// Runs body in a forked child whose hard links fail with linkError (none when 0) and whose files
+// are limited to sizeLimit bytes (none when 0); what the body threw, "" when nothing.
+QString inChild(const std::function<void()>& body, int linkError, rlim_t sizeLimit = 0)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string message;
+        if (linkError != 0 && !refuseLinks(linkError)) {
+            message = kCannotRefuseLinks;
+        } else {
+            if (sizeLimit > 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = sizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            try {
+                body();
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+        }
+        const bool sent = ::write(fds[1], message.data(), message.size()) == ssize_t(message.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child did not end normally");
+    return QString::fromUtf8(message);
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 } // namespace
 
 class TstJobFileSave : public QObject {
@@ -55,6 +137,12 @@ private slots:
     void jobOpenedFromItsBackup();
     void failedSaveKeepsTheFile();
     void saveIntoMissingFolder();
+    void backupWithAndWithoutLinks_data();
+    void backupWithAndWithoutLinks();
+    void failedSaveKeepsTheBackups_data();
+    void failedSaveKeepsTheBackups();
+    void killedAtAnyMoment_data();
+    void killedAtAnyMoment();
     void recovery_data();
     void recovery();
     void recoveryCopyFails();
@@ -207,6 +295,188 @@ void TstJobFileSave::saveIntoMissingFolder()
     }
     QVERIFY(job.Modifie);
     QVERIFY(!QFileInfo::exists(job.NomFichier));
+}
+
+void TstJobFileSave::backupWithAndWithoutLinks_data()
+{
+    QTest::addColumn<int>("linkError");
+    QTest::newRow("linked") << 0;
+    QTest::newRow("filesystem without links") << EPERM;
+    QTest::newRow("backups on another filesystem") << EXDEV;
+}
+
+void TstJobFileSave::backupWithAndWithoutLinks()
+{
+    QFETCH(int, linkError);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QByteArray original = encode(richJob(), 48271);
+    writeFile(path, original);
+    const ino_t originalInode = inode(path);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    auto edit = [&job](const QString& number) {
+        job.Cartouche.NumDossier = number;
+        job.Modifie = true;
+    };
+    edit(QStringLiteral("v2"));
+    const QByteArray second = job.SaveToBytes();
+    edit(QStringLiteral("v3"));
+    const QByteArray third = job.SaveToBytes();
+
+    const QString error = inChild(
+        [&] {
+            edit(QStringLiteral("v2"));
+            job.SaveToFile();
+            edit(QStringLiteral("v3"));
+            job.SaveToFile();
+        },
+        linkError);
+    if (error == QLatin1String(kCannotRefuseLinks))
+        QSKIP(kCannotRefuseLinks);
+    QCOMPARE(error, QString());
+    QCOMPARE(testsupport::readBytes(path), third);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BAK")), second);
+    // Linked, the first backup is the opened file itself: nothing was copied.
+    QCOMPARE(inode(backups() + QStringLiteral("Chantier.BK1")) == originalInode, linkError == 0);
+    QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("Chantier.BAK"), QStringLiteral("Chantier.BK1")}));
+    QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Chantier.KLD")});
+}
+
+void TstJobFileSave::failedSaveKeepsTheBackups_data()
+{
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<bool>("backupFails");
+    // The limit stops the copy of the backup when links are refused, else the job file's write.
+    QTest::newRow("backup copy cut short") << EXDEV << true;
+    QTest::newRow("backup linked, file write cut short") << 0 << false;
+}
+
+void TstJobFileSave::failedSaveKeepsTheBackups()
+{
+    QFETCH(int, linkError);
+    QFETCH(bool, backupFails);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QString bak = backups() + QStringLiteral("Chantier.BAK");
+    const QString bk1 = backups() + QStringLiteral("Chantier.BK1");
+    const QByteArray original = encode(richJob(), 48271);
+    const QByteArray older = encode(zeroJob(), 48271);
+    QVERIFY(original.size() > 1000 && older.size() < 1000);
+    writeFile(path, original);
+    QVERIFY(QDir().mkpath(backups()));
+    writeFile(bak, older);
+    writeFile(bk1, older);
+    TRapportPenetro job(m_settings);
+    QVERIFY(job.LoadFromFile(path));
+    job.PremiereSauvegarde = false;
+    job.Cartouche.NumDossier = QStringLiteral("v2");
+
+    const QString error = inChild([&] { job.SaveToFile(); }, linkError, 1000);
+    if (error == QLatin1String(kCannotRefuseLinks))
+        QSKIP(kCannotRefuseLinks);
+    QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + (backupFails ? bak : path));
+    QCOMPARE(testsupport::readBytes(path), original);
+    // A backup is always a whole earlier version: the older one, or the file as it was.
+    QCOMPARE(testsupport::readBytes(bak), backupFails ? older : original);
+    QCOMPARE(testsupport::readBytes(bk1), older);
+    QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("Chantier.BAK"), QStringLiteral("Chantier.BK1")}));
+    QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Chantier.KLD")});
+}
+
+void TstJobFileSave::killedAtAnyMoment_data()
+{
+    QTest::addColumn<int>("linkError");
+    QTest::newRow("linked backup") << 0;
+    QTest::newRow("copied backup") << EXDEV;
+}
+
+void TstJobFileSave::killedAtAnyMoment()
+{
+    // The save runs in a child stopped at each system call in turn and killed at the n-th, for
+    // every n until one run completes: whatever the moment, the job file is the old or the new
+    // one whole, and every backup a whole earlier version.
+    QFETCH(int, linkError);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QString bak = backups() + QStringLiteral("Chantier.BAK");
+    const QByteArray older = encode(jobWithTests(1, QStringLiteral("O")), 48271);
+    const QByteArray old = encode(jobWithTests(2, QStringLiteral("A")), 48271);
+    TRapportPenetro job(m_settings);
+    fromJson(jobWithTests(3, QStringLiteral("N")), job);
+    job.NomFichier = path;
+    job.PremiereSauvegarde = false;
+    job.Modifie = true;
+    const QByteArray fresh = job.SaveToBytes();
+
+    bool completed = false;
+    int stop = 1;
+    for (; !completed; ++stop) {
+        // New files each round: a linked backup shares the job file's inode.
+        QVERIFY(QDir(reports()).removeRecursively());
+        QVERIFY(QDir().mkpath(backups()));
+        writeFile(path, old);
+        writeFile(bak, older);
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (linkError != 0 && !refuseLinks(linkError))
+                ::_exit(2);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(4);
+            ::raise(SIGSTOP);
+            try {
+                job.SaveToFile();
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            QSKIP(kCannotRefuseLinks);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            QSKIP("this system does not let a test trace its children");
+        QVERIFY(WIFSTOPPED(status));
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        int calls = 0;
+        int pending = 0;
+        for (;;) {
+            ::ptrace(PTRACE_SYSCALL, pid, nullptr, pending);
+            pending = 0;
+            ::waitpid(pid, &status, 0);
+            if (!WIFSTOPPED(status))
+                break;
+            if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+                pending = WSTOPSIG(status);
+            } else if (++calls == stop) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+        }
+        completed = WIFEXITED(status);
+        if (completed)
+            QCOMPARE(WEXITSTATUS(status), 0);
+
+        const QByteArray file = testsupport::readBytes(path);
+        if (file != old && file != fresh)
+            QFAIL(qPrintable(QStringLiteral("killed at call %1: the job file is damaged").arg(stop)));
+        if (testsupport::readBytes(bak) != older && testsupport::readBytes(bak) != old)
+            QFAIL(qPrintable(QStringLiteral("killed at call %1: the backup is damaged").arg(stop)));
+        // A link left under its temporary name is a whole version too.
+        for (const QString& name : QDir(backups()).entryList(QDir::Files | QDir::Hidden)) {
+            const QByteArray kept = testsupport::readBytes(backups() + name);
+            if (kept != older && kept != old)
+                QFAIL(qPrintable(QStringLiteral("killed at call %1: %2 is damaged").arg(stop).arg(name)));
+        }
+        if (completed) {
+            QCOMPARE(file, fresh);
+            QCOMPARE(testsupport::readBytes(bak), old);
+        }
+    }
+    QVERIFY(stop > 10);
 }
 
 void TstJobFileSave::recovery_data()
