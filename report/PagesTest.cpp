@@ -231,7 +231,10 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             Rectangle(X(1000), y1 + i * s, X(400) + w, y1 + (i + 1) * s);
             SetBrushStyle(1);
             TextOut(X(1010), y1 + i * s, bands[i].label);
-            TextOut(valueX, y1 + i * s, resultItem(bands[i].code).toLower());
+            // Kept inside its band where the device draws the type wider.
+            TextOut(valueX, y1 + i * s,
+                    fitLine(*this, resultItem(bands[i].code).toLower(), X(400) + w - ToDeviceW(10) - valueX, 43));
+            SetFontHeight(ToFontHeight(43));
         }
     }
 
