@@ -89,7 +89,7 @@ bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
     for (QDialogButtonBox* buttons : dlg.findChildren<QDialogButtonBox*>())
         for (QAbstractButton* b : buttons->buttons())
             if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                b->setText(QStringLiteral("&Valider"));
+                b->setText(QStringLiteral("&Valider l'imprimante"));
     const bool ok = dlg.exec() == QDialog::Accepted;
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);

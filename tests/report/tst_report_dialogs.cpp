@@ -123,7 +123,7 @@ private slots:
                 d->reject();
         };
         QVERIFY(!RunPrinterSetup(printer, nullptr));
-        QCOMPARE(accept, QStringList{"&Valider"});
+        QCOMPARE(accept, QStringList{"&Valider l'imprimante"});
     }
 
     void fitWideAreaAndNothing()
