@@ -342,12 +342,12 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
         // of it, or at most maxLines when a count is given. Returns the lines it takes.
         auto block = [&](int at, int step, const QString& value, int x1, int x2, int maxLines = 0) {
             const int lineHeight = TextHeight(ag);
-            int lines = std::max(1, DrawTextRect(Canvas, RectLTRB(X(x1), at, X(x2), at), value, true,
-                                                 false, false, true));
+            const int room = at + (maxLines > 0 ? maxLines : 100000) * lineHeight;
+            int lines = std::max(1, draw ? TextInRect(X(x1), at, X(x2), room, value)
+                                         : DrawTextRect(Canvas, RectLTRB(X(x1), at, X(x2), at), value, true,
+                                                        false, false, true));
             if (maxLines > 0)
                 lines = std::min(lines, maxLines);
-            if (draw)
-                TextInRect(X(x1), at, X(x2), at + lines * lineHeight, value);
             end = std::max(end, at + (lines - 1) * step + lineHeight);
             return lines;
         };
