@@ -188,6 +188,8 @@ void TConfigurationDlg::buildForm()
     adresseForm->addRow(QStringLiteral("Entête 3 :"), EditCartouche3);
     adresseForm->addRow(QStringLiteral("Bas de page 1 :"), EditPages1);
     adresseForm->addRow(QStringLiteral("Bas de page 2 :"), EditPages2);
+    EditEtalonnePar = lineEdit("EditEtalonnePar");
+    adresseForm->addRow(QStringLiteral("Matériel étalonné par :"), EditEtalonnePar);
     auto* signataires = new QGroupBox(QStringLiteral("Signataires"));
     auto* signForm = new QFormLayout(signataires);
     EditEtabli = lineEdit("EditEtabli");
@@ -361,6 +363,7 @@ void TConfigurationDlg::FormShow()
     EditCartouche3->setText(s.Cartouche3);
     EditPages1->setText(s.Pages1);
     EditPages2->setText(s.Pages2);
+    EditEtalonnePar->setText(s.EtalonnePar);
     EditEtabli->setText(s.NomEtabli);
     EditVerifie->setText(s.NomVerifie);
     EditApprouve->setText(s.NomApprouve);
@@ -575,6 +578,7 @@ void TConfigurationDlg::SaveSettings()
     s.Cartouche3 = EditCartouche3->text();
     s.Pages1 = EditPages1->text();
     s.Pages2 = EditPages2->text();
+    s.EtalonnePar = EditEtalonnePar->text();
     s.TaillePolices = std::uint8_t(SpinPolice->value());
     s.PremierePage = SpinPremPage->value();
     s.Marge = std::uint16_t(SpinMargeG->value());

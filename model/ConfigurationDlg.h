@@ -69,6 +69,7 @@ public:
     QLineEdit* EditCartouche3 = nullptr;
     QLineEdit* EditPages1 = nullptr;
     QLineEdit* EditPages2 = nullptr;
+    QLineEdit* EditEtalonnePar = nullptr;   // the calibrating laboratory of the penetrogram pages
     QLineEdit* EditEtabli = nullptr;
     QLineEdit* EditVerifie = nullptr;
     QLineEdit* EditApprouve = nullptr;

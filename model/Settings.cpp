@@ -71,6 +71,7 @@ Settings::Settings()
       Cartouche3(QStringLiteral("<Téléphone et fax de la société>")),
       Pages1(QStringLiteral("<Nom de la Société>")),
       Pages2(QStringLiteral("<Adresse de la société>")),
+      EtalonnePar(QStringLiteral("<Laboratoire d'étalonnage et numéro d'accréditation>")),
       MentionsCofrac(DefaultMentionsCofrac()),
       LogoCofrac(DefaultLogoCofrac())
 {
@@ -196,6 +197,7 @@ void Settings::FormCreate()
     Cartouche3 = ini.readString(kImpression, QStringLiteral("Cartouche3"), defaults.Cartouche3);
     Pages1 = ini.readString(kImpression, QStringLiteral("Pages1"), defaults.Pages1);
     Pages2 = ini.readString(kImpression, QStringLiteral("Pages2"), defaults.Pages2);
+    EtalonnePar = ini.readString(kImpression, QStringLiteral("EtalonnePar"), defaults.EtalonnePar);
     TaillePolices = std::uint8_t(readInRange(ini, kImpression, QStringLiteral("TaillePolices"), 100, 10, 100));
     PremierePage = readInRange(ini, kImpression, QStringLiteral("PremierePage"), 1, 1, 10000);
     for (int i = 0; i < 6; ++i)
@@ -275,6 +277,7 @@ void Settings::SaveSettings() const
     str(kImpression, QStringLiteral("Cartouche3"), Cartouche3);
     str(kImpression, QStringLiteral("Pages1"), Pages1);
     str(kImpression, QStringLiteral("Pages2"), Pages2);
+    str(kImpression, QStringLiteral("EtalonnePar"), EtalonnePar);
     for (int i = 0; i < 6; ++i)
         flag(kMiseEnPage, QLatin1String(kMiseEnPageKeys[i]), MiseEnPage[i]);
     num(kMiseEnPage, QStringLiteral("Nombre signatures"), NombreSignatures);

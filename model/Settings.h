@@ -56,6 +56,9 @@ public:
     QString Cartouche3;                   // "<Téléphone et fax de la société>"
     QString Pages1;                       // "<Nom de la Société>"
     QString Pages2;                       // "<Adresse de la société>"
+    // The calibrating laboratory printed after "Matériel étalonné par : " on every penetrogram
+    // page: "<Laboratoire d'étalonnage et numéro d'accréditation>"
+    QString EtalonnePar;
     std::uint8_t TaillePolices = 100;     // percent applied to report fonts
     std::int32_t PremierePage = 1;
     std::array<bool, 6> MiseEnPage{{true, true, true, true, true, true}};   // see MiseEnPageIndex

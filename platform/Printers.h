@@ -1,5 +1,5 @@
 #pragma once
-// The installed printers: CUPS's queues, then the built-in "PDF file" printer, so a machine
+// The installed printers: CUPS's queues, then the built-in "Fichier PDF" printer, so a machine
 // without CUPS still has one printer.
 #include <QString>
 #include <QStringList>
@@ -8,7 +8,8 @@ class QPrinter;
 
 namespace plat {
 
-inline constexpr const char* PdfFilePrinterName = "PDF file";
+// The name the user sees.
+inline constexpr const char* PdfFilePrinterName = "Fichier PDF";
 
 QStringList installedPrinters();
 // True when installedPrinters() is not empty. The built-in printer alone answers it, so CUPS is
@@ -16,11 +17,11 @@ QStringList installedPrinters();
 bool anyPrinterInstalled();
 // The name the printer list shows for a printer object.
 QString printerDisplayName(const QPrinter& printer);
-// Points the printer at one of installedPrinters(); false for an unknown name. "PDF file"
+// Points the printer at one of installedPrinters(); false for an unknown name. "Fichier PDF"
 // switches to PDF output (the output file is set by the caller).
 bool selectPrinter(QPrinter& printer, const QString& name);
 
-// The built-in "PDF file" printer writes to a file the user chooses at each print (a save
+// The built-in "Fichier PDF" printer writes to a file the user chooses at each print (a save
 // dialog through the dialog provider). True when the printer can start: another printer, or a
 // file chosen; false when the user cancelled.
 bool askPrinterOutputFile(QPrinter& printer);

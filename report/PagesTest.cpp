@@ -63,6 +63,25 @@ QString titleText(const TTestPenetro& test)
     return QStringLiteral("  PENETROGRAMME ") + test.NumEssai + QStringLiteral("  ");
 }
 
+// A text kept to one line of the given width, in the engine's current face and style at report
+// height h: too wide, it is set smaller, down to three quarters of h; still too wide, it is cut
+// with "…" so that the reader sees it goes on. The engine keeps the font found; the caller sets
+// h back.
+QString fitLine(TSuperPrint& e, const QString& text, int width, int h)
+{
+    for (int height = h; e.TextWidth(text) > width && height > h * 3 / 4;)
+        e.SetFontHeight(e.ToFontHeight(--height));
+    if (e.TextWidth(text) <= width)
+        return text;
+    const QString more = QStringLiteral("…");
+    QString cut = text;
+    while (!cut.isEmpty() && e.TextWidth(cut + more) > width)
+        cut.chop(1);
+    while (cut.endsWith(u' '))
+        cut.chop(1);
+    return cut + more;
+}
+
 QString torqueText(const QString& line)
 {
     QString text = line;
@@ -115,8 +134,11 @@ void TSuperPrint::DrawTestHeader(std::uint16_t index, std::uint16_t)
 
     // The texts on the right block's lines stop short of it instead of running under it.
     const int lineHeight = TextHeight(QStringLiteral("Ag"));
+    // A long one is set smaller to keep it whole on its line.
     auto headerText = [&](int y, int right, const QString& text) {
-        DrawTextRect(Canvas, RectLTRB(X(430), Y(y), right, Y(y) + lineHeight), text, false, false, false, false);
+        DrawTextRect(Canvas, RectLTRB(X(430), Y(y), right, Y(y) + lineHeight), fitLine(*this, text, right - X(430), 38),
+                     false, false, false, false);
+        SetFontHeight(ToFontHeight(38));
     };
     headerText(20, left - ToDeviceW(20), c.Commune);
     headerText(60, X(1890), test.Adresse);
@@ -209,7 +231,10 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
             Rectangle(X(1000), y1 + i * s, X(400) + w, y1 + (i + 1) * s);
             SetBrushStyle(1);
             TextOut(X(1010), y1 + i * s, bands[i].label);
-            TextOut(valueX, y1 + i * s, resultItem(bands[i].code).toLower());
+            // Kept inside its band where the device draws the type wider.
+            TextOut(valueX, y1 + i * s,
+                    fitLine(*this, resultItem(bands[i].code).toLower(), X(400) + w - ToDeviceW(10) - valueX, 43));
+            SetFontHeight(ToFontHeight(43));
         }
     }
 
@@ -263,8 +288,10 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
     UseFont(Times, 37, 0, Black);
     SetTextAlign(0, 0);
     const int s = TextHeight(QStringLiteral("Ag")) + H(5);
-    TextInRect(X(0), Y(2610), X(1900), Y(2610) + s,
-               QStringLiteral("Matériel étalonné par : ") + CalibrationStatement);
+    // The statement keeps to its one line under the frame: a long one is set smaller.
+    TextOut(X(0), Y(2610),
+            fitLine(*this, QStringLiteral("Matériel étalonné par : ") + CalibrationStatement, X(1900) - X(0), 37));
+    SetFontHeight(ToFontHeight(37));
     QStringList foot;
     if (fonctionB)
         foot << QStringLiteral("Masse d'une tige : ") + test.MasseTige + QStringLiteral(" kg")
@@ -296,132 +323,185 @@ void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
     }
     const int lowerLimit = y;
 
-    // 7. Left column, head, written downwards.
-    // The head stops at the foot's top: what does not fit above it (many zones or torques) is
-    // left out instead of being written over the foot and the footer.
-    y = Y(210);
-    auto room = [&](int lines) { return std::clamp((lowerLimit - y) / std::max(s, 1), 0, lines); };
-    auto text = [&](int lines, const QString& value) {
-        if (room(lines) > 0)
-            y += ColumnText(y, s, room(lines), value) * s;
-    };
-    auto rule = [&](int at) {
-        if (at + H(10) + s <= lowerLimit)
-            Line(X(0), at, X(700), at);
-    };
-    auto separator = [&] {
-        y += H(10);
-        rule(y);
-        y += H(10);
-    };
-    auto heading = [&](int lines, const QString& value) {
-        SetFontStyle(fsUnderline);
-        text(lines, value);
-        SetFontStyle(0);
-    };
-    text(2, QStringLiteral("Adresse : ") + test.Adresse);
-    text(1, QStringLiteral("Date : ") + testDate(test.DateEssai));
-    text(2, QStringLiteral("Type d'ouvrage : ") + test.TypeOuvrage);
-    if (fonctionB)
-        text(3, QStringLiteral("Origine de la classification : ") + test.OriginesClassif);
-    if (!test.LocalisRegard && !test.LocalisAutre.isEmpty())
-        text(3, QStringLiteral("Localisation : ") + test.LocalisAutre);
-    if (test.Latitude == 0 && test.Longitude == 0)
-        text(3, QStringLiteral("Coord. GPS du point : Non déterminées"));
-    else
-        text(3, QStringLiteral("Coord. GPS du point : ") + formatNumber(QStringLiteral("0.00000000"), test.Latitude)
-                    + QStringLiteral(" / ") + formatNumber(QStringLiteral("0.00000000"), test.Longitude));
+    // 7 to 13. Left column, head, written downwards from y = 210 to the foot. Every value is
+    // printed: a head that would run into the foot is set smaller, the zone table (the part
+    // that grows) first, then the other items.
+    const int top = Y(210);
+    const QString ag = QStringLiteral("Ag");
+    // One pass lays the head out with a style; it draws only when asked, and returns where its
+    // last text ends.
+    auto head = [&](const ColumnStyle& st, bool draw) -> int {
+        int y = top;
+        int end = top;
+        UseFont(Times, st.zoneFont, 0, Black);
+        const int zs = TextHeight(ag) + H(5);
+        UseFont(Times, st.textFont, 0, Black);
+        SetTextAlign(0, 0);
+        const int ts = TextHeight(ag) + H(st.textGap);
+        // A text word-wrapped from x1 to x2 at the position, in lines of the given step: all
+        // of it, or at most maxLines when a count is given. Returns the lines it takes.
+        auto block = [&](int at, int step, const QString& value, int x1, int x2, int maxLines = 0) {
+            const int lineHeight = TextHeight(ag);
+            const int room = at + (maxLines > 0 ? maxLines : 100000) * lineHeight;
+            int lines = std::max(1, draw ? TextInRect(X(x1), at, X(x2), room, value)
+                                         : DrawTextRect(Canvas, RectLTRB(X(x1), at, X(x2), at), value, true,
+                                                        false, false, true));
+            if (maxLines > 0)
+                lines = std::min(lines, maxLines);
+            end = std::max(end, at + (lines - 1) * step + lineHeight);
+            return lines;
+        };
+        auto text = [&](const QString& value, int maxLines = 0) {
+            y += block(y, ts, value, 10, 690, maxLines) * ts;
+        };
+        auto heading = [&](const QString& value) {
+            SetFontStyle(fsUnderline);
+            text(value);
+            SetFontStyle(0);
+        };
+        auto rule = [&] {
+            if (draw)
+                Line(X(0), y, X(700), y);
+        };
+        auto separator = [&] {
+            y += H(st.ruleSpace);
+            rule();
+            y += H(st.ruleSpace);
+        };
 
-    // 8. The function used.
-    separator();
-    heading(1, QStringLiteral("Fonction utilisée :"));
-    if (test.FonctionB == 1)
-        text(2, QStringLiteral("Fonction B - conforme à la norme NF P94-063"));
-    if (test.FonctionG == 1)
-        text(2, QStringLiteral("Fonction G - conforme à la norme NF EN ISO 22476-2"));
-    y += H(10);
+        // 7. Identification, each text in the lines it is given.
+        text(QStringLiteral("Adresse : ") + test.Adresse, 2);
+        text(QStringLiteral("Date : ") + testDate(test.DateEssai), 1);
+        text(QStringLiteral("Type d'ouvrage : ") + test.TypeOuvrage, 2);
+        if (fonctionB)
+            text(QStringLiteral("Origine de la classification : ") + test.OriginesClassif, 3);
+        if (!test.LocalisRegard && !test.LocalisAutre.isEmpty())
+            text(QStringLiteral("Localisation : ") + test.LocalisAutre, 3);
+        if (test.Latitude == 0 && test.Longitude == 0)
+            text(QStringLiteral("Coord. GPS du point : Non déterminées"), 3);
+        else
+            text(QStringLiteral("Coord. GPS du point : ") + formatNumber(QStringLiteral("0.00000000"), test.Latitude)
+                     + QStringLiteral(" / ") + formatNumber(QStringLiteral("0.00000000"), test.Longitude),
+                 3);
 
-    // 9. Homogeneous zones (function B), at least 15 lines.
-    if (fonctionB) {
-        const int start = y;
-        if (test.Zones.count() == 0) {
-            rule(y);
-            y += H(10);
-            heading(2, QStringLiteral("Objectifs de densification et classification des matériaux :"));
-            text(1, QStringLiteral("NON DEFINIS"));
-        } else if (room(3) == 3) {
-            y += s;
-            const int gridTop = y - H(3);
-            SetBrushColor(LightGrey);
-            SetBrushStyle(0);
-            Rectangle(X(0), gridTop, X(700) + 1, gridTop + 2 * s);
-            SetBrushStyle(1);
-            SetTextAlign(2, 0);
-            TextOut(X(80), y, QStringLiteral("Profondeur"));
-            TextOut(X(190), y, QStringLiteral("Obj"));
-            TextOut(X(280), y, QStringLiteral("Classe"));
-            TextOut(X(520), y, QStringLiteral("Matériau"));
-            y += s;
-            TextOut(X(80), y, QStringLiteral("couche (m)"));
-            y += s;
-            double previous = 0;
-            for (int i = 0; i < test.Zones.count() && room(1) > 0; ++i) {
-                QString objective, depthText, material, soilClass, key;
-                SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
-                const double depth = StrToFloatDot(depthText);
-                SetTextAlign(2, 0);
-                TextOut(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
-                                      + formatNumber(QStringLiteral("0.00"), depth));
-                TextOut(X(190), y, objective);
-                TextOut(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())));
-                SetTextAlign(0, 0);
-                y += ColumnText(y, s, room(5), material, 350, 695) * s;
-                Line(X(0), y - H(3), X(700), y - H(3));
-                previous = depth;
-            }
-            for (int x : {160, 220, 340})
-                Line(X(x), gridTop, X(x), y - H(3));
-        }
-        y = std::max(y, start + 15 * s);
-        y += H(10);
-    }
-
-    // 10. Depths and blow count.
-    rule(y);
-    y += H(10);
-    text(2, QStringLiteral("Profondeur visée : ") + FormatThousandths(test.ProfVisee) + QStringLiteral(" m"));
-    text(2, QStringLiteral("Profondeur atteinte : ") + FormatThousandths(test.ProfAtteinte) + QStringLiteral(" m"));
-    text(2, QStringLiteral("Nombre de coups : ") + test.NbrCoups);
-    separator();
-
-    // 11. Torques in two columns.
-    heading(2, fonctionB ? QStringLiteral("Couples de frottement (Max=32,8 N.m) :")
-                         : QStringLiteral("Couples de frottement :"));
-    const int n = test.Couples.count();
-    if (n == 0) {
-        text(2, QStringLiteral("Non mesurés"));
-    } else {
-        const int rows = (n + 1) / 2;
-        for (int k = 0; k < rows && room(1) > 0; ++k) {
-            ColumnText(y, s, 1, torqueText(test.Couples[k]), 10, 330);
-            if (rows + k < n)
-                ColumnText(y, s, 1, torqueText(test.Couples[rows + k]), 350, 690);
-            y += s;
-        }
-    }
-    separator();
-
-    // 12. Accreditation.
-    if (!test.Accreditation.isEmpty()) {
-        heading(2, QStringLiteral("Accréditation :"));
-        text(5, commaTextLines(test.Accreditation));
+        // 8. The function used.
         separator();
-    }
+        heading(QStringLiteral("Fonction utilisée :"));
+        if (test.FonctionB == 1)
+            text(QStringLiteral("Fonction B - conforme à la norme NF P94-063"));
+        if (test.FonctionG == 1)
+            text(QStringLiteral("Fonction G - conforme à la norme NF EN ISO 22476-2"));
+        y += H(st.ruleSpace);
 
-    // 13. Observations, down to the foot part.
-    heading(2, QStringLiteral("Observations :"));
-    if (!test.Observations.isEmpty() && y + TextHeight(QStringLiteral("Ag")) <= lowerLimit)
-        TextInRect(X(10), y, X(690), WholeLines(y, lowerLimit), commaTextLines(test.Observations));
+        // 9. Homogeneous zones (function B), at least 15 of the table's lines.
+        if (fonctionB) {
+            const int start = y;
+            UseFont(Times, st.zoneFont, 0, Black);
+            if (test.Zones.count() == 0) {
+                rule();
+                y += H(st.ruleSpace);
+                SetFontStyle(fsUnderline);
+                y += block(y, zs, QStringLiteral("Objectifs de densification et classification des matériaux :"),
+                           10, 690) * zs;
+                SetFontStyle(0);
+                y += block(y, zs, QStringLiteral("NON DEFINIS"), 10, 690) * zs;
+            } else {
+                y += zs;
+                const int gridTop = y - H(3);
+                if (draw) {
+                    SetBrushColor(LightGrey);
+                    SetBrushStyle(0);
+                    Rectangle(X(0), gridTop, X(700) + 1, gridTop + 2 * zs);
+                    SetBrushStyle(1);
+                    SetTextAlign(2, 0);
+                    TextOut(X(80), y, QStringLiteral("Profondeur"));
+                    TextOut(X(190), y, QStringLiteral("Obj"));
+                    TextOut(X(280), y, QStringLiteral("Classe"));
+                    TextOut(X(520), y, QStringLiteral("Matériau"));
+                    TextOut(X(80), y + zs, QStringLiteral("couche (m)"));
+                    SetTextAlign(0, 0);
+                }
+                y += 2 * zs;
+                end = std::max(end, y);
+                double previous = 0;
+                for (int i = 0; i < test.Zones.count(); ++i) {
+                    QString objective, depthText, material, soilClass, key;
+                    SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
+                    const double depth = StrToFloatDot(depthText);
+                    if (draw) {
+                        SetTextAlign(2, 0);
+                        TextOut(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
+                                              + formatNumber(QStringLiteral("0.00"), depth));
+                        TextOut(X(190), y, objective);
+                        TextOut(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())));
+                        SetTextAlign(0, 0);
+                    }
+                    // The whole material, however many lines it takes.
+                    y += block(y, zs, material, 350, 695) * zs;
+                    if (draw)
+                        Line(X(0), y - H(3), X(700), y - H(3));
+                    previous = depth;
+                }
+                if (draw)
+                    for (int x : {160, 220, 340})
+                        Line(X(x), gridTop, X(x), y - H(3));
+            }
+            y = std::max(y, start + 15 * zs);
+            y += H(st.ruleSpace);
+            UseFont(Times, st.textFont, 0, Black);
+        }
+
+        // 10. Depths and blow count.
+        rule();
+        y += H(st.ruleSpace);
+        text(QStringLiteral("Profondeur visée : ") + FormatThousandths(test.ProfVisee) + QStringLiteral(" m"));
+        text(QStringLiteral("Profondeur atteinte : ") + FormatThousandths(test.ProfAtteinte) + QStringLiteral(" m"));
+        text(QStringLiteral("Nombre de coups : ") + test.NbrCoups);
+        separator();
+
+        // 11. Torques in two columns; a row is as high as the longer of its two readings.
+        heading(fonctionB ? QStringLiteral("Couples de frottement (Max=32,8 N.m) :")
+                          : QStringLiteral("Couples de frottement :"));
+        const int n = test.Couples.count();
+        if (n == 0) {
+            text(QStringLiteral("Non mesurés"));
+        } else {
+            const int rows = (n + 1) / 2;
+            for (int k = 0; k < rows; ++k) {
+                int lines = block(y, ts, torqueText(test.Couples[k]), 10, 330);
+                if (rows + k < n)
+                    lines = std::max(lines, block(y, ts, torqueText(test.Couples[rows + k]), 350, 690));
+                y += lines * ts;
+            }
+        }
+        separator();
+
+        // 12. Accreditation, all its lines.
+        if (!test.Accreditation.isEmpty()) {
+            heading(QStringLiteral("Accréditation :"));
+            text(commaTextLines(test.Accreditation));
+            separator();
+        }
+
+        // 13. Observations, all of them, above the foot part.
+        heading(QStringLiteral("Observations :"));
+        if (!test.Observations.isEmpty())
+            block(y, ts, commaTextLines(test.Observations), 10, 690);
+        SetFontStyle(0);
+        return end;
+    };
+    const ColumnFit fit = fitColumn([&](const ColumnStyle& st) { return head(st, false); }, top, lowerLimit);
+    QPainter* const p = fit.scale < 1 ? canvas() : nullptr;
+    if (p) {
+        // Beyond what any real test holds: drawn smaller still rather than losing a value.
+        p->save();
+        p->translate(X(0), top);
+        p->scale(fit.scale, fit.scale);
+        p->translate(-X(0), -top);
+    }
+    head(fit.style, true);
+    if (p)
+        p->restore();
 
     // 14. The photo; one that does not decode leaves its box empty.
     if (!photoBox.isNull())

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,6 +85,11 @@ bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    // Qt's dialog confirms with "Imprimer", but here it only chooses and sets up the printer.
+    for (QDialogButtonBox* buttons : dlg.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                b->setText(QStringLiteral("&Valider l'imprimante"));
     const bool ok = dlg.exec() == QDialog::Accepted;
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);

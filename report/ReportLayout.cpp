@@ -117,4 +117,40 @@ QString joinTestDates(const QStringList& dates)
     return distinct.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
 }
 
+const QVector<ColumnStyle>& columnStyles()
+{
+    static const QVector<ColumnStyle> styles = [] {
+        QVector<ColumnStyle> list;
+        ColumnStyle st;
+        list.append(st);
+        for (int font : {35, 33, 31, 29, ColumnFontFloor}) {
+            st.zoneFont = font;
+            list.append(st);
+        }
+        st.textGap = 0;
+        st.ruleSpace = 5;
+        list.append(st);
+        for (int font : {35, 33, 31, 29, ColumnFontFloor}) {
+            st.textFont = font;
+            list.append(st);
+        }
+        return list;
+    }();
+    return styles;
+}
+
+ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit)
+{
+    const QVector<ColumnStyle>& styles = columnStyles();
+    int end = top;
+    for (const ColumnStyle& st : styles) {
+        end = bottom(st);
+        if (end <= limit)
+            return {st, 1.0};
+    }
+    const double scale = end > top ? double(std::max(0, limit - top)) / (end - top) : 1.0;
+    return {styles.last(), std::min(1.0, scale)};
+}
+
 } // namespace report
+

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 
 class TTestPenetro;
 
@@ -70,5 +71,33 @@ Verdict summaryVerdict(const TTestPenetro& test);
 
 // Distinct date texts joined with ", ", the last two with " et ".
 QString joinTestDates(const QStringList& dates);
+
+// How the head of a penetrogram page's left column is set: font heights in report units
+// (before the font percentage), gaps and spaces in tenths of a millimetre.
+struct ColumnStyle {
+    int zoneFont = 37;    // the zone table, the part that grows with the job
+    int textFont = 37;    // every other item of the head
+    int textGap = 5;      // added to the text height to make their line step
+    int ruleSpace = 10;   // above and below each separator line
+    friend bool operator==(const ColumnStyle&, const ColumnStyle&) = default;
+};
+
+// The smallest font a crowded column is set in: three quarters of the normal height, which
+// stays at 6 points or more on every target (8 pixels on the PDF's 96 dpi grid).
+constexpr int ColumnFontFloor = 28;
+
+// The styles a column tries in turn, the normal one first: the zone table shrinks step by step
+// to the floor (its line step with it), then the other items' steps close up, then their font
+// shrinks to the floor too.
+const QVector<ColumnStyle>& columnStyles();
+
+struct ColumnFit {
+    ColumnStyle style;
+    double scale = 1;     // below 1 only when even the last style runs past the limit
+};
+// bottom tells where the head ends with a style (device units, y growing downward). The first
+// style that ends at limit or above is taken. When none does, the last one, drawn scaled down
+// about the head's top so that it ends at limit: every value is printed, however crowded.
+ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit);
 
 } // namespace report

@@ -46,11 +46,7 @@ void TSuperPrint::BuildPages()
     PageCount = 0;
     m_pictures.clear();
     m_pictureCacheBytes = 0;
-    const QString calibration = QStringLiteral("<Laboratoire d'étalonnage et numéro d'accréditation>");
-    CalibrationStatement = CheminConfigIni.isEmpty()
-                               ? calibration
-                               : ConfigurationDlg().ReadIniString(QStringLiteral("Impression"),
-                                                                  QStringLiteral("EtalonnePar"), calibration);
+    CalibrationStatement = ConfigurationDlg().EtalonnePar;
     if (!Document)
         return;
     TRapportPenetro& job = *Document;

@@ -145,7 +145,7 @@ public:
     void DrawPenetrogramPage(std::uint16_t test, std::uint16_t page);
     void DrawMeasuresPage(std::uint16_t test, std::uint16_t firstTablePage, std::uint16_t page);
     // The calibrating laboratory printed after "Matériel étalonné par : " (a report setting);
-    // read from the settings file when the pages are built.
+    // taken from the settings when the pages are built.
     QString CalibrationStatement;
 
     // --- Runs --------------------------------------------------------------------------

@@ -19,6 +19,10 @@ constexpr double LeftMargin = 5;    // besides the border
 constexpr double TickLength = 4;
 constexpr double MinorTickLength = 2;
 constexpr double LabelGap = 2;
+// Between an axis title and its labels: the title's round brackets reach down into the room
+// below its baseline, which faces the labels.
+constexpr double TitleGap = 5;
+constexpr double LabelPad = 2;      // a label's box is its text plus this
 constexpr double LabelInset = 3;    // between a point label and the plot frame
 constexpr int MaxLabels = 5000;
 
@@ -83,10 +87,19 @@ QString formatLabel(const Axis& a, double v)
 {
     // The locale the program's other numbers use, so a chart and the counters beside it agree.
     const QChar dec = a.decimalSeparator.isNull() ? plat::DecimalSeparator() : a.decimalSeparator;
-    const QChar thou = a.thousandSeparator.isNull() ? plat::ThousandSeparator() : a.thousandSeparator;
+    QChar thou = a.thousandSeparator;
+    QString pattern = a.labelFormat;
+    if (thou.isNull()) {
+        // Thousands grouped by a space, as French writes 1 000. A comma or a point between the
+        // thousands would read as a decimal mark to the program's readers ("1,000" for a
+        // thousand): with such a locale the labels are not grouped.
+        thou = plat::ThousandSeparator();
+        if (thou != u' ' && thou != QChar(0x00A0) && thou != QChar(0x202F))
+            pattern.remove(u',');
+    }
     if (std::abs(v) < 1e-12)
         v = 0;   // no "-0"
-    return plat::FormatFloat(a.labelFormat, v, dec, thou);
+    return plat::FormatFloat(pattern, v, dec, thou);
 }
 
 double niceStep(double range, int wanted)
@@ -281,7 +294,7 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
     }
     if (!model.xAxis.title.isEmpty()) {
         L.xTitleTop = top;
-        top += fm.height() + LabelGap;
+        top += fm.height() + TitleGap;
     }
     L.xLabelsTop = top;
     top += fm.height() + LabelGap + TickLength;
@@ -304,9 +317,9 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
     double right = W - Border;
     if (!model.yAxis.title.isEmpty()) {
         L.yTitleLeft = right - fm.height();
-        right = L.yTitleLeft - LabelGap;
+        right = L.yTitleLeft - TitleGap;
     }
-    right -= yLabelWidth + LabelGap + TickLength;
+    right -= yLabelWidth + LabelPad + LabelGap + TickLength;
     L.yLabelsLeft = right + TickLength + LabelGap;
 
     double widestX = 0;
@@ -339,6 +352,41 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
 double keepInside(double centre, double w, double lo, double hi)
 {
     return std::max(lo, std::min(centre - w / 2, hi - w));
+}
+
+// The box of an axis label, centred on its tick (top axis) or beside it (right axis).
+QRectF labelBox(const Layout& L, bool vertical, double value, const QString& text)
+{
+    const QFontMetricsF fm(labelFont());
+    const double w = fm.horizontalAdvance(text) + LabelPad;
+    if (vertical)
+        return QRectF(L.yLabelsLeft, L.geo.yToPixel(value) - fm.height() / 2, w, fm.height());
+    return QRectF(L.geo.xToPixel(value) - w / 2, L.xLabelsTop, w, fm.height());
+}
+
+// An axis title as drawn: its text (cut when longer than the chart) and its box, centred on the
+// plot and moved inward to stay inside the chart. The right axis's box stands upright.
+struct AxisTitle {
+    QString text;
+    QRectF box;
+};
+AxisTitle axisTitle(const Layout& L, const Axis& axis, bool vertical, const QSizeF& size)
+{
+    AxisTitle t;
+    if (axis.title.isEmpty())
+        return t;
+    const QFontMetricsF fm(labelFont());
+    const QRectF& plot = L.geo.plot;
+    const double room = (vertical ? size.height() : size.width()) - 2 * Border;
+    t.text = fm.elidedText(axis.title, Qt::ElideRight, room);
+    const double tw = fm.horizontalAdvance(t.text) + LabelPad;
+    if (vertical)
+        t.box = QRectF(L.yTitleLeft, keepInside(plot.center().y(), tw, Border, size.height() - Border),
+                       fm.height(), tw);
+    else
+        t.box = QRectF(keepInside(plot.center().x(), tw, Border, size.width() - Border), L.xTitleTop, tw,
+                       fm.height());
+    return t;
 }
 
 // The rectangle moved inward, as little as needed, to lie inside bounds.
@@ -683,6 +731,17 @@ QStringList axisLabels(const ChartModel& model, bool vertical, const QSizeF& log
     return out;
 }
 
+AxisTextBoxes axisTextBoxes(const ChartModel& model, bool vertical, const QSizeF& logicalSize,
+                            const RenderOptions& options)
+{
+    const Layout L = computeLayout(model, logicalSize, options);
+    AxisTextBoxes out;
+    for (const auto& l : vertical ? L.yTicks.labels : L.xTicks.labels)
+        out.labels.append(labelBox(L, vertical, l.value, l.text));
+    out.title = axisTitle(L, vertical ? model.yAxis : model.xAxis, vertical, logicalSize).box;
+    return out;
+}
+
 void paint(QPainter& painter, const QRectF& target, const ChartModel& model, const RenderOptions& options)
 {
     const QSizeF size = logicalSizeFor(target, options);
@@ -780,8 +839,7 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     for (const auto& l : L.xTicks.labels) {
         const double x = g.xToPixel(l.value);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() - TickLength));
-        const double w = fm.horizontalAdvance(l.text) + 2;
-        painter.drawText(QRectF(x - w / 2, L.xLabelsTop, w, fm.height()), Qt::AlignCenter, l.text);
+        painter.drawText(labelBox(L, false, l.value, l.text), Qt::AlignCenter, l.text);
     }
     for (double v : L.yTicks.minors) {
         const double y = g.yToPixel(v);
@@ -790,26 +848,18 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     for (const auto& l : L.yTicks.labels) {
         const double y = g.yToPixel(l.value);
         painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + TickLength, y));
-        const double w = fm.horizontalAdvance(l.text) + 2;
-        painter.drawText(QRectF(L.yLabelsLeft, y - fm.height() / 2, w, fm.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, l.text);
+        painter.drawText(labelBox(L, true, l.value, l.text), Qt::AlignLeft | Qt::AlignVCenter, l.text);
     }
     // Axis titles are centred on the plot; one longer than the plot moves inward, then is cut,
     // to stay inside the chart.
-    if (!model.xAxis.title.isEmpty()) {
-        const QString text = fm.elidedText(model.xAxis.title, Qt::ElideRight, size.width() - 2 * Border);
-        const double tw = fm.horizontalAdvance(text) + 2;
-        const double left = keepInside(plot.center().x(), tw, Border, size.width() - Border);
-        painter.drawText(QRectF(left, L.xTitleTop, tw, fm.height()), Qt::AlignCenter, text);
-    }
-    if (!model.yAxis.title.isEmpty()) {
-        const QString text = fm.elidedText(model.yAxis.title, Qt::ElideRight, size.height() - 2 * Border);
-        const double tw = fm.horizontalAdvance(text) + 2;
-        const double top = keepInside(plot.center().y(), tw, Border, size.height() - Border);
+    if (const AxisTitle t = axisTitle(L, model.xAxis, false, size); !t.text.isEmpty())
+        painter.drawText(t.box, Qt::AlignCenter, t.text);
+    if (const AxisTitle t = axisTitle(L, model.yAxis, true, size); !t.text.isEmpty()) {
+        // Written downwards, the foot of its letters towards the labels.
         painter.save();
-        painter.translate(L.yTitleLeft, top);
+        painter.translate(t.box.left(), t.box.top());
         painter.rotate(90);
-        painter.drawText(QRectF(0, -fm.height(), tw, fm.height()), Qt::AlignCenter, text);
+        painter.drawText(QRectF(0, -t.box.width(), t.box.height(), t.box.width()), Qt::AlignCenter, t.text);
         painter.restore();
     }
 

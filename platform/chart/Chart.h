@@ -68,7 +68,7 @@ struct Axis {
     int minorTickCount = 0;        // minor ticks between two labels (8 on a log axis: 2..9)
     QString labelFormat = QStringLiteral("#,##0.###");
     QChar decimalSeparator;        // null: the user's locale
-    QChar thousandSeparator;       // null: the user's locale
+    QChar thousandSeparator;       // null: the user's locale when it groups with a space, else none
     QString title;
     bool grid = true;
     bool minorGrid = false;
@@ -165,5 +165,13 @@ QVector<QRectF> pointLabelRects(const ChartModel& model, const QSizeF& logicalSi
 // Label texts of an axis as drawn for a given length in logical pixels, after thinning (tests).
 QStringList axisLabels(const ChartModel& model, bool vertical, const QSizeF& logicalSize,
                        const RenderOptions& options = {});
+
+// The boxes of an axis's labels and of its title, in logical pixels (tests).
+struct AxisTextBoxes {
+    QVector<QRectF> labels;
+    QRectF title;   // empty without a title
+};
+AxisTextBoxes axisTextBoxes(const ChartModel& model, bool vertical, const QSizeF& logicalSize,
+                            const RenderOptions& options = {});
 
 } // namespace plat::chart

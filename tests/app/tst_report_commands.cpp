@@ -246,7 +246,7 @@ private slots:
         c.commands.PrintItemClick();
         QCOMPARE(dialogs.shown().size(), size_t(2));
         QCOMPARE(dialogs.shown()[1].text,
-                 "Impossible de démarrer l'impression sur PDF file (" + dir.filePath("absent/folder/x.PDF") + ")");
+                 "Impossible de démarrer l'impression sur Fichier PDF (" + dir.filePath("absent/folder/x.PDF") + ")");
     }
 
     void exportPdf()

@@ -174,7 +174,7 @@ private slots:
         QString nameAtWindow;
         StartupOptions o;
         o.instanceName = "order";
-        o.printers = [] { return QStringList{"PDF file"}; };
+        o.printers = [] { return QStringList{"Fichier PDF"}; };
         o.enterLoop = false;
         o.trace = [&](const QString& step) {
             steps << step;
@@ -199,7 +199,7 @@ private slots:
         QStringList steps;
         StartupOptions o;
         o.instanceName = "failing";
-        o.printers = [] { return QStringList{"PDF file"}; };
+        o.printers = [] { return QStringList{"Fichier PDF"}; };
         o.trace = [&](const QString& step) {
             steps << step;
             if (step == "AcquisitionForm") throw std::runtime_error("Création impossible");

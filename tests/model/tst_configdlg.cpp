@@ -131,6 +131,7 @@ void TestConfigDlg::showDropsTypedValues()
     dlg.show();
     dlg.NoteBook->setCurrentIndex(3);
     dlg.EditCartouche1->setText("typed");
+    dlg.EditEtalonnePar->setText("typed");
     dlg.SpinMargeG->setValue(44);
     QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
@@ -140,6 +141,7 @@ void TestConfigDlg::showDropsTypedValues()
     dlg.show();
     QCOMPARE(dlg.NoteBook->currentIndex(), 0);
     QCOMPARE(dlg.EditCartouche1->text(), s.Cartouche1);
+    QCOMPARE(dlg.EditEtalonnePar->text(), s.EtalonnePar);
     QCOMPARE(dlg.SpinMargeG->value(), 10);
     dlg.reject();
 }
@@ -214,6 +216,8 @@ void TestConfigDlg::okWritesFiles()
     dlg.LMDCBBMS->setChecked(true);
     dlg.SpinMargeH->setValue(25);
     dlg.EditPages2->setText("  12, rue X");
+    QCOMPARE(dlg.EditEtalonnePar->text(), QStringLiteral("<Laboratoire d'étalonnage et numéro d'accréditation>"));
+    dlg.EditEtalonnePar->setText("Labo Métrologie Sud, accréditation n° 2-1234");
     dlg.CLOptionsRapItems[mpCartouche]->setChecked(false);
     dlg.LMDRGNbreSignaturesGroup->button(1)->click();
     dlg.MemoMentionsCofrac->setPlainText("L1\nL2");
@@ -236,6 +240,7 @@ void TestConfigDlg::okWritesFiles()
     QCOMPARE(int(again.PortGPS), 15);
     QCOMPARE(int(again.MargeH), 25);
     QCOMPARE(again.Pages2, QString("  12, rue X"));
+    QCOMPARE(again.EtalonnePar, QStringLiteral("Labo Métrologie Sud, accréditation n° 2-1234"));
     QCOMPARE(again.MentionsCofrac, (QStringList{"L1", "L2"}));
     QCOMPARE(again.NombreSignatures, 2);
 }

@@ -100,6 +100,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.Cartouche3, QStringLiteral("<Téléphone et fax de la société>"));
     QCOMPARE(s.Pages1, QStringLiteral("<Nom de la Société>"));
     QCOMPARE(s.Pages2, QStringLiteral("<Adresse de la société>"));
+    QCOMPARE(s.EtalonnePar, QStringLiteral("<Laboratoire d'étalonnage et numéro d'accréditation>"));
     for (bool b : s.MiseEnPage)
         QVERIFY(b);
     QCOMPARE(s.NombreSignatures, 1);
@@ -135,6 +136,7 @@ void TestSettings::freshSaveGoldenText()
         "Cartouche1=<Nom de la Soci\xE9t\xE9>\r\nCartouche2=<Adresse de la soci\xE9t\xE9>\r\n"
         "Cartouche3=<T\xE9l\xE9phone et fax de la soci\xE9t\xE9>\r\nPages1=<Nom de la Soci\xE9t\xE9>\r\n"
         "Pages2=<Adresse de la soci\xE9t\xE9>\r\n"
+        "EtalonnePar=<Laboratoire d'\xE9talonnage et num\xE9ro d'accr\xE9\x64itation>\r\n"
         "[Mise en page]\r\nCartouche=1\r\nPageCriteres=1\r\nSynthese=1\r\nPenetrogramme=1\r\n"
         "TableauMesures=1\r\nSchemaReseau=1\r\nNombre signatures=1\r\n"
         "[Conditions essai def]\r\nPoidsEnclume=14.1\r\nSurfacePointe=20\r\nMasseTige=6\r\n"

@@ -108,6 +108,10 @@ private slots:
     void depthLabelsUseUserFormat();
     void overlappingLabelsThinned();
     void logLabelsAtDecades();
+    void labelsGroupOnlyWithSpaces_data();
+    void labelsGroupOnlyWithSpaces();
+    void axisTitlesClearOfLabels_data();
+    void axisTitlesClearOfLabels();
     void bandsAboveAndBelowALimit();
     void lineBreaksAtNullPoints();
     void stairsKeepRawPoints();
@@ -261,6 +265,71 @@ void TestChart::logLabelsAtDecades()
     QCOMPARE(axisLabels(m, false, PageSize), QStringList({"1", "10", "100", "1 000"}));
     m.xAxis.setMinMax(0.1, 10);
     QCOMPARE(axisLabels(m, false, PageSize), QStringList({"0,1", "1", "10"}));
+}
+
+void TestChart::labelsGroupOnlyWithSpaces_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("thousand");
+    QTest::addColumn<QString>("tenth");
+    // A French reader takes "1,000" for one: no grouping unless the locale groups with a space.
+    QTest::newRow("C") << QLocale::c() << "1000" << "0.1";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "1000" << "0.1";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "1000" << "0,1";
+    const QLocale french(QLocale::French, QLocale::France);
+    QTest::newRow("French") << french << "1" + french.groupSeparator() + "000" << "0,1";
+}
+
+void TestChart::labelsGroupOnlyWithSpaces()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, thousand);
+    QFETCH(QString, tenth);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = true;
+    m.xAxis.setMinMax(0.1, 1000);
+    m.xAxis.labelFormat = QStringLiteral("#,##0.###");
+    QCOMPARE(axisLabels(m, false, PageSize), QStringList({tenth, "1", "10", "100", thousand}));
+    m.yAxis.decimalSeparator = QChar();
+    m.yAxis.setMinMax(0, 1500);
+    m.yAxis.increment = 500;
+    // The depth axis's "#,##0.0###" the same way.
+    QCOMPARE(axisLabels(m, true, PageSize).last(), QString(thousand).replace("000", "500") + tenth[1] + "0");
+}
+
+void TestChart::axisTitlesClearOfLabels_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<double>("depth");
+    QTest::newRow("report page") << PageSize << 2.0;
+    QTest::newRow("report page above the pipes") << QSizeF(500, 791) << 12.5;
+    QTest::newRow("test view") << QSizeF(900, 620) << 1.25;
+    QTest::newRow("small window") << QSizeF(420, 300) << 25.0;
+}
+
+void TestChart::axisTitlesClearOfLabels()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(double, depth);
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = true;
+    m.xAxis.inverted = true;
+    m.xAxis.setMinMax(1, 1000);
+    m.xAxis.title = QStringLiteral("Enfoncement (mm/coup)");
+    m.yAxis.setMinMax(0, depth);
+    m.yAxis.title = QStringLiteral("Profondeur (m)");
+    for (bool vertical : {false, true}) {
+        const AxisTextBoxes boxes = axisTextBoxes(m, vertical, size);
+        QVERIFY(!boxes.title.isEmpty() && !boxes.labels.isEmpty());
+        // Clear by a few pixels: the title's brackets reach into the room below its baseline.
+        const QRectF title = boxes.title.adjusted(-4, -4, 4, 4);
+        for (const QRectF& label : boxes.labels)
+            QVERIFY2(!title.intersects(label), qPrintable(QString("%1 %2").arg(vertical).arg(label.top())));
+        QVERIFY(QRectF(QPointF(0, 0), size).contains(boxes.title));
+    }
 }
 
 void TestChart::bandsAboveAndBelowALimit()

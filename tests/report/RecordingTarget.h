@@ -1,15 +1,94 @@
 #pragma once
-// A print target that draws on an A4 image at 96 dpi and records the run's calls (begin, sheet,
-// outline, end, abort) in a log the test reads; failBegin makes the printer refuse to start.
+// A print target on an A4 sheet at 96 dpi that records the run's calls (begin, sheet, outline,
+// end, abort) in a log the test reads, and every text drawn: its words, where it lies on the
+// sheet and what of it the clip leaves visible. failBegin makes the printer refuse to start.
 #include "report/SuperPrint.h"
 
-#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStringList>
+#include <QTextItem>
+
+#include <climits>
+#include <cmath>
+
+// One text item as the painter handed it over, in device units of the sheet.
+struct DrawnText {
+    int sheet = 0;         // 0 for the first sheet of the run
+    QString text;
+    QRectF rect;           // ascent to descent, start to advance, after the painter's transform
+    QRectF visible;        // the part of rect inside the clip (rect when nothing clips)
+    double pixelSize = 0;  // the font's pixel size on the sheet
+};
+
+class TextRecordingEngine : public QPaintEngine {
+public:
+    explicit TextRecordingEngine(QList<DrawnText>& texts)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_texts(texts)
+    {
+    }
+    int sheet = 0;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        const QPainter* painter = this->painter();
+        const QTransform t = painter->combinedTransform();
+        const QRectF logical(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        DrawnText d;
+        d.sheet = sheet;
+        d.text = item.text();
+        d.rect = t.mapRect(logical);
+        d.visible = painter->hasClipping() ? d.rect & t.mapRect(painter->clipBoundingRect()) : d.rect;
+        const QFont f = item.font();
+        d.pixelSize = (f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96 / 72) * std::abs(t.m22());
+        m_texts.append(d);
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+private:
+    QList<DrawnText>& m_texts;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    explicit TextRecordingDevice(QList<DrawnText>& texts) : m_engine(texts) {}
+    ~TextRecordingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    void nextSheet() { ++m_engine.sheet; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 794;
+        case PdmHeight: return 1123;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    mutable TextRecordingEngine m_engine;
+};
 
 class RecordingTarget : public TReportTarget {
 public:
     explicit RecordingTarget(QStringList& log) : m_log(log) {}
+    // Also keeps every text drawn in texts.
+    RecordingTarget(QStringList& log, QList<DrawnText>& texts) : m_log(log), m_texts(&texts) {}
     bool metrics(report::DeviceMetrics& m) override
     {
         m.LogPixelsX = m.LogPixelsY = 96;
@@ -24,11 +103,14 @@ public:
             m_error = "refused";
             return false;
         }
-        m_image = QImage(794, 1123, QImage::Format_RGB32);
-        return m_painter.begin(&m_image);
+        return m_painter.begin(&m_device);
     }
     QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_log << "sheet"; }
+    void newPage() override
+    {
+        m_log << "sheet";
+        m_device.nextSheet();
+    }
     void addOutline(const QString& caption) override { m_log << "outline " + caption; }
     void end() override
     {
@@ -45,6 +127,8 @@ public:
 
 private:
     QStringList& m_log;
-    QImage m_image;
+    QList<DrawnText> m_ownTexts;
+    QList<DrawnText>* m_texts = &m_ownTexts;
+    TextRecordingDevice m_device{*m_texts};
     QPainter m_painter;
 };

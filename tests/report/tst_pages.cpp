@@ -83,6 +83,9 @@ private slots:
     void verdicts();
     void dates_data();
     void dates();
+    void columnStylesShrinkTheZonesFirst();
+    void columnFit_data();
+    void columnFit();
 };
 
 void TestPages::noPages_data()
@@ -411,6 +414,64 @@ void TestPages::dates()
     QFETCH(QStringList, dates);
     QFETCH(QString, text);
     QCOMPARE(joinTestDates(dates), text);
+}
+
+void TestPages::columnStylesShrinkTheZonesFirst()
+{
+    const QVector<ColumnStyle>& styles = columnStyles();
+    QCOMPARE(styles.first(), ColumnStyle());
+    // Each style takes no more room than the one before; the other items keep their size
+    // until the zone table has reached the floor.
+    for (int i = 1; i < styles.size(); ++i) {
+        const ColumnStyle& a = styles[i - 1];
+        const ColumnStyle& b = styles[i];
+        QVERIFY(b.zoneFont <= a.zoneFont && b.textFont <= a.textFont && b.textGap <= a.textGap
+                && b.ruleSpace <= a.ruleSpace);
+        QVERIFY(!(b == a));
+        if (b.textFont < 37 || b.textGap < 5)
+            QCOMPARE(a.zoneFont, ColumnFontFloor);
+    }
+    QCOMPARE(styles.last().zoneFont, ColumnFontFloor);
+    QCOMPARE(styles.last().textFont, ColumnFontFloor);
+    for (const ColumnStyle& st : styles)
+        QVERIFY(st.zoneFont >= ColumnFontFloor && st.textFont >= ColumnFontFloor);
+}
+
+void TestPages::columnFit_data()
+{
+    QTest::addColumn<int>("needed");   // where the normal style ends; each style ends 20 higher
+    QTest::addColumn<int>("style");    // index of the style taken
+    QTest::addColumn<double>("scale");
+    const int n = int(columnStyles().size());
+    QTest::newRow("fits as it is") << 1000 << 0 << 1.0;
+    QTest::newRow("exactly to the limit") << 1100 << 0 << 1.0;
+    QTest::newRow("one step smaller") << 1110 << 1 << 1.0;
+    QTest::newRow("last style") << 1100 + 20 * (n - 1) << n - 1 << 1.0;
+    // Even the last style runs 400 past: drawn at 1000 / 1400 of its size.
+    QTest::newRow("beyond every style") << 1500 + 20 * (n - 1) << n - 1 << 1000.0 / 1400;
+}
+
+void TestPages::columnFit()
+{
+    QFETCH(int, needed);
+    QFETCH(int, style);
+    QFETCH(double, scale);
+    const QVector<ColumnStyle>& styles = columnStyles();
+    const int top = 100, limit = 1100;
+    QList<int> asked;
+    const ColumnFit fit = fitColumn(
+        [&](const ColumnStyle& st) {
+            const int i = int(styles.indexOf(st));
+            asked << i;
+            return needed - 20 * i;
+        },
+        top, limit);
+    QCOMPARE(fit.style, styles[style]);
+    QVERIFY(qAbs(fit.scale - scale) < 1e-9);
+    // Styles are tried in order, and no further than the one taken.
+    QCOMPARE(asked.size(), style + 1);
+    for (int i = 0; i < asked.size(); ++i)
+        QCOMPARE(asked[i], i);
 }
 
 QTEST_MAIN(TestPages)

@@ -5,10 +5,13 @@
 #include "report/MiseEnPageDlg.h"
 #include "report/PreviewProForm.h"
 #include "report/SuperPrint.h"
+#include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QButtonGroup>
@@ -103,6 +106,24 @@ private slots:
         QVERIFY(qAbs(f.Zoom - 0.95 * 700 / 7016 * zoom / 100) < 1e-12);
         QCOMPARE(f.Sheet, sheet);
         QCOMPARE(f.Image, image);
+    }
+
+    void printerSetupConfirmsTheChoice()
+    {
+        // Qt's dialog would confirm with "Imprimer"; here it chooses and sets up the printer.
+        QPrinter printer;
+        testsupport::ModalDriver driver;
+        QStringList accept;
+        driver.onShown = [&](QWidget* w) {
+            for (QDialogButtonBox* box : w->findChildren<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                        accept << b->text();
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        };
+        QVERIFY(!RunPrinterSetup(printer, nullptr));
+        QCOMPARE(accept, QStringList{"&Valider l'imprimante"});
     }
 
     void fitWideAreaAndNothing()

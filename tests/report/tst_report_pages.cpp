@@ -3,11 +3,15 @@
 // the penetrogram and measurement pages, and the report test tool.
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "model/TextNumbers.h"
+#include "platform/StringList.h"
 #include "report/ImpDlg.h"
+#include "report/ReportLayout.h"
 #include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
 #include "view/CourbesRef.h"
 #include "PdfTools.h"
+#include "RecordingTarget.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -129,6 +133,108 @@ int countPixels(const QImage& image, const Word& w, const std::function<bool(QCo
     return n;
 }
 
+// A test whose page is as full as a real one gets: ten zones whose materials take several
+// lines, eight torque readings, accreditation lines, observations and a photo.
+TTestPenetro& addCrowdedTest(PdfReport& r, const QString& number)
+{
+    TTestPenetro& t = r.addTest(number, "12 avenue de la République, lotissement Les Coteaux");
+    t.OriginesClassif = "Fiches matériaux fournies par l'entreprise de pose";
+    t.TypeOuvrage = "Assainissement eaux usées DN 200";
+    t.Latitude = 45.76123456;
+    t.Longitude = 4.83567891;
+    t.ProfVisee = "1500";
+    t.ProfAtteinte = "1230";
+    t.NbrCoups = "40";
+    const QStringList materials = {
+        "Grave non traitée 0/31,5 issue de concassage",
+        "Sable de carrière 0/4 lavé, humidité moyenne",
+        "Matériau d'apport recyclé 0/20, quelques éléments de béton",
+        "Grave naturelle roulée 0/40 avec fines argileuses",
+    };
+    for (int i = 1; i <= 10; ++i)
+        t.Zones.add(QString("q4;%1;%2;D1;D1q4").arg(i * 0.12, 0, 'f', 2).arg(materials[i % materials.size()]));
+    for (int i = 0; i < 8; ++i)
+        t.Couples.add(QString("%1 à %2m=%3").arg(i).arg(i + 1).arg(11 + 2 * i));
+    t.Accreditation = "\"Essai réalisé sous accréditation\",\"Portée disponible sur demande\",\"Laboratoire n° 1-2345\"";
+    t.Observations = "\"Terrain humide en surface, présence de cailloux vers 0,80 m\",\"Regard amont non visitable\"";
+    t.Photo = pictureBytes("JPG", Qt::darkGreen);
+    return t;
+}
+
+// The texts of the first sheet drawn through the recording target.
+QList<DrawnText> recordFirstSheet(PdfReport& r)
+{
+    QList<DrawnText> texts;
+    QStringList log;
+    r.engine.TargetFactory = [&](int) { return std::make_unique<RecordingTarget>(log, texts); };
+    r.engine.PdfFileName = r.file;
+    r.engine.LeftMargin = r.job.Entete.Marge;
+    r.engine.TopMargin = r.job.Entete.MargeH;
+    if (r.engine.Execute() != TRunResult::Completed)
+        qWarning("%s", qPrintable(r.engine.LastError));
+    r.engine.TargetFactory = nullptr;
+    QList<DrawnText> first;
+    for (const DrawnText& t : texts)
+        if (t.sheet == 0 && !t.text.trimmed().isEmpty())
+            first << t;
+    return first;
+}
+
+// Every text of the left column is whole, inside the column and the frame, and over no other.
+void checkColumn(const QList<DrawnText>& texts, const TSuperPrint& e, const QStringList& wanted)
+{
+    const QRectF column(QPointF(e.ToDeviceX(0), e.ToDeviceY(200)), QPointF(e.ToDeviceX(700), e.ToDeviceY(2600)));
+    const QRectF sheet(QPointF(e.ToDeviceX(0) - 0.5, 0), QPointF(e.ToDeviceX(1900) + 0.5, e.ToDeviceY(2850)));
+    QList<DrawnText> inColumn;
+    for (const DrawnText& t : texts) {
+        QVERIFY2(sheet.contains(t.rect), qPrintable(t.text));   // within the margins
+        if (t.rect.right() <= column.right() + 0.5 && t.rect.top() >= column.top() && t.rect.bottom() < column.bottom())
+            inColumn << t;
+    }
+    QString all;
+    for (const DrawnText& t : inColumn) {
+        // Whole: the clip leaves it all but the fraction of a pixel its measures are rounded by.
+        QVERIFY2(t.visible.width() > t.rect.width() - 1 && t.visible.height() > t.rect.height() - 1,
+                 qPrintable("cut: " + t.text));
+        QVERIFY2(column.adjusted(-0.5, 0, 0.5, 0).contains(t.rect), qPrintable("outside: " + t.text));
+        all += t.text + ' ';
+    }
+    all = all.simplified();
+    for (const QString& w : wanted)
+        QVERIFY2(all.contains(w), qPrintable("missing: " + w));
+    for (int i = 0; i < inColumn.size(); ++i)
+        for (int j = i + 1; j < inColumn.size(); ++j) {
+            const QRectF a = inColumn[i].rect.adjusted(0.5, 0.5, -0.5, -0.5);
+            QVERIFY2(!a.intersects(inColumn[j].rect.adjusted(0.5, 0.5, -0.5, -0.5)),
+                     qPrintable(inColumn[i].text + " / " + inColumn[j].text));
+        }
+}
+
+// Every label of the column's head and every value of a test, as the page words them.
+QStringList columnTexts(const TTestPenetro& t)
+{
+    QStringList wanted = {"Fonction utilisée :", "Fonction B - conforme à la norme NF P94-063",
+                          "Profondeur visée : " + FormatThousandths(t.ProfVisee) + " m",
+                          "Profondeur atteinte : " + FormatThousandths(t.ProfAtteinte) + " m",
+                          "Nombre de coups : " + t.NbrCoups, "Couples de frottement (Max=32,8 N.m) :",
+                          "Observations :", "KELDORANE", "Masse du mouton"};
+    for (QString c : t.Couples.items())
+        wanted << c.replace("=", " = ") + " N.m";
+    if (!t.Accreditation.isEmpty()) {
+        plat::StringList lines;
+        lines.setCommaText(t.Accreditation);
+        wanted << "Accréditation :" << lines.items();
+    }
+    plat::StringList observations;
+    observations.setCommaText(t.Observations);
+    wanted << observations.items();
+    for (const QString& z : t.Zones.items()) {
+        const QStringList f = z.split(';');
+        wanted << f[2] << f[1];
+    }
+    return wanted;
+}
+
 } // namespace
 
 class TestReportPages : public QObject {
@@ -151,6 +257,9 @@ private slots:
     void penetrogramPage();
     void zoneTable();
     void crowdedColumnStopsAboveFoot();
+    void crowdedColumnPrintsEverything();
+    void overfullColumnStillPrintsEverything();
+    void longHeaderValuesKeptWhole();
     void longTextsKeptToTheirLines();
     void fonctionGPages();
     void measuresAddressKeptApart();
@@ -549,10 +658,15 @@ void TestReportPages::penetrogramPage()
     plain.LocalisRegard = false;
     plain.Latitude = 0;
     plain.Longitude = 2.5;
+    // The calibrating laboratory comes from the settings.
+    const QString calibration = ConfigurationDlg().EtalonnePar;
+    ConfigurationDlg().EtalonnePar = "Labo Métrologie Sud, accréditation n° 2-1234";
+    const auto restoreCalibration = qScopeGuard([&] { ConfigurationDlg().EtalonnePar = calibration; });
     QVERIFY(r.write());
     QCOMPARE(r.pages(), 2);
 
     const QString text = r.text(1);
+    QVERIFY(text.contains("Matériel étalonné par : Labo Métrologie Sud, accréditation n° 2-1234"));
     for (const char* s : {"PENETROGRAMME P7", "?????", "Date : 02/05/2023 à 14h30", "Coord. GPS du point : Non déterminées",
                           "NON DEFINIS", "Diam. 300mm / Prof. 1,200m", "12,5m", "Client : Ville", "Masse d'une tige",
                           "Matériel étalonné par :"})
@@ -668,6 +782,98 @@ void TestReportPages::crowdedColumnStopsAboveFoot()
     const QImage a = r.image(1).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
     const QImage b = r.image(2).copy(QRect(QPoint(int(foot.xMin), int(foot.yMin)), QPoint(int(foot.xMax), int(foot.yMax))));
     QVERIFY(!a.isNull() && a == b);
+    // Nothing of the head is left out.
+    const QString text = squeezed(r.text(1));
+    for (QString label : columnTexts(crowded))
+        QVERIFY2(text.contains(label.remove(QRegularExpression("\\s"))), qPrintable(label));
+}
+
+void TestReportPages::crowdedColumnPrintsEverything()
+{
+    PdfReport r(path("crowded-recorded.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    const TTestPenetro& t = addCrowdedTest(r, "C1");
+    const QList<DrawnText> texts = recordFirstSheet(r);
+    QVERIFY(!texts.isEmpty());
+    checkColumn(texts, r.engine, columnTexts(t));
+    // Such a page stays readable: no text of the column below the floor size.
+    const double floor = report::fontPixelSize(r.engine.ToFontHeight(report::ColumnFontFloor));
+    for (const DrawnText& d : texts)
+        if (d.rect.right() < r.engine.ToDeviceX(700))
+            QVERIFY2(d.pixelSize >= floor - 0.01, qPrintable(d.text));
+}
+
+void TestReportPages::overfullColumnStillPrintsEverything()
+{
+    // More than any test holds: smaller still, but nothing lost and nothing over the foot.
+    PdfReport r(path("overfull-recorded.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    TTestPenetro& t = addCrowdedTest(r, "X1");
+    for (int i = 8; i < 60; ++i)
+        t.Couples.add(QString("%1 à %2m=%3").arg(i).arg(i + 1).arg(i % 30));
+    QStringList zones;
+    for (const QString& z : t.Zones.items()) {
+        QStringList f = z.split(';');
+        f[2] = QString("%1 très long %2").arg(f[2]).arg(QString("mélange de graves et de sables ").repeated(6));
+        zones << f.join(';');
+    }
+    t.Zones = zones;
+    QStringList notes;
+    for (int i = 1; i <= 30; ++i)
+        notes << QString("Observation numéro %1 relevée sur le chantier").arg(i);
+    plat::StringList comma;
+    comma.items() = notes;
+    t.Observations = comma.commaText();
+    const QList<DrawnText> texts = recordFirstSheet(r);
+    QVERIFY(!texts.isEmpty());
+    checkColumn(texts, r.engine, columnTexts(t));
+    const QList<DrawnText> foot = [&] {
+        QList<DrawnText> list;
+        for (const DrawnText& d : texts)
+            if (d.text.startsWith("KELDORANE"))
+                list << d;
+        return list;
+    }();
+    QCOMPARE(foot.size(), 1);
+    // The head ends above the photo's box, which lies 1 + 51 + 2 mm above the device line.
+    const double limit = foot[0].rect.top() - r.engine.ToDeviceH(540) + 1;
+    for (const DrawnText& d : texts)
+        if (d.rect.right() < r.engine.ToDeviceX(700) && d.rect.top() < foot[0].rect.top() - 1)
+            QVERIFY2(d.rect.bottom() <= limit, qPrintable(d.text));
+}
+
+void TestReportPages::longHeaderValuesKeptWhole()
+{
+    PdfReport r(path("header-recorded.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    TCartouche& c = r.job.Cartouche;
+    c.Commune = "Saint-Germain-au-Mont-d'Or et communes associées de la vallée";
+    c.IntituleOuvrage = "Pour le compte de :";
+    c.MaitreOuvrage = "Syndicat Intercommunal d'Assainissement de la Vallée de l'Azergues et du Beaujolais";
+    c.Entreprise = QString("Société Nouvelle des Travaux Publics ").repeated(8);
+    c.NumDossier = "2024-LY-000457-B";
+    r.addTest("H1", "Rue du Château d'Eau").Operateur = "Jean-Baptiste Lefèvre-Duchamp";
+    const QList<DrawnText> texts = recordFirstSheet(r);
+    const TSuperPrint& e = r.engine;
+    const QRectF band(QPointF(e.ToDeviceX(410), e.ToDeviceY(0)), QPointF(e.ToDeviceX(1900), e.ToDeviceY(200)));
+    QList<DrawnText> header;
+    QString all;
+    for (const DrawnText& t : texts)
+        if (band.intersects(t.rect)) {
+            header << t;
+            all += t.text + '\n';
+        }
+    // Whole, set smaller when needed; one too long for that ends with "…".
+    QVERIFY2(all.contains(c.Commune + '\n'), qPrintable(all));
+    QVERIFY(all.contains("Pour le compte de : " + c.MaitreOuvrage + '\n'));
+    QVERIFY(all.contains(QRegularExpression("Entreprise de pose : Société Nouvelle .*…\n")));
+    for (int i = 0; i < header.size(); ++i) {
+        QVERIFY2(band.adjusted(-0.5, -0.5, 0.5, 0.5).contains(header[i].rect), qPrintable(header[i].text));
+        QVERIFY2(header[i].visible.width() > header[i].rect.width() - 1, qPrintable("cut: " + header[i].text));
+        for (int j = i + 1; j < header.size(); ++j)
+            QVERIFY2(!header[i].rect.adjusted(0.5, 0.5, -0.5, -0.5).intersects(header[j].rect),
+                     qPrintable(header[i].text + " / " + header[j].text));
+    }
 }
 
 void TestReportPages::longTextsKeptToTheirLines()

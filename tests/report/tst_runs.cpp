@@ -283,14 +283,14 @@ void TestRuns::printerList()
     // Without CUPS there is still one printer.
     const QStringList list = plat::installedPrinters();
     QVERIFY(!list.isEmpty());
-    QCOMPARE(list.last(), QString("PDF file"));
-    QCOMPARE(list.count("PDF file"), 1);
+    QCOMPARE(list.last(), QString("Fichier PDF"));
+    QCOMPARE(list.count("Fichier PDF"), 1);
     TSuperPrint e;
     QPrinter& printer = e.Printer();
     QVERIFY(!plat::selectPrinter(printer, "Imprimante absente"));
-    QVERIFY(plat::selectPrinter(printer, "PDF file"));
+    QVERIFY(plat::selectPrinter(printer, "Fichier PDF"));
     QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
-    QCOMPARE(e.GetPrinterName(), QString("PDF file"));
+    QCOMPARE(e.GetPrinterName(), QString("Fichier PDF"));
     QCOMPARE(printer.copyCount(), 1);
 }
 
