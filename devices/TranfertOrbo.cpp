@@ -299,6 +299,7 @@ void TTranfertOrboDlg::CommRxChar(plat::SerialLink* port, int)
                                            "Vérifiez le boîtier et son port série, puis relancez la capture.")
                                 .arg(MaxTextSize / (1024 * 1024)));
             Label2->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+            LMDProgress->SetValue(0);
             stopListening();
             break;
         }
