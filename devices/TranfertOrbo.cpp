@@ -282,7 +282,6 @@ void TTranfertOrboDlg::CommRxChar(plat::SerialLink* port, int)
     const QByteArray bytes = port->readAll();
     if (bytes.isEmpty())
         return;
-    QStringList& lines = m_pending;
     for (const char c : bytes) {
         if (m_ended) {
             // The dump ends with the end line: a box that starts again before OK must not
@@ -305,9 +304,9 @@ void TTranfertOrboDlg::CommRxChar(plat::SerialLink* port, int)
         }
         m_text.append(c);
         if (c == '\r') {
-            lines.append(memoLine(m_lineStart, m_text.size() - 1));
-            if (lines.size() >= 2 * MemoMaxLines)
-                lines.remove(0, lines.size() - MemoMaxLines);
+            m_pending.append(memoLine(m_lineStart, m_text.size() - 1));
+            if (m_pending.size() >= 2 * MemoMaxLines)
+                m_pending.remove(0, m_pending.size() - MemoMaxLines);
             m_lineStart = m_text.size();
         }
         step();
@@ -320,12 +319,12 @@ void TTranfertOrboDlg::CommRxChar(plat::SerialLink* port, int)
     }
     // An end line without its CR still shows.
     if (m_stopped && m_ended && !m_endCR)
-        lines.append(memoLine(m_lineStart, m_text.size()));
-    if (lines.size() > MemoMaxLines)
-        lines.remove(0, lines.size() - MemoMaxLines);
+        m_pending.append(memoLine(m_lineStart, m_text.size()));
+    if (m_pending.size() > MemoMaxLines)
+        m_pending.remove(0, m_pending.size() - MemoMaxLines);
     if (m_stopped)
         showPendingLines();
-    else if (!lines.isEmpty() && !m_memoTimer->isActive())
+    else if (!m_pending.isEmpty() && !m_memoTimer->isActive())
         m_memoTimer->start();
     if (m_ended) {
         LMDBtnOK->setEnabled(true);

@@ -123,7 +123,7 @@ private:
     // The one buffer of the capture; the current line is its tail from m_lineStart.
     QByteArray m_text;
     qsizetype m_lineStart = 0;
-    QStringList m_pending;    // lines for the memo's next refresh, at most MemoMaxLines
+    QStringList m_pending;    // the last lines not in the memo yet, for its next refresh
     QTimer* m_memoTimer = nullptr;
     bool m_up = true;
     bool m_ended = false;     // the end text has arrived
