@@ -17,9 +17,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TTranfertOrboDlg* TranfertOrboDlg = nullptr;
+
+namespace {
+const QString Prompt = QStringLiteral("Connectez le boîtier au port série\net lancez la transmission");
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -69,7 +75,7 @@ void TActivityBars::paintEvent(QPaintEvent*)
 TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Capture des données Orbo"));
-    Label2 = new QLabel(QStringLiteral("Connectez le boîtier au port série\net lancez la transmission"), this);
+    Label2 = new QLabel(Prompt, this);
     Label2->setAlignment(Qt::AlignCenter);
     LMDProgress = new TActivityBars(this);
     Memo1 = new QPlainTextEdit(this);
@@ -77,6 +83,11 @@ TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setMinimumSize(340, 240);
+    Memo1->setMaximumBlockCount(MemoMaxLines);
+    m_memoTimer = new QTimer(this);
+    m_memoTimer->setSingleShot(true);
+    m_memoTimer->setInterval(MemoRefreshMs);
+    connect(m_memoTimer, &QTimer::timeout, this, [this] { showPendingLines(); });
     LMDBtnOK = new QPushButton(QStringLiteral("OK"), this);
     LMDBtnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     LMDBtnOK->setAutoDefault(false);
@@ -142,6 +153,7 @@ int TTranfertOrboDlg::OpenPorts()
 {
     ClosePorts();
     m_text.clear();
+    m_stopped = false;
     const QList<TOrboPort> candidates =
         PortProvider ? PortProvider()
                      : DefaultPorts(IniPath.isEmpty() ? CheminConfigIni : IniPath, ExcludedPaths);
@@ -188,8 +200,12 @@ void TTranfertOrboDlg::FormShow()
 {
     LMDBtnOK->setEnabled(false);
     m_text.clear();
-    m_line.clear();
-    m_ended = false;
+    m_lineStart = 0;
+    m_pending.clear();
+    m_memoTimer->stop();
+    m_ended = m_endCR = m_stopped = false;
+    Label2->setText(Prompt);
+    Label2->setStyleSheet(QString());
     Memo1->clear();
     LMDProgress->SetValue(0);
     LMDProgress->SetFromRight(false);
@@ -218,25 +234,99 @@ void TTranfertOrboDlg::step()
     }
 }
 
+QString TTranfertOrboDlg::memoLine(qsizetype from, qsizetype to) const
+{
+    QByteArray shown;
+    qsizetype i = from;
+    for (; i < to && shown.size() < MemoLineChars; ++i)
+        if (m_text[i] != '\n')
+            shown.append(m_text[i]);
+    QString line = plat::fromCp1252(shown);
+    for (; i < to; ++i)
+        if (m_text[i] != '\n') {
+            line += QStringLiteral(" …");
+            break;
+        }
+    return line;
+}
+
+void TTranfertOrboDlg::showPendingLines()
+{
+    m_memoTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    // A whole memo's worth replaces the memo at once rather than pushing each old line out.
+    if (m_pending.size() >= MemoMaxLines) {
+        Memo1->setPlainText(m_pending.join(u'\n'));
+        Memo1->moveCursor(QTextCursor::End);
+    } else {
+        Memo1->appendPlainText(m_pending.join(u'\n'));
+    }
+    m_pending.clear();
+}
+
+void TTranfertOrboDlg::stopListening()
+{
+    m_stopped = true;
+    for (auto& port : m_ports)
+        port->disconnect(this);
+    // Not from inside a port's own receive signal; a capture started meanwhile keeps its ports.
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_stopped) ClosePorts(); }, Qt::QueuedConnection);
+}
+
 void TTranfertOrboDlg::CommRxChar(plat::SerialLink* port, int)
 {
+    if (m_stopped)
+        return;
     const QByteArray bytes = port->readAll();
     if (bytes.isEmpty())
         return;
-    // The end text may straddle two chunks.
-    const qsizetype from = std::max<qsizetype>(0, m_text.size() - databox::EndText.size());
     for (const char c : bytes) {
+        if (m_ended) {
+            // The dump ends with the end line: a box that starts again before OK must not
+            // spoil what came.
+            const bool cr = c == '\r' && !m_endCR;
+            if (!cr && c != '\n') {
+                stopListening();
+                break;
+            }
+            m_endCR = m_endCR || cr;
+        }
+        if (m_text.size() >= MaxTextSize) {
+            Label2->setText(QStringLiteral("Capture arrêtée : plus de %1 Mo reçus sans la fin des données.\n"
+                                           "Vérifiez le boîtier et son port série, puis relancez la capture.")
+                                .arg(MaxTextSize / (1024 * 1024)));
+            Label2->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+            LMDProgress->SetValue(0);
+            stopListening();
+            break;
+        }
         m_text.append(c);
         if (c == '\r') {
-            Memo1->appendPlainText(plat::fromCp1252(m_line));
-            m_line.clear();
-        } else if (c != '\n') {
-            m_line.append(c);
+            m_pending.append(memoLine(m_lineStart, m_text.size() - 1));
+            if (m_pending.size() >= 2 * MemoMaxLines)
+                m_pending.remove(0, m_pending.size() - MemoMaxLines);
+            m_lineStart = m_text.size();
         }
         step();
+        if (m_ended && c == '\n') {
+            stopListening();
+            break;
+        }
+        if (!m_ended && m_text.endsWith(databox::EndText))
+            m_ended = true;
     }
-    if (m_ended || m_text.indexOf(databox::EndText, from) >= 0) {
-        m_ended = true;
+    // An end line without its CR still shows.
+    if (m_stopped && m_ended && !m_endCR)
+        m_pending.append(memoLine(m_lineStart, m_text.size()));
+    if (m_pending.size() > MemoMaxLines)
+        m_pending.remove(0, m_pending.size() - MemoMaxLines);
+    if (m_stopped)
+        showPendingLines();
+    else if (!m_pending.isEmpty() && !m_memoTimer->isActive())
+        m_memoTimer->start();
+    if (m_ended) {
         LMDBtnOK->setEnabled(true);
         LMDProgress->SetValue(0);
     }

@@ -16,6 +16,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class TDeviceLinks;
 class TRapportPenetro;
 
@@ -53,6 +54,15 @@ class TTranfertOrboDlg : public QDialog {
 public:
     static constexpr int PortCount = 20;
     static constexpr int BaudRate = 9600;
+    // What one capture keeps at most: far above any dump a box holds. A port that babbles
+    // beyond it is no dump; the capture stops and says so.
+    static constexpr qsizetype MaxTextSize = 4 * 1024 * 1024;
+    // The memo shows the last lines, each cut to a width, and takes new lines a few times a
+    // second, so that a garbage line of megabytes or millions of short ones never stall the
+    // window; the captured text keeps every byte.
+    static constexpr int MemoMaxLines = 10000;
+    static constexpr int MemoLineChars = 200;
+    static constexpr int MemoRefreshMs = 100;
 
     explicit TTranfertOrboDlg(QWidget* parent = nullptr);
     ~TTranfertOrboDlg() override;   // clears the global when it is this one
@@ -83,6 +93,8 @@ public:
     void LMDBtnAnnulerClick();
 
     const QByteArray& Text() const { return m_text; }
+    // The capture no longer listens: the end line of the dump came, or MaxTextSize was passed.
+    bool Stopped() const { return m_stopped; }
     int OpenPortCount() const { return int(m_ports.size()); }
     // The numbers of the ports the capture holds open.
     QList<int> OpenedPorts() const;
@@ -100,12 +112,23 @@ protected:
 
 private:
     void step();
+    // The memo's text for the bytes [from, to) of the captured text, line feeds left out.
+    QString memoLine(qsizetype from, qsizetype to) const;
+    // Stops listening: later bytes are not read and the ports close once the handler is done.
+    void stopListening();
+    // Shows the lines not yet in the memo.
+    void showPendingLines();
 
     std::vector<std::unique_ptr<plat::SerialLink>> m_ports;
+    // The one buffer of the capture; the current line is its tail from m_lineStart.
     QByteArray m_text;
-    QByteArray m_line;
+    qsizetype m_lineStart = 0;
+    QStringList m_pending;    // the last lines not in the memo yet, for its next refresh
+    QTimer* m_memoTimer = nullptr;
     bool m_up = true;
-    bool m_ended = false;   // the end text has arrived
+    bool m_ended = false;     // the end text has arrived
+    bool m_endCR = false;     // the end line's CR has arrived
+    bool m_stopped = false;
 };
 
 extern TTranfertOrboDlg* TranfertOrboDlg;

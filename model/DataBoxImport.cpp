@@ -106,23 +106,27 @@ std::unique_ptr<TTestPenetro> parseSection(QString s, const Calibration& calibra
     test->NbCoupsMini = values[5];
     test->NbCoupsMaxi = values[6];
 
-    test->Mesures.setText(s);
+    plat::StringList block;
+    block.setText(s);
+    const QStringList& events = block.items();
+    // One pass: a rod change adds a rod unless it is the block's last line; removing each one
+    // from the middle of the list would make a long dump quadratic.
     QStringList& lines = test->Mesures.items();
+    lines.clear();
+    lines.reserve(events.size());
     qint64 sum = 0;
     int rods = 1;
-    for (qsizetype i = 0; i < lines.size();) {
-        if (lines[i].contains(QStringLiteral("changt de tige"))) {
-            lines.removeAt(i);
-            if (i < lines.size())
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (events[i].contains(QStringLiteral("changt de tige"))) {
+            if (i + 1 < events.size())
                 ++rods;
             continue;
         }
-        const int blow = plat::StrToInt(lines[i]);
+        const int blow = plat::StrToInt(events[i]);
         sum += blow;
         // The number as parsed: " 12" or "$0C" as received would not read back as a penetration.
-        lines[i] = plat::IntToStr(blow) + u'=' + plat::IntToStr(rods);
+        lines.append(plat::IntToStr(blow) + u'=' + plat::IntToStr(rods));
         test->HauteursChute.add(values[2]);
-        ++i;
     }
     test->NbrCoups = plat::IntToStr(lines.size());
     test->NbrTiges = plat::IntToStr(rods);

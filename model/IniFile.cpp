@@ -238,3 +238,11 @@ void IniFile::eraseSection(const QString& section)
         return;
     m_lines.remove(h, sectionEnd(h) - h);
 }
+
+void IniFile::deleteKey(const QString& section, const QString& key)
+{
+    const int h = findSection(section);
+    const int i = h < 0 ? -1 : findKey(h, key);
+    if (i >= 0)
+        m_lines.removeAt(i);
+}

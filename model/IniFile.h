@@ -45,6 +45,8 @@ public:
 
     // Removes the section's header and every line up to the next section.
     void eraseSection(const QString& section);
+    // Removes the key's line (the first match) from its section.
+    void deleteKey(const QString& section, const QString& key);
 
     // The file's lines as they will be written (without line ends).
     const QStringList& lines() const { return m_lines; }

@@ -196,12 +196,14 @@ QString StringList::text() const
 
 void StringList::setText(const QString& text)
 {
+    // A NUL is a character like any other: text from a device or a memo may hold one, and
+    // stopping there would drop every line after it without a word.
     m_items.clear();
     const qsizetype n = text.size();
     qsizetype p = 0;
-    while (p < n && text[p].unicode() != 0) {
+    while (p < n) {
         const qsizetype start = p;
-        while (p < n && text[p] != u'\r' && text[p] != u'\n' && text[p].unicode() != 0)
+        while (p < n && text[p] != u'\r' && text[p] != u'\n')
             ++p;
         m_items.append(text.mid(start, p - start));
         if (p < n && text[p] == u'\r')

@@ -1,5 +1,5 @@
-# Shared by scripts/run, scripts/test and scripts/bench: installs the Debian packages of
-# scripts/packages.txt that are missing, then configures and builds into a given folder.
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/devices: installs the Debian
+# packages of scripts/packages.txt that are missing, then configures and builds into a given folder.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,4 +26,11 @@ build_tree() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# build_target DIR TARGET [cmake options...]: only TARGET and what it needs.
+build_target() {
+  local dir="$1" target="$2"; shift 2
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$(nproc)" --target "$target"
 }

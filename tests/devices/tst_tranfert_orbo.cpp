@@ -8,6 +8,7 @@
 #include "support/sim/PtyDevice.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +34,58 @@ QString writePorts(const QTemporaryDir& dir, const QStringList& paths)
         ports.insert(n, paths[n - 1]);
     return testsupport::writePortsIni(dir, testsupport::allCapturePorts(dir, ports));
 }
+
+// Two tests, the second one R-8.
+QByteArray twoTests()
+{
+    QByteArray second = Dump.mid(Dump.indexOf("**************\r\n* No Sondage"));
+    second.chop(int(qstrlen("**************\r\nfin des donnees\r\n")));
+    second.replace("R-7", "R-8");
+    QByteArray dump = Dump;
+    dump.insert(dump.indexOf("**************\r\nfin des donnees"), second);
+    return dump;
+}
+
+// The whole data-box command on a dialog that listens to the box alone: the box sends the
+// bytes once the dialog shows; finish closes it once the capture has stopped listening. The
+// number of tests added, or -1 when the box never started or the dialog never showed.
+int captureAndImport(const QByteArray& bytes, unsigned seed, TRapportPenetro& job, TTranfertOrboDlg& dlg,
+                     const std::function<void()>& finish, const std::function<void()>& refresh = {})
+{
+    sim::DataBox box;
+    if (!box.start()) return -1;
+    dlg.PortProvider = [&] { return QList<TOrboPort>{{5, box.path()}}; };
+    bool sent = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!dlg.isVisible()) return;
+        if (!sent) {
+            sent = true;
+            box.dump(bytes, seed);
+        } else if (dlg.LMDBtnOK->isEnabled() && dlg.Stopped()) {
+            finish();
+        }
+    });
+    driver.start();
+    QTimer::singleShot(20000, &dlg, [&] { dlg.reject(); });   // never hangs the suite
+    const int added = CaptureAndImport(dlg, job, refresh);
+    return sent ? added : -1;   // -1: the dialog never showed
+}
+
+// A dialog shown without blocking, listening to one box alone.
+struct Listening {
+    sim::DataBox box;
+    TTranfertOrboDlg dlg;
+    bool start()
+    {
+        if (!box.start()) return false;
+        dlg.PortProvider = [this] { return QList<TOrboPort>{{5, box.path()}}; };
+        if (dlg.OpenPorts() != 1) return false;
+        dlg.show();
+        return true;
+    }
+};
 
 QStringList dumpLines(const QByteArray& text)
 {
@@ -111,6 +164,106 @@ private slots:
         QVERIFY(again.open());
     }
 
+    // The dump ends with its end line: a box that dumps again before OK spoils nothing, and
+    // the ports are let go.
+    void endLineEndsTheCapture_data()
+    {
+        QTest::addColumn<QByteArray>("endLine");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("none") << QByteArray();
+    }
+    void endLineEndsTheCapture()
+    {
+        QFETCH(QByteArray, endLine);
+        QByteArray first = Dump;
+        first.chop(2);
+        first += endLine;
+        Listening l;
+        QVERIFY(l.start());
+        sim::DataBox& box = l.box;
+        TTranfertOrboDlg& dlg = l.dlg;
+        box.dump(first + Dump + Dump, 5, 9);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Stopped(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.OpenPortCount(), 0, 10000);
+        QVERIFY(box.waitIdle(10000));
+        QCOMPARE(dlg.Text(), first);
+        QVERIFY(dlg.LMDBtnOK->isEnabled());
+        QCOMPARE(dlg.Memo1->toPlainText().split(u'\n'), dumpLines(Dump));
+        Settings s;
+        TRapportPenetro job(s);
+        QCOMPARE(ImportDump(job, dlg.Text(), {}), 1);
+    }
+
+    // A NUL byte (line noise, a box that pads) is a character like any other: both data-box
+    // commands import both tests.
+    void nulLosesNothing_data()
+    {
+        QTest::addColumn<bool>("capture");
+        QTest::addColumn<QByteArray>("dump");
+        QByteArray inSecond = twoTests();
+        inSecond.insert(inSecond.lastIndexOf("haut de chute: "), '\0');
+        const QByteArray leading = QByteArray(1, '\0') + twoTests();
+        QTest::newRow("capture, leading NUL") << true << leading;
+        QTest::newRow("capture, NUL in the second test") << true << inSecond;
+        QTest::newRow("file, leading NUL") << false << leading;
+        QTest::newRow("file, NUL in the second test") << false << inSecond;
+    }
+    void nulLosesNothing()
+    {
+        QFETCH(bool, capture);
+        QFETCH(QByteArray, dump);
+        Settings s;
+        TRapportPenetro job(s);
+        if (capture) {
+            TTranfertOrboDlg dlg;
+            QCOMPARE(captureAndImport(dump, 3, job, dlg, [&] { dlg.LMDBtnOK->click(); }), 2);
+        } else {
+            QTemporaryDir dir;
+            testsupport::writeBytes(dir.filePath("releve.src"), dump);
+            plat::ScriptedDialogs dialogs;
+            dialogs.answerFile(dir.filePath("releve.src"));
+            QCOMPARE(InsertFromSourceFile(job, {}), 2);
+        }
+        QCOMPARE(job.NbTests(), 2);
+        QCOMPARE(job.GetTest(1)->NumEssai, QString("R-7"));
+        QCOMPARE(job.GetTest(2)->NumEssai, QString("R-8"));
+        QCOMPARE(job.GetTest(2)->Mesures.items(), QStringList({"10=1", "12=1", "8=2"}));
+        QCOMPARE(job.GetTest(2)->HauteursChute.count(), 3);
+    }
+
+    // A port that babbles without end: what is kept stops at the limit with a message, the
+    // memo holds a bounded tail with long lines cut, and the ports are let go.
+    void babblingPortStaysBounded()
+    {
+        Listening l;
+        QVERIFY(l.start());
+        sim::DataBox& box = l.box;
+        TTranfertOrboDlg& dlg = l.dlg;
+        QByteArray flood;
+        for (int i = 0; i < 500000; ++i)
+            flood += "ab\r\n";
+        flood += QByteArray(1 << 20, 'x') + "\r\n";
+        for (int i = 0; i < 100; ++i)
+            flood += "cd\r\n";
+        flood += QByteArray(3 << 20, 'y');
+        box.send(flood);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Stopped(), 60000);
+        QCOMPARE(dlg.Text().size(), TTranfertOrboDlg::MaxTextSize);
+        QVERIFY(dlg.Label2->text().startsWith(
+            QString("Capture arrêtée : plus de 4 Mo reçus sans la fin des données.")));
+        QVERIFY(!dlg.LMDBtnOK->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.OpenPortCount(), 0, 10000);
+        const QStringList shown = dlg.Memo1->toPlainText().split(u'\n');
+        QCOMPARE(shown.size(), TTranfertOrboDlg::MemoMaxLines);
+        QCOMPARE(shown.last(), QString("cd"));
+        const QString cut = QString(TTranfertOrboDlg::MemoLineChars, u'x') + QString(" …");
+        QCOMPARE(shown[shown.size() - 101], cut);
+        for (const QString& line : shown)
+            QVERIFY(line.size() <= cut.size());
+    }
+
     // The whole data-box command up to the tree refresh: only OK keeps the text and imports it.
     void closing_data()
     {
@@ -124,32 +277,16 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, kept);
-        sim::DataBox box;
-        QVERIFY(box.start());
         plat::ScriptedDialogs dialogs;
         TTranfertOrboDlg dlg;
-        dlg.PortProvider = [&] { return QList<TOrboPort>{{5, box.path()}}; };
-        bool sent = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (!dlg.isVisible()) return;
-            if (!sent) {
-                sent = true;
-                box.dump(Dump, 11);
-            } else if (dlg.LMDBtnOK->isEnabled() && dlg.Text() == Dump) {
-                if (how == "ok") dlg.LMDBtnOK->click();
-                else if (how == "annuler") dlg.LMDBtnAnnuler->click();
-                else dlg.close();
-            }
-        });
-        driver.start();
-        QTimer::singleShot(20000, &dlg, [&] { dlg.reject(); });   // never hangs the suite
         Settings s;
         TRapportPenetro job(s);
         int refreshes = 0;
-        const int added = CaptureAndImport(dlg, job, [&] { ++refreshes; });
-        QVERIFY(sent);
+        const int added = captureAndImport(Dump, 11, job, dlg, [&] {
+            if (how == "ok") dlg.LMDBtnOK->click();
+            else if (how == "annuler") dlg.LMDBtnAnnuler->click();
+            else dlg.close();
+        }, [&] { ++refreshes; });
         QCOMPARE(dlg.Text(), kept ? Dump : QByteArray());
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(dlg.OpenPortCount(), 0);

@@ -6,7 +6,9 @@
 #include "platform/Numbers.h"
 #include "platform/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+#include <random>
 
 namespace {
 
@@ -55,6 +57,24 @@ QString importError(TRapportPenetro& job, const QStringList& lines)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+// The rod-change walk as a list edit: each "changt de tige" line removed in place, a rod added
+// unless it was the last line. The import must give what this gives.
+QStringList removalWalk(QStringList lines, int& rods)
+{
+    rods = 1;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (lines[i].contains(QStringLiteral("changt de tige"))) {
+            lines.removeAt(i);
+            if (i < lines.size())
+                ++rods;
+            continue;
+        }
+        lines[i] = QString::number(lines[i].trimmed().toInt()) + u'=' + QString::number(rods);
+        ++i;
+    }
+    return lines;
 }
 
 } // namespace
@@ -209,6 +229,51 @@ private slots:
         QCOMPARE(importError(job, linesOf(dump)), QString());
         QCOMPARE(job.NbTests(), 0);
         QVERIFY(!job.Modifie);
+    }
+
+    // Blow blocks mixing blows and rod changes (leading, doubled, trailing) give the measures
+    // and rod count of the removal walk.
+    void rodChangesAsRemovalWalk()
+    {
+        const Settings s = calibrated();
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::minstd_rand rng(seed);
+            QStringList blows;
+            const int n = int(rng() % 30);
+            for (int i = 0; i < n; ++i)
+                blows << (rng() % 3 == 0 ? QStringLiteral("changt de tige") : QString::number(rng() % 90));
+            int rods = 0;
+            const QStringList expected = removalWalk(blows, rods);
+            TRapportPenetro job(s);
+            QCOMPARE(job.ImportText(linesOf(Sep + section("A", blows) + End)), 1);
+            const TTestPenetro* t = job.GetTest(1);
+            QCOMPARE(t->Mesures.items(), expected);
+            QCOMPARE(t->NbrTiges, QString::number(rods));
+            QCOMPARE(t->NbrCoups, QString::number(expected.size()));
+            QCOMPARE(t->HauteursChute.count(), int(expected.size()));
+        }
+    }
+
+    // A long blow block imports in one pass: removing each of 100,000 rod changes from the
+    // middle of the lines took minutes here.
+    void manyRodChanges()
+    {
+        const int pairs = 100000;
+        QStringList blows;
+        for (int i = 0; i < pairs; ++i)
+            blows << QStringLiteral("12") << QStringLiteral("changt de tige");
+        const QStringList lines = linesOf(Sep + section("A", blows) + End);
+        const Settings s = calibrated();
+        TRapportPenetro job(s);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(job.ImportText(lines), 1);
+        // Generous for a loaded machine and the sanitizers; the removing walk needs far more.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        const TTestPenetro* t = job.GetTest(1);
+        QCOMPARE(t->NbrCoups, QString::number(pairs));
+        QCOMPARE(t->NbrTiges, QString::number(pairs));   // the last change adds no rod
+        QCOMPARE(t->Mesures.items().last(), QString("12=%1").arg(pairs));
     }
 
     void lastSectionWithoutEndDropped()

@@ -39,6 +39,7 @@ private slots:
     void writeQuotesBlanks();
     void writeRefusesInjection();
     void eraseSection();
+    void deleteKey();
     void missingFile();
     void saveFailureKeepsOldFile();
 };
@@ -252,6 +253,20 @@ void TestIniFile::eraseSection()
     ini.eraseSection("Missing");
     QVERIFY(ini.save());
     QCOMPARE(readBytes(path), QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n"));
+}
+
+void TestIniFile::deleteKey()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.ini");
+    writeBytes(path, "[A]\r\nx=1\r\n; c\r\nX=2\r\n[B]\r\nx=3\r\n");
+    IniFile ini(path);
+    ini.load();
+    ini.deleteKey("a", "X");      // the first match only, without regard to case
+    ini.deleteKey("A", "none");
+    ini.deleteKey("C", "x");
+    QVERIFY(ini.save());
+    QCOMPARE(readBytes(path), QByteArray("[A]\r\n; c\r\nX=2\r\n[B]\r\nx=3\r\n"));
 }
 
 void TestIniFile::missingFile()

@@ -287,6 +287,11 @@ private slots:
         QTest::newRow("lf cr gives empty line") << "a\n\rb" << QStringList{"a", "", "b"};
         QTest::newRow("empty lines") << "\r\n\r\n" << QStringList{"", ""};
         QTest::newRow("empty") << "" << QStringList{};
+        // A NUL is kept as a character; the lines after it are not dropped.
+        const auto nul = [](QString s) { return s.replace(u'~', QChar(0)); };
+        QTest::newRow("leading NUL") << nul("~a\r\nb") << QStringList{nul("~a"), "b"};
+        QTest::newRow("NUL inside") << nul("a\r\nb~c\r\nd") << QStringList{"a", nul("b~c"), "d"};
+        QTest::newRow("NUL line") << nul("a\r~\rb") << QStringList{"a", nul("~"), "b"};
     }
     void text()
     {

@@ -2,6 +2,7 @@
 // Builds penetrometer impulse streams for tests: one byte per impulse, bit 7 the direction,
 // bits 0-6 the delay. Tracks the counter the decoder will reach after each byte.
 #include <QByteArray>
+#include <QList>
 
 namespace testsupport {
 
@@ -32,5 +33,12 @@ private:
     unsigned m_seed = 12345;
     QByteArray m_bytes;
 };
+
+// A test as a penetrometer with the given impulse count N and factor F streams it: the bytes of
+// each rod (the counter starts again at every rod), rods of 1 m, 2.2 m in all, through a
+// trench's layers: topsoil (about 40 mm a blow), backfill (20 mm) with a loose lift from 1.0 to
+// 1.25 m (45 mm), denser backfill (16 mm) and natural ground from 1.9 m (10 mm); each blow
+// varies by up to a quarter, the sensor's delays jitter. The same stream every time.
+QList<QByteArray> fieldTestRods(int nbImpuls, int facteur);
 
 } // namespace testsupport

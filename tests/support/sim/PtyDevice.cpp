@@ -162,26 +162,45 @@ void PtyDevice::processQueue(Clock::time_point now)
             m_stream = s.bytes;
             m_streamPos = 0;
             m_streamRate = std::max(1, s.bytesPerSecond);
+            m_pauses = s.pauses;
+            m_nextPause = 0;
+            m_paused = false;
             m_streamStart = now;
+            m_partStart = 0;
             m_streamed = 0;
             m_streaming = !m_stream.isEmpty();
             break;
         case Step::StopStream:
             m_stream.clear();
             m_streamPos = 0;
+            m_pauses.clear();
+            m_paused = false;
             m_streaming = false;
             break;
         }
     }
-    if (m_streaming) {
+    if (m_streaming && m_paused && now >= m_pauseEnd) {
+        m_paused = false;
+        ++m_nextPause;
+        m_streamStart = now;
+        m_partStart = m_streamPos;
+    }
+    if (m_streaming && !m_paused) {
+        const qint64 end = m_nextPause < m_pauses.size() ? std::min<qint64>(m_pauses[m_nextPause].offset, m_stream.size())
+                                                         : m_stream.size();
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - m_streamStart).count();
-        const qint64 due = std::min<qint64>(m_stream.size(), elapsed * m_streamRate / 1000000 + 1);
+        const qint64 due = std::min<qint64>(end, m_partStart + elapsed * m_streamRate / 1000000 + 1);
         if (due > m_streamPos) {
             m_out.append(m_stream.mid(m_streamPos, due - m_streamPos));
             m_streamPos = due;
             m_streamed = due;
         }
-        if (m_streamPos >= m_stream.size()) m_streaming = false;
+        if (m_streamPos >= m_stream.size()) {
+            m_streaming = false;
+        } else if (m_streamPos >= end) {
+            m_paused = true;
+            m_pauseEnd = now + std::chrono::milliseconds(m_pauses[m_nextPause].ms);
+        }
     }
 }
 
@@ -276,7 +295,26 @@ void Penetrometer::setImpulses(const QByteArray& data, int bytesPerSecond)
 {
     std::lock_guard lock(m_mutex);
     m_impulses = data;
+    m_rodPauses.clear();
     m_rate = bytesPerSecond;
+}
+
+void Penetrometer::setRods(const QList<QByteArray>& rods, int bytesPerSecond, int pauseMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_impulses.clear();
+    m_rodPauses.clear();
+    for (const QByteArray& rod : rods) {
+        if (!m_impulses.isEmpty()) m_rodPauses.push_back({m_impulses.size(), pauseMs});
+        m_impulses += rod;
+    }
+    m_rate = bytesPerSecond;
+}
+
+QByteArray Penetrometer::configBlock() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config;
 }
 
 bool Penetrometer::loadImpulseFile(const QString& fileName, int bytesPerSecond)
@@ -332,12 +370,14 @@ void Penetrometer::onByte(std::uint8_t b)
     }
     if (playRule(b)) return;
     QByteArray fw, frame, impulses;
+    std::vector<Pause> pauses;
     int rate;
     {
         std::lock_guard lock(m_mutex);
         fw = m_firmware;
         frame = readFrame(m_config, m_checkDelta);
         impulses = m_impulses;
+        pauses = m_rodPauses;
         rate = m_rate;
     }
     switch (b) {
@@ -349,7 +389,7 @@ void Penetrometer::onByte(std::uint8_t b)
         m_frame.clear();
         break;
     // The program purges the link once the start is acknowledged: the stream comes a moment later.
-    case 0xD8: play({Step::send({0x2A}), Step::delay(300), Step::stream(impulses, rate)}); break;
+    case 0xD8: play({Step::send({0x2A}), Step::delay(300), Step::stream(impulses, rate, pauses)}); break;
     default: break;
     }
 }

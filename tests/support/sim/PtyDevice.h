@@ -4,6 +4,7 @@
 // byte sends, delays and paced streams. Silence is a command without a reply; junk is just
 // more bytes in a send.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -18,18 +19,29 @@
 
 namespace sim {
 
+// A silence of ms inside a stream, before the byte at offset.
+struct Pause {
+    qint64 offset = 0;
+    int ms = 0;
+};
+
 struct Step {
     enum Kind { Send, Delay, Stream, StopStream } kind = Send;
     QByteArray bytes;
     int ms = 0;
     int bytesPerSecond = 0;
+    std::vector<Pause> pauses;   // by offset
 
-    static Step send(const QByteArray& b) { return {Send, b, 0, 0}; }
+    static Step send(const QByteArray& b) { return {Send, b, 0, 0, {}}; }
     static Step send(std::initializer_list<int> b);
-    static Step delay(int ms) { return {Delay, {}, ms, 0}; }
-    // Starts a background stream paced at bytesPerSecond; replies keep going meanwhile.
-    static Step stream(const QByteArray& b, int bytesPerSecond) { return {Stream, b, 0, bytesPerSecond}; }
-    static Step stopStream() { return {StopStream, {}, 0, 0}; }
+    static Step delay(int ms) { return {Delay, {}, ms, 0, {}}; }
+    // Starts a background stream paced at bytesPerSecond, silent at the pauses; replies keep
+    // going meanwhile.
+    static Step stream(const QByteArray& b, int bytesPerSecond, std::vector<Pause> pauses = {})
+    {
+        return {Stream, b, 0, bytesPerSecond, std::move(pauses)};
+    }
+    static Step stopStream() { return {StopStream, {}, 0, 0, {}}; }
 };
 using Reply = std::vector<Step>;
 
@@ -100,7 +112,12 @@ private:
     QByteArray m_stream;
     qint64 m_streamPos = 0;
     int m_streamRate = 0;
-    Clock::time_point m_streamStart{};
+    std::vector<Pause> m_pauses;
+    std::size_t m_nextPause = 0;
+    bool m_paused = false;
+    Clock::time_point m_pauseEnd{};
+    Clock::time_point m_streamStart{};   // of the part since the last pause
+    qint64 m_partStart = 0;
     std::atomic<qint64> m_streamed{0};
     std::atomic<bool> m_streaming{false};
 
@@ -122,6 +139,10 @@ public:
     void setCheckError(int delta);
     // Impulse bytes streamed after acknowledging CmdModeAcquisition.
     void setImpulses(const QByteArray& data, int bytesPerSecond = 5760);
+    // A test of several rods instead: each rod streamed after a silence of pauseMs, as the
+    // operator fits the next rod, so the program ends the rod in between.
+    void setRods(const QList<QByteArray>& rods, int bytesPerSecond, int pauseMs);
+    QByteArray configBlock() const;
     bool loadImpulseFile(const QString& fileName, int bytesPerSecond = 5760);
     // Whether a well-formed D1 frame is acknowledged.
     void setAckWrites(bool on);
@@ -139,6 +160,7 @@ private:
     QByteArray m_config;
     int m_checkDelta = 0;
     QByteArray m_impulses;
+    std::vector<Pause> m_rodPauses;
     int m_rate = 5760;
     bool m_ackWrites = true;
     QByteArray m_written;

@@ -5,12 +5,19 @@
 //          [--databox N --dump FILE.src [--dump-period MS]]
 //
 // The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
-// sentences (model 1, the default).
+// sentences (model 1, the default, or the model the settings file names).
 // Each option N starts that device for port COMN and prints its "[Ports]" line; --ini writes
-// those lines into the given Configuration.ini. The penetrometer streams the impulse file a moment
-// after acknowledging the acquisition command. The data box sends the dump file again and again (every
-// 5 s by default), so a capture started at any time gets a whole one. Runs until interrupted.
+// those lines into the given Configuration.ini and switches on the program's link to each
+// device on its port (penetrometer, console, GPS, battery unit: COM1 to COM16), and puts all of
+// it back as it was when devsim stops (SIGINT, SIGTERM, SIGHUP). After acknowledging each
+// acquisition command the penetrometer streams a test of three rods, with a silence of 15 s
+// before each new rod (the program asks for the next rod after 2 s), or the impulse file
+// given. The data box sends the dump file again and again (every 5 s by default), so a capture
+// started at any time gets a whole one. Runs until interrupted.
+#include "IniChanges.h"
+#include "devices/ConfigBlock.h"
 #include "model/IniFile.h"
+#include "tests/support/ImpulseStreamBuilder.h"
 #include "tests/support/sim/GpsReceiver.h"
 #include "tests/support/sim/PtyDevice.h"
 
@@ -35,6 +42,10 @@ void onSignal(int)
     [[maybe_unused]] auto n = ::write(g_sigPipe[1], &c, 1);
 }
 
+// What the operator takes to fit the next rod: the program ends the rod after 2 s of silence
+// and asks two questions before it listens again; what comes before the answers is lost.
+constexpr int RodPauseMs = 15000;
+
 int usage()
 {
     std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]\n"
@@ -50,7 +61,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = 1, rate = 5760, bmsPeriod = 1000;
+    int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = -1, rate = 5760, bmsPeriod = 1000;
     int boxPort = 0, dumpPeriod = 5000;
     QString ini, impulses, dumpFile;
     for (int i = 0; i < args.size(); ++i) {
@@ -75,6 +86,17 @@ int main(int argc, char** argv)
     }
     if (!penPort && !osdPort && !bmsPort && !gpsPort && !boxPort) return usage();
     if (boxPort && dumpFile.isEmpty()) return usage();
+    // The program's links take COM1 to COM16.
+    for (int n : {penPort, osdPort, bmsPort, gpsPort})
+        if (!ini.isEmpty() && (n < 0 || n > 16)) return usage();
+    if (gpsModel < 0) {
+        gpsModel = 1;
+        if (!ini.isEmpty()) {
+            IniFile settings(ini);
+            settings.load();
+            gpsModel = settings.readInteger(QStringLiteral("Communication"), QStringLiteral("Modele-GPS"), 1) == 0 ? 0 : 1;
+        }
+    }
 
     sim::Penetrometer pen;
     sim::AcquisitionUnit osd;
@@ -84,6 +106,12 @@ int main(int argc, char** argv)
         if (!impulses.isEmpty() && !pen.loadImpulseFile(impulses, rate)) {
             std::fprintf(stderr, "devsim: cannot read %s\n", qPrintable(impulses));
             return 1;
+        }
+        if (impulses.isEmpty()) {
+            // The test fits the device's own constants.
+            TConfigAppareil config;
+            dev::decodeConfigBlock(pen.configBlock(), config);
+            pen.setRods(testsupport::fieldTestRods(config.NbImpuls, config.Facteur), rate, RodPauseMs);
         }
         if (!pen.start()) return 1;
         ports.append({penPort, pen.path()});
@@ -130,23 +158,48 @@ int main(int argc, char** argv)
         gpsTimer.start(1000);
     }
 
-    std::puts("[Ports]");
-    for (const auto& p : ports) std::printf("COM%d=%s\n", p.first, qPrintable(p.second));
-    std::fflush(stdout);
-    if (!ini.isEmpty()) {
-        IniFile f(ini);
-        f.load();
-        for (const auto& p : ports) f.writeString("Ports", QStringLiteral("COM%1").arg(p.first), p.second);
-        if (!f.save()) {
-            std::fprintf(stderr, "devsim: cannot write %s\n", qPrintable(ini));
-            return 1;
-        }
-    }
-
+    // Signals are caught before the settings change, so that they are always put back.
     if (::pipe(g_sigPipe) != 0) return 1;
     QSocketNotifier sig(g_sigPipe[0], QSocketNotifier::Read);
     QObject::connect(&sig, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    return app.exec();
+    std::signal(SIGHUP, onSignal);
+
+    devsim::IniChanges changes(ini);
+    if (!ini.isEmpty()) {
+        switch (changes.restoreLeftover()) {
+        case devsim::IniChanges::Leftover::None: break;
+        case devsim::IniChanges::Leftover::PutBack:
+            std::fprintf(stderr, "devsim: put back the settings an earlier run left in %s\n", qPrintable(ini));
+            break;
+        case devsim::IniChanges::Leftover::Running:
+            std::fprintf(stderr, "devsim: another devsim has changed %s; stop it first\n", qPrintable(ini));
+            return 1;
+        }
+        QList<devsim::IniValue> values;
+        for (const auto& p : ports) values.append({"Ports", QStringLiteral("COM%1").arg(p.first), p.second});
+        const QString comm = QStringLiteral("Communication");
+        const std::pair<int, const char*> links[] = {{penPort, "Params"}, {osdPort, "OSD"}, {gpsPort, "GPS"}, {bmsPort, "BMS"}};
+        for (const auto& [port, name] : links) {
+            if (!port) continue;
+            values.append({comm, QStringLiteral("Liaison-%1").arg(QLatin1String(name)), QStringLiteral("1")});
+            values.append({comm, QStringLiteral("Port-%1").arg(QLatin1String(name)), QString::number(port - 1)});
+        }
+        if (!changes.apply(values)) {
+            std::fprintf(stderr, "devsim: cannot write %s\n", qPrintable(ini));
+            return 1;
+        }
+    }
+    std::puts("[Ports]");
+    for (const auto& p : ports) std::printf("COM%d=%s\n", p.first, qPrintable(p.second));
+    std::fflush(stdout);
+
+    const int code = app.exec();
+    if (!ini.isEmpty() && !changes.restore()) {
+        std::fprintf(stderr, "devsim: cannot put back %s; the earlier values stay in %s\n", qPrintable(ini),
+                     qPrintable(changes.backupPath()));
+        return 1;
+    }
+    return code;
 }
