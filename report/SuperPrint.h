@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMarginsF>
 #include <QPen>
 #include <QPoint>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -201,7 +203,7 @@ public:
 
     // Current state, for the drawers and the tests.
     int TextAlignFlags() const { return m_textAlign; }
-    const QFont& Font() const { return m_font; }
+    const QFont& Font() const { return m_face->font; }
     TFontStyles FontStyle() const { return m_fontStyle; }
 
     // --- Hooks (defaults serve the program; tests replace them) ------------------------
@@ -247,6 +249,17 @@ private:
     QHash<QByteArray, QImage> m_pictures;
     qint64 m_pictureCacheBytes = 0;
 
+    // Fonts: the family looked up once per face, the font and its metrics kept per face,
+    // height and style.
+    struct FontFace {
+        QFont font;
+        std::unique_ptr<QFontMetrics> metrics;   // for metricsDpi
+        int metricsDpi = -1;
+    };
+    const QFontMetrics& metrics(QPaintDevice* device);
+    std::unordered_map<QString, std::unordered_map<quint64, std::unique_ptr<FontFace>>> m_fonts;
+    FontFace* m_face = nullptr;
+
     QColor m_penColor{Qt::black};
     int m_penStyle = 0;
     int m_penWidth = 1;
@@ -257,7 +270,6 @@ private:
     int m_fontHeight = 0;                  // device units, as given to SetFontHeight
     TFontStyles m_fontStyle = 0;
     QColor m_fontColor{Qt::black};
-    QFont m_font;
     QPoint m_penPos;
 
     std::unique_ptr<QPrinter> m_printer;
