@@ -522,27 +522,53 @@ void TSuperPrint::DrawBitmapFile(const QImage& picture, QPainter* target, const 
 void TSuperPrint::DrawBitmapFile(const QByteArray& picture, QPainter* target, const QRect& rect,
                                  bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
-        if (const QImage* image = cachedPicture(picture))
-            ::DrawBitmapFile(*image, *target, rect, centre);
+    if (Mode > 2 || !target || !target->isActive())
+        return;
+    // The accreditation logo is on every page.
+    if (Document && !picture.isEmpty() && picture == Document->Cartouche.LogoSuppl) {
+        if (m_accreditationLogo.bytes != picture)
+            m_accreditationLogo = Picture{picture, QImage(), false};
+        drawPicture(m_accreditationLogo, target, rect, centre);
+        return;
+    }
+    Picture once{picture, QImage(), false};
+    drawPicture(once, target, rect, centre);
 }
 
-const QImage* TSuperPrint::cachedPicture(const QByteArray& bytes)
+bool TSuperPrint::drawJpegAsIs(const QByteArray& bytes, QPainter* target, const QRect& rect, bool centre)
 {
-    auto it = m_pictures.constFind(bytes);
-    if (it != m_pictures.constEnd())
-        return it->isNull() ? nullptr : &*it;
-    QImage image;
-    ImageBox::decode(bytes, image);
-    // A small cache: a run that draws many different pictures starts it again.
-    const qint64 size = image.sizeInBytes() + bytes.size();
-    if (m_pictures.size() >= 32 || m_pictureCacheBytes + size > 256ll * 1024 * 1024) {
-        m_pictures.clear();
-        m_pictureCacheBytes = 0;
+    if (!m_target || target != m_target->painter())
+        return false;
+    const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
+    if (facts.components == 0
+        || qint64(facts.width) * facts.height * 4 > qint64(ImageBox::AllocationLimitMb) * 1024 * 1024)
+        return false;
+    const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
+    if (fitted.width() <= 0 || fitted.height() <= 0)
+        return true;
+    return m_target->drawJpeg(*target, QRectF(fitted), bytes, facts);
+}
+
+bool TSuperPrint::drawPicture(Picture& picture, QPainter* target, const QRect& rect, bool centre)
+{
+    if (picture.bytes.isEmpty())
+        return false;
+    if (drawJpegAsIs(picture.bytes, target, rect, centre))
+        return true;
+    if (!picture.decoded) {
+        ImageBox::decode(picture.bytes, picture.image);
+        picture.decoded = true;
     }
-    m_pictureCacheBytes += size;
-    it = m_pictures.insert(bytes, image);
-    return it->isNull() ? nullptr : &*it;
+    if (picture.image.isNull())
+        return false;
+    ::DrawBitmapFile(picture.image, *target, rect, centre);
+    return true;
+}
+
+void TSuperPrint::forgetPictures()
+{
+    m_accreditationLogo = Picture();
+    m_logoFiles.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,16 +620,11 @@ TRunResult TSuperPrint::Execute()
     LastError.clear();
     if (Mode != 1 && Mode != 2)
         return TRunResult::Completed;
-    // Pictures are decoded again for each run: the job may have changed in between.
+    // Pictures are read again for each run: the job may have changed in between.
     struct PictureRun {
         TSuperPrint& e;
-        explicit PictureRun(TSuperPrint& engine) : e(engine) { clear(); }
-        ~PictureRun() { clear(); }
-        void clear()
-        {
-            e.m_pictures.clear();
-            e.m_pictureCacheBytes = 0;
-        }
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetPictures(); }
+        ~PictureRun() { e.forgetPictures(); }
     } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();
