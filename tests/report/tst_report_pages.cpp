@@ -871,6 +871,16 @@ void TestReportPages::reportTool()
     QVERIFY(code != 0);
     QVERIFY(message.contains("report:"));
     QVERIFY(!QFile::exists(path("none.pdf")));
+
+    // Protected as the program protects it, with the owner secret of the data folder.
+    QProcess protectedRun;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", path("share"));
+    protectedRun.setProcessEnvironment(env);
+    protectedRun.start(tool, {job, path("protected.pdf"), "--to", "1", "--encrypt"});
+    QVERIFY(protectedRun.waitForFinished(60000));
+    QCOMPARE(protectedRun.exitCode(), 0);
+    QVERIFY(run("pdfinfo", {path("protected.pdf")}).contains(QRegularExpression(R"(Encrypted:\s+yes.*AES-256)")));
 }
 
 QTEST_MAIN(TestReportPages)
