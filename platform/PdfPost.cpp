@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -190,29 +191,116 @@ void checkOptions(const PdfPostOptions& options)
 // (disk full) stops the writer.
 class SaveFileOutput : public Pipeline {
 public:
-    SaveFileOutput(QSaveFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path)
-    {
-        m_block.reserve(BlockSize);
-    }
+    SaveFileOutput(QSaveFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path) {}
     void write(unsigned char const* data, size_t length) override
     {
-        m_block.append(reinterpret_cast<const char*>(data), qsizetype(length));
-        if (m_block.size() >= BlockSize)
-            flush();
+        while (length > 0) {
+            const size_t n = std::min(length, sizeof m_block - m_used);
+            std::memcpy(m_block + m_used, data, n);
+            m_used += n;
+            data += n;
+            length -= n;
+            if (m_used == sizeof m_block)
+                flush();
+        }
     }
     void finish() override { flush(); }
 
 private:
-    static constexpr qsizetype BlockSize = 1 << 16;
     void flush()
     {
-        if (!m_block.isEmpty() && m_file.write(m_block) != m_block.size())
+        if (m_used > 0 && m_file.write(m_block, qint64(m_used)) != qint64(m_used))
             cannotWrite(m_path);
-        m_block.resize(0);
+        m_used = 0;
     }
     QSaveFile& m_file;
     QString m_path;
-    QByteArray m_block;
+    char m_block[1 << 16];
+    size_t m_used = 0;
+};
+
+// The draft read through blocks of its own: the reader seeks and reads a few bytes at a time,
+// which through the C library costs a system call each.
+class DraftInput : public InputSource {
+public:
+    DraftInput(int fd, qpdf_offset_t size) : m_fd(fd), m_size(size) {}
+    const std::string& getName() const override { return m_name; }
+    qpdf_offset_t tell() override { return m_pos; }
+    void rewind() override { m_pos = 0; }
+    void seek(qpdf_offset_t offset, int whence) override
+    {
+        const qpdf_offset_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? m_size : m_pos;
+        if (base + offset < 0)
+            throw std::runtime_error("Lecture du document PDF hors du fichier");
+        m_pos = base + offset;
+    }
+    void unreadCh(char) override
+    {
+        if (m_pos > 0)
+            --m_pos;
+    }
+    size_t read(char* buffer, size_t length) override
+    {
+        last_offset = m_pos;
+        size_t done = 0;
+        while (done < length && m_pos < m_size) {
+            const qpdf_offset_t block = m_pos / BlockSize;
+            if (block != m_block)
+                load(block);
+            const qpdf_offset_t at = m_pos - block * BlockSize;
+            const size_t n = std::min(length - done, size_t(m_blockLength - at));
+            if (n == 0)
+                break;
+            std::memcpy(buffer + done, m_data + at, n);
+            done += n;
+            m_pos += qpdf_offset_t(n);
+        }
+        return done;
+    }
+    qpdf_offset_t findAndSkipNextEOL() override
+    {
+        // The offset of the next end of line; the position goes past all its CR and LF.
+        char c = 0;
+        while (read(&c, 1) == 1) {
+            if (c != '\r' && c != '\n')
+                continue;
+            const qpdf_offset_t eol = m_pos - 1;
+            while (read(&c, 1) == 1)
+                if (c != '\r' && c != '\n') {
+                    unreadCh(c);
+                    break;
+                }
+            return eol;
+        }
+        return m_pos;
+    }
+
+private:
+    static constexpr qpdf_offset_t BlockSize = 1 << 16;
+    void load(qpdf_offset_t block)
+    {
+        m_blockLength = 0;
+        m_block = -1;
+        while (m_blockLength < BlockSize) {
+            const ssize_t got = ::pread(m_fd, m_data + m_blockLength, size_t(BlockSize - m_blockLength),
+                                        off_t(block * BlockSize + m_blockLength));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw std::runtime_error("Impossible de relire le document PDF");
+            if (got == 0)
+                break;
+            m_blockLength += got;
+        }
+        m_block = block;
+    }
+    int m_fd;
+    qpdf_offset_t m_size;
+    qpdf_offset_t m_pos = 0;
+    qpdf_offset_t m_block = -1;
+    qpdf_offset_t m_blockLength = 0;
+    char m_data[BlockSize];
+    std::string m_name{"report.pdf"};
 };
 
 } // namespace
@@ -328,24 +416,19 @@ QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options
 void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOptions& options)
 {
     checkOptions(options);
+    struct stat st {};
+    if (::fstat(inputFd, &st) != 0)
+        throw std::runtime_error("Impossible de relire le document PDF");
     QSaveFile out(outputPath);
     // Unbuffered: a buffered QSaveFile reports a write cut short as complete.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         cannotWrite(outputPath);
-    const int copy = ::dup(inputFd);
-    std::FILE* input = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
-    if (!input) {
-        if (copy >= 0)
-            ::close(copy);
-        throw std::runtime_error("Impossible de relire le document PDF");
-    }
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         // A document cut short is an error, never a shorter report.
         pdf.setAttemptRecovery(false);
-        std::rewind(input);
-        pdf.processFile("report.pdf", input, true);
+        pdf.processInputSource(std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size)));
         finishDocument(pdf, options);
         QPDFWriter writer(pdf);
         SaveFileOutput output(out, outputPath);

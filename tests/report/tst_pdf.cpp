@@ -548,12 +548,19 @@ void TestPdf::finishingFailureKeepsEarlierFile()
     options.ownerPassword = "proprietaire";
     options.jpegs.push_back({jpegOf(filled(10, 10, Qt::red)), {10, 10, 3}});
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdfFile(draft.handle(), file, options));
+    // A draft cut short is refused, never finished as a shorter document.
+    QTemporaryFile cut;
+    QVERIFY(cut.open());
+    draft.seek(0);
+    cut.write(draft.readAll().chopped(40));
+    cut.flush();
+    options.jpegs.clear();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdfFile(cut.handle(), file, options));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList{"rapport.pdf"});
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("ancien rapport"));
-    // Without the missing photo the same draft is finished in place.
-    options.jpegs.clear();
+    // Without the missing photo the whole draft is finished in place.
     plat::postProcessPdfFile(draft.handle(), file, options);
     QVERIFY(infoField(pdfInfo(file), "Encrypted").contains("AES-256"));
 }
