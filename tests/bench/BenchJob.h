@@ -112,6 +112,7 @@ inline void fill(TRapportPenetro& job, int tests)
         t.MasseTige = QStringLiteral("6");
         t.ProfPreTrou = QStringLiteral("100");
         t.ProfVisee = QStringLiteral("2500");
+        t.ProfGraphique = QStringLiteral("2600");
         t.FonctionB = 0;
         t.FonctionG = 1;
         t.Norme = i % 2 == 0;
