@@ -52,13 +52,14 @@ bool ImageBox::setFileName(const QString& path)
     return true;
 }
 
-bool ImageBox::loadFromMemory(const QByteArray& bytes)
+bool ImageBox::loadFromMemory(const QByteArray& bytes, const QString& fileName)
 {
     clear();
     QImage decoded;
     if (!decode(bytes, decoded))
         return false;
     m_image = std::move(decoded);
+    m_fileName = fileName;
     update();
     return true;
 }

@@ -22,8 +22,9 @@ public:
     // "" clears the box and returns true.
     bool setFileName(const QString& path);
     QString fileName() const { return m_fileName; }
-    // The bytes of a whole picture file; fileName() becomes empty.
-    bool loadFromMemory(const QByteArray& bytes);
+    // The bytes of a whole picture file; fileName() becomes fileName, the file they are a copy
+    // of (none by default).
+    bool loadFromMemory(const QByteArray& bytes, const QString& fileName = QString());
     void clear();
 
     bool isEmpty() const { return m_image.isNull(); }

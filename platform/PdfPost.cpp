@@ -1,19 +1,32 @@
 #include "platform/PdfPost.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,71 +45,401 @@ QPDFObjectHandle fitDestination(const QPDFObjectHandle& page)
     return dest;
 }
 
-} // namespace
+// The slot pictures' pixels: this mark, then the JPEG's number (8 bytes, big-endian).
+constexpr char SlotMark[16] = {'S', 'T', 'R', 'A', 'T', 'I', 'V', 'O', 'R', 'E', '-', 'J', 'P', 'E', 'G', '#'};
+constexpr int SlotBytes = 24;
 
-QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options)
+// The JPEG number a slot picture stands for; -1 for any other picture.
+qint64 slotNumber(QPDFObjectHandle image)
+{
+    QPDFObjectHandle dict = image.getDict();
+    auto isInt = [&](const char* key, long long value) {
+        QPDFObjectHandle v = dict.getKey(key);
+        return v.isInteger() && v.getIntValue() == value;
+    };
+    if (!isInt("/Width", SlotBytes / 3) || !isInt("/Height", 1) || !isInt("/BitsPerComponent", 8))
+        return -1;
+    const std::shared_ptr<Buffer> data = image.getStreamData(qpdf_dl_generalized);
+    if (!data || data->getSize() != SlotBytes || std::memcmp(data->getBuffer(), SlotMark, sizeof SlotMark) != 0)
+        return -1;
+    quint64 n = 0;
+    for (int i = int(sizeof SlotMark); i < SlotBytes; ++i)
+        n = n << 8 | data->getBuffer()[i];
+    return n > quint64(std::numeric_limits<qint32>::max()) ? -1 : qint64(n);
+}
+
+// The JPEG files' bytes, handed to the writer as it writes each replaced stream.
+class JpegStreams : public QPDFObjectHandle::StreamDataProvider {
+public:
+    void add(QPDFObjGen stream, const QByteArray& bytes) { m_bytes[stream] = bytes; }
+    void provideStreamData(QPDFObjGen const& stream, Pipeline* pipeline) override
+    {
+        const auto it = m_bytes.find(stream);
+        if (it != m_bytes.end())
+            pipeline->write(reinterpret_cast<const unsigned char*>(it->second.constData()), size_t(it->second.size()));
+        pipeline->finish();
+    }
+
+private:
+    std::map<QPDFObjGen, QByteArray> m_bytes;
+};
+
+void placeJpegs(const std::vector<QPDFPageObjectHelper>& pages, const PdfPostOptions& options)
+{
+    if (options.jpegs.empty())
+        return;
+    auto streams = std::make_shared<JpegStreams>();
+    std::vector<bool> placed(options.jpegs.size());
+    std::set<QPDFObjGen> seen;
+    for (QPDFPageObjectHelper page : pages) {
+        for (auto& [name, image] : page.getImages()) {
+            if (!seen.insert(image.getObjGen()).second)
+                continue;
+            const qint64 n = slotNumber(image);
+            if (n < 0)
+                continue;
+            if (size_t(n) >= options.jpegs.size())
+                throw std::runtime_error("Image inconnue dans le document PDF");
+            const PdfJpeg& jpeg = options.jpegs[size_t(n)];
+            streams->add(image.getObjGen(), jpeg.bytes);
+            image.replaceStreamData(streams, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+            QPDFObjectHandle dict = image.getDict();
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg.facts.width));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg.facts.height));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            dict.replaceKey("/ColorSpace",
+                            QPDFObjectHandle::newName(jpeg.facts.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+            dict.removeKey("/SMask");
+            dict.removeKey("/Mask");
+            dict.removeKey("/Decode");
+            placed[size_t(n)] = true;
+        }
+    }
+    // A photo left as its slot would print as a coloured smear: refuse the document instead.
+    if (std::find(placed.begin(), placed.end(), false) != placed.end())
+        throw std::runtime_error("Une photo n'a pas pu être placée dans le document PDF");
+}
+
+// Information, outline, open action and photos.
+void finishDocument(QPDF& pdf, const PdfPostOptions& options)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+        info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", info);
+    }
+    info.replaceKey("/Title", text(options.title));
+    info.replaceKey("/Author", text(options.author));
+    info.replaceKey("/Producer", text(options.producer));
+
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    QPDFObjectHandle root = pdf.getRoot();
+    root.removeKey("/Outlines");
+    if (!options.outline.empty()) {
+        QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+        std::vector<QPDFObjectHandle> items;
+        for (const PdfOutlineEntry& e : options.outline) {
+            if (e.pageIndex < 0 || size_t(e.pageIndex) >= pages.size())
+                throw std::runtime_error("Entrée de signet hors du document PDF");
+            QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            item.replaceKey("/Title", text(e.title));
+            item.replaceKey("/Parent", outlines);
+            item.replaceKey("/Dest", fitDestination(pages[size_t(e.pageIndex)].getObjectHandle()));
+            if (!items.empty()) {
+                item.replaceKey("/Prev", items.back());
+                items.back().replaceKey("/Next", item);
+            }
+            items.push_back(item);
+        }
+        outlines.replaceKey("/First", items.front());
+        outlines.replaceKey("/Last", items.back());
+        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
+        root.replaceKey("/Outlines", outlines);
+    }
+    if (!pages.empty())
+        root.replaceKey("/OpenAction", fitDestination(pages.front().getObjectHandle()));
+    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseNone"));
+    placeJpegs(pages, options);
+}
+
+void setUpWriter(QPDFWriter& writer, const PdfPostOptions& options)
+{
+    // Streams QPdfWriter compressed already are copied as they are.
+    writer.setCompressStreams(true);
+    if (options.encrypt) {
+        const std::string owner = options.ownerPassword.toStdString();
+        // Printing only; accessibility extraction is always granted by this revision.
+        writer.setR6EncryptionParameters("", owner.c_str(), true, false, false, false, false,
+                                         false, qpdf_r3p_full, true);
+    }
+}
+
+void checkOptions(const PdfPostOptions& options)
 {
     if (options.encrypt && options.ownerPassword.isEmpty())
         throw std::runtime_error("Mot de passe du propriétaire du PDF absent");
+}
+
+[[noreturn]] void cannotWrite(const QString& path)
+{
+    throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1").arg(path).toStdString());
+}
+
+// The finished file's bytes go to the file beside the target in blocks; a write cut short
+// (disk full) stops the writer.
+class SaveFileOutput : public Pipeline {
+public:
+    SaveFileOutput(QSaveFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        while (length > 0) {
+            const size_t n = std::min(length, sizeof m_block - m_used);
+            std::memcpy(m_block + m_used, data, n);
+            m_used += n;
+            data += n;
+            length -= n;
+            if (m_used == sizeof m_block)
+                flush();
+        }
+    }
+    void finish() override { flush(); }
+
+private:
+    void flush()
+    {
+        if (m_used > 0 && m_file.write(m_block, qint64(m_used)) != qint64(m_used))
+            cannotWrite(m_path);
+        m_used = 0;
+    }
+    QSaveFile& m_file;
+    QString m_path;
+    char m_block[1 << 16];
+    size_t m_used = 0;
+};
+
+// The draft read through blocks of its own: the reader seeks and reads a few bytes at a time,
+// which through the C library costs a system call each.
+class DraftInput : public InputSource {
+public:
+    DraftInput(int fd, qpdf_offset_t size) : m_fd(fd), m_size(size) {}
+    const std::string& getName() const override { return m_name; }
+    qpdf_offset_t tell() override { return m_pos; }
+    void rewind() override { m_pos = 0; }
+    void seek(qpdf_offset_t offset, int whence) override
+    {
+        const qpdf_offset_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? m_size : m_pos;
+        if (base + offset < 0)
+            throw std::runtime_error("Lecture du document PDF hors du fichier");
+        m_pos = base + offset;
+    }
+    void unreadCh(char) override
+    {
+        if (m_pos > 0)
+            --m_pos;
+    }
+    size_t read(char* buffer, size_t length) override
+    {
+        last_offset = m_pos;
+        size_t done = 0;
+        while (done < length && m_pos < m_size) {
+            const qpdf_offset_t block = m_pos / BlockSize;
+            if (block != m_block)
+                load(block);
+            const qpdf_offset_t at = m_pos - block * BlockSize;
+            const size_t n = std::min(length - done, size_t(m_blockLength - at));
+            if (n == 0)
+                break;
+            std::memcpy(buffer + done, m_data + at, n);
+            done += n;
+            m_pos += qpdf_offset_t(n);
+        }
+        return done;
+    }
+    qpdf_offset_t findAndSkipNextEOL() override
+    {
+        // The offset of the next end of line; the position goes past all its CR and LF.
+        char c = 0;
+        while (read(&c, 1) == 1) {
+            if (c != '\r' && c != '\n')
+                continue;
+            const qpdf_offset_t eol = m_pos - 1;
+            while (read(&c, 1) == 1)
+                if (c != '\r' && c != '\n') {
+                    unreadCh(c);
+                    break;
+                }
+            return eol;
+        }
+        return m_pos;
+    }
+
+private:
+    static constexpr qpdf_offset_t BlockSize = 1 << 16;
+    void load(qpdf_offset_t block)
+    {
+        m_blockLength = 0;
+        m_block = -1;
+        while (m_blockLength < BlockSize) {
+            const ssize_t got = ::pread(m_fd, m_data + m_blockLength, size_t(BlockSize - m_blockLength),
+                                        off_t(block * BlockSize + m_blockLength));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw std::runtime_error("Impossible de relire le document PDF");
+            if (got == 0)
+                break;
+            m_blockLength += got;
+        }
+        m_block = block;
+    }
+    int m_fd;
+    qpdf_offset_t m_size;
+    qpdf_offset_t m_pos = 0;
+    qpdf_offset_t m_block = -1;
+    qpdf_offset_t m_blockLength = 0;
+    char m_data[BlockSize];
+    std::string m_name{"report.pdf"};
+};
+
+} // namespace
+
+JpegFacts embeddableJpeg(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return {};
+    JpegFacts facts;
+    bool tables = false;
+    qsizetype pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF)
+            return {};
+        const unsigned char marker = b[pos + 1];
+        if (marker == 0xFF) {   // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const int length = b[pos + 2] << 8 | b[pos + 3];
+        if (length < 2 || pos + 2 + length > n)
+            return {};
+        const unsigned char* segment = b + pos + 4;
+        if (marker == 0xDB) {
+            tables = true;
+        } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            if (length < 8 || segment[0] != 8)
+                return {};
+            facts.height = segment[1] << 8 | segment[2];
+            facts.width = segment[3] << 8 | segment[4];
+            facts.components = segment[5];
+        } else if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                   || marker == 0xD8 || marker == 0xD9) {
+            return {};   // lossless, hierarchical or arithmetic coding; or no scan at all
+        } else if (marker == 0xDA) {
+            // The scan follows: the file must have its size, its tables and an end.
+            const bool ends = bytes.lastIndexOf("\xFF\xD9") > pos;
+            if (!tables || !ends || facts.width <= 0 || facts.height <= 0
+                || (facts.components != 1 && facts.components != 3))
+                return {};
+            return facts;
+        }
+        pos += 2 + length;
+    }
+    return {};
+}
+
+QImage pdfJpegSlot(quint32 n)
+{
+    unsigned char bytes[SlotBytes];
+    std::memcpy(bytes, SlotMark, sizeof SlotMark);
+    for (int i = 0; i < 8; ++i)
+        bytes[sizeof SlotMark + i] = static_cast<unsigned char>(quint64(n) >> (56 - 8 * i));
+    QImage slot(SlotBytes / 3, 1, QImage::Format_RGB32);
+    for (int x = 0; x < slot.width(); ++x)
+        slot.setPixel(x, 0, qRgb(bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]));
+    return slot;
+}
+
+bool pdfJpegSlotsWork()
+{
+    static const bool works = [] {
+        try {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            {
+                QPdfWriter writer(&buffer);
+                QPainter painter(&writer);
+                painter.setRenderHint(QPainter::LosslessImageRendering);
+                painter.drawImage(QRectF(10, 10, 80, 60), pdfJpegSlot(0));
+            }
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            const QByteArray& data = buffer.data();
+            pdf.processMemoryFile("check.pdf", data.constData(), size_t(data.size()));
+            for (QPDFPageObjectHelper page : QPDFPageDocumentHelper(pdf).getAllPages())
+                for (auto& [name, image] : page.getImages())
+                    if (slotNumber(image) == 0)
+                        return true;
+        } catch (const std::exception&) {
+        }
+        return false;
+    }();
+    return works;
+}
+
+QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options)
+{
+    checkOptions(options);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
+        pdf.setAttemptRecovery(false);
         pdf.processMemoryFile("report.pdf", input.constData(), size_t(input.size()));
-
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        QPDFObjectHandle info = trailer.getKey("/Info");
-        if (!info.isDictionary()) {
-            info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", info);
-        }
-        info.replaceKey("/Title", text(options.title));
-        info.replaceKey("/Author", text(options.author));
-        info.replaceKey("/Producer", text(options.producer));
-
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        QPDFObjectHandle root = pdf.getRoot();
-        root.removeKey("/Outlines");
-        if (!options.outline.empty()) {
-            QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-            std::vector<QPDFObjectHandle> items;
-            for (const PdfOutlineEntry& e : options.outline) {
-                if (e.pageIndex < 0 || size_t(e.pageIndex) >= pages.size())
-                    throw std::runtime_error("Entrée de signet hors du document PDF");
-                QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-                item.replaceKey("/Title", text(e.title));
-                item.replaceKey("/Parent", outlines);
-                item.replaceKey("/Dest", fitDestination(pages[size_t(e.pageIndex)].getObjectHandle()));
-                if (!items.empty()) {
-                    item.replaceKey("/Prev", items.back());
-                    items.back().replaceKey("/Next", item);
-                }
-                items.push_back(item);
-            }
-            outlines.replaceKey("/First", items.front());
-            outlines.replaceKey("/Last", items.back());
-            outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
-            root.replaceKey("/Outlines", outlines);
-        }
-        if (!pages.empty())
-            root.replaceKey("/OpenAction", fitDestination(pages.front().getObjectHandle()));
-        root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseNone"));
-
+        finishDocument(pdf, options);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
-        writer.setCompressStreams(true);
-        if (options.encrypt) {
-            const std::string owner = options.ownerPassword.toStdString();
-            // Printing only; accessibility extraction is always granted by this revision.
-            writer.setR6EncryptionParameters("", owner.c_str(), true, false, false, false, false,
-                                             false, qpdf_r3p_full, true);
-        }
+        setUpWriter(writer, options);
         writer.write();
         std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
     } catch (const QPDFExc& e) {
         throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
     }
+}
+
+void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOptions& options)
+{
+    checkOptions(options);
+    struct stat st {};
+    if (::fstat(inputFd, &st) != 0)
+        throw std::runtime_error("Impossible de relire le document PDF");
+    QSaveFile out(outputPath);
+    // Unbuffered: a buffered QSaveFile reports a write cut short as complete.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        cannotWrite(outputPath);
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        // A document cut short is an error, never a shorter report.
+        pdf.setAttemptRecovery(false);
+        pdf.processInputSource(std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size)));
+        finishDocument(pdf, options);
+        QPDFWriter writer(pdf);
+        SaveFileOutput output(out, outputPath);
+        writer.setOutputPipeline(&output);
+        setUpWriter(writer, options);
+        writer.write();
+    } catch (const QPDFExc& e) {
+        throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
+    }
+    if (!out.commit())
+        cannotWrite(outputPath);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/DateTime.h"
 #include "report/ReportPictures.h"
 
+#include <QPainter>
+
 using namespace report;
 
 namespace {
@@ -184,8 +186,9 @@ void TSuperPrint::DrawCriteriaPage(std::uint16_t page)
     const QRect pictures[4] = {RectLTRB(X(50), Y(745), X(900), Y(1450)), RectLTRB(X(1000), Y(745), X(1850), Y(1450)),
                                RectLTRB(X(50), Y(1845), X(900), Y(2550)),
                                RectLTRB(X(1000), Y(1845), X(1850), Y(2550))};
-    for (int n = 1; n <= 4; ++n)
-        DrawBitmapFile(AnomalyPicture(n), Canvas, pictures[n - 1], true, false);
+    if (QPainter* p = canvas())
+        for (int n = 1; n <= 4; ++n)
+            DrawAnomalyPicture(n, *p, pictures[n - 1]);
 
     UseFont(QStringLiteral("Arial"), 38, fsBold | fsItalic, Black);
     SetTextAlign(0, 0);

@@ -44,8 +44,7 @@ QString TSuperPrint::PageLabel(int n) const
 void TSuperPrint::BuildPages()
 {
     PageCount = 0;
-    m_pictures.clear();
-    m_pictureCacheBytes = 0;
+    forgetPictures();
     CalibrationStatement = ConfigurationDlg().EtalonnePar;
     if (!Document)
         return;
@@ -160,6 +159,14 @@ int TSuperPrint::WholeLines(int top, int bottom)
     return top + (bottom - top) / line * line;
 }
 
+TSuperPrint::Picture& TSuperPrint::logoFile(const QString& path)
+{
+    auto it = m_logoFiles.find(path);
+    if (it == m_logoFiles.end())
+        it = m_logoFiles.insert(path, Picture{pictureFileBytes(path), QImage(), false});
+    return *it;
+}
+
 void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
 {
     if (Mode > 2 || !Canvas || !Canvas->isActive())
@@ -167,12 +174,10 @@ void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
     const QString path = ConfigurationDlg().RepertoireBase + fileName;
     const QString ext = QFileInfo(fileName).suffix().left(3).toUpper();
     if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP")) {
-        // Decoded by content; a missing or damaged logo draws nothing and the page goes on.
-        const QImage* image = cachedPicture(pictureFileBytes(path));
-        if (!image && ext == QLatin1String("JPG"))
-            image = cachedPicture(pictureFileBytes(PhotoFallbackPath()));
-        if (image)
-            DrawBitmapFile(*image, Canvas, rect, true, false);
+        // Read once per run and decoded by content; a missing or damaged logo draws nothing
+        // and the page goes on.
+        if (!drawPicture(logoFile(path), Canvas, rect, true) && ext == QLatin1String("JPG"))
+            drawPicture(logoFile(PhotoFallbackPath()), Canvas, rect, true);
         return;
     }
     try {

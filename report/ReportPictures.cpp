@@ -1,5 +1,6 @@
 #include "report/ReportPictures.h"
 
+#include "model/Pictures.h"
 #include "platform/Files.h"
 
 #include <QBuffer>
@@ -7,7 +8,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QImageWriter>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,7 +21,6 @@ namespace {
 // Drawing space of an anomaly picture: the proportions of its rectangle on the page.
 constexpr int ArtWidth = 850;
 constexpr int ArtHeight = 705;
-constexpr int ArtScale = 2;   // pixels per unit, for a sharp print
 
 constexpr double PlotTop = 80;
 constexpr double PlotBottom = 590;
@@ -31,8 +30,11 @@ constexpr double ZAxis = 760;
 
 QFont artFont(int pixels, bool bold = false, bool italic = false)
 {
-    QFont f(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ? QStringLiteral("Liberation Sans")
-                                                                          : QStringLiteral("Sans Serif"));
+    // The font database is asked once for the process.
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))
+                                      ? QStringLiteral("Liberation Sans")
+                                      : QStringLiteral("Sans Serif");
+    QFont f(family);
     f.setPixelSize(pixels);
     f.setBold(bold);
     f.setItalic(italic);
@@ -183,16 +185,23 @@ QImage render(int width, int height, double scale, const std::function<void(QPai
 
 } // namespace
 
-QImage AnomalyPicture(int n)
+void DrawAnomalyPicture(int n, QPainter& painter, const QRect& rect)
 {
-    static QMutex mutex;
-    static QImage pictures[4];
     if (n < 1 || n > 4)
-        return QImage();
-    QMutexLocker lock(&mutex);
-    if (pictures[n - 1].isNull())
-        pictures[n - 1] = render(ArtWidth, ArtHeight, ArtScale, [n](QPainter& p) { paintAnomaly(p, n); });
-    return pictures[n - 1];
+        return;
+    const QRect target = FitPictureRect(ArtWidth, ArtHeight, rect, true);
+    if (target.width() <= 0 || target.height() <= 0)
+        return;
+    painter.save();
+    painter.fillRect(target, Qt::white);
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.translate(target.topLeft());
+    painter.scale(double(target.width()) / ArtWidth, double(target.height()) / ArtHeight);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setBrush(Qt::NoBrush);
+    paintAnomaly(painter, n);
+    painter.restore();
 }
 
 QImage DefaultLogoPicture()

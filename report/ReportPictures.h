@@ -3,13 +3,17 @@
 // default logo (LOGODEF.BMP) and the picture shown for a lost photo (PHOTPERD.JPG), both of
 // which the build puts beside the program.
 #include <QImage>
+#include <QRect>
 #include <QString>
+
+class QPainter;
 
 namespace report {
 
-// ANOMALIE1 .. ANOMALIE4 (n = 1..4), line drawings black on white; a null image otherwise.
-// Drawn once per run of the program.
-QImage AnomalyPicture(int n);
+// ANOMALIE1 .. ANOMALIE4 (n = 1..4), line drawings black on white, drawn as lines and text
+// fitted into rect with their proportions kept and centred, so they print sharp at any
+// resolution and take no memory between pages. Any other n draws nothing.
+void DrawAnomalyPicture(int n, QPainter& painter, const QRect& rect);
 
 QImage DefaultLogoPicture();
 QImage LostPhotoPicture();

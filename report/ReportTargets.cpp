@@ -1,6 +1,5 @@
 #include "report/ReportTargets.h"
 
-#include "platform/Files.h"
 #include "platform/Printers.h"
 
 #include <QFileInfo>
@@ -9,7 +8,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TPrinterTarget::TPrinterTarget(QPrinter& printer, const QString& jobTitle)
     : m_printer(printer), m_title(jobTitle)
@@ -52,8 +55,7 @@ TPdfTarget::TPdfTarget(const QString& fileName, int ppi, const plat::PdfPostOpti
 
 TPdfTarget::~TPdfTarget()
 {
-    if (m_painter.isActive())
-        m_painter.end();
+    discard();
 }
 
 bool TPdfTarget::metrics(report::DeviceMetrics& m)
@@ -65,14 +67,34 @@ bool TPdfTarget::metrics(report::DeviceMetrics& m)
     return true;
 }
 
+namespace {
+// A file without a name in folder, readable and writable by its owner only; -1 on failure.
+int unnamedFile(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // A file system without unnamed files: a named one, its name removed at once.
+    QByteArray name = dir + "/.rapport-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.constData());
+    return fd;
+}
+} // namespace
+
 bool TPdfTarget::begin()
 {
-    m_buffer.setData(QByteArray());
-    if (!m_buffer.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("Impossible de créer le document PDF");
+    discard();
+    const int fd = unnamedFile(QFileInfo(m_fileName).absolutePath());
+    if (fd < 0 || !m_draft.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        m_error = QStringLiteral("Impossible d'écrire le fichier %1").arg(m_fileName);
         return false;
     }
-    m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+    m_writer = std::make_unique<QPdfWriter>(&m_draft);
     m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                         QMarginsF(0, 0, 0, 0)));
     m_writer->setResolution(m_ppi);
@@ -80,6 +102,7 @@ bool TPdfTarget::begin()
     m_writer->setCreator(m_post.producer);
     if (!m_painter.begin(m_writer.get())) {
         m_error = QStringLiteral("Impossible de créer le document PDF");
+        discard();
         return false;
     }
     m_pageIndex = 0;
@@ -98,28 +121,51 @@ void TPdfTarget::addOutline(const QString& caption)
     m_post.outline.push_back({caption, m_pageIndex});
 }
 
+bool TPdfTarget::drawJpeg(QPainter& painter, const QRectF& rect, const QByteArray& jpeg,
+                          const plat::JpegFacts& facts)
+{
+    if (&painter != &m_painter || !plat::pdfJpegSlotsWork())
+        return false;
+    auto it = m_slots.constFind(jpeg);
+    if (it == m_slots.constEnd()) {
+        it = m_slots.insert(jpeg, plat::pdfJpegSlot(quint32(m_post.jpegs.size())));
+        m_post.jpegs.push_back({jpeg, facts});
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Written as it is, so the finishing finds the slot and puts the JPEG in its place.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.drawImage(rect, *it);
+    painter.restore();
+    return true;
+}
+
 void TPdfTarget::end()
 {
     if (m_painter.isActive())
         m_painter.end();
     m_writer.reset();
-    m_buffer.close();
-    const QByteArray finished = plat::postProcessPdf(m_buffer.data(), m_post);
-    m_buffer.setData(QByteArray());
-
-    // Written beside the target and renamed over it only once complete.
-    if (!plat::saveWholeFile(m_fileName, finished))
+    if (!m_draft.flush() || m_draft.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1")
                                      .arg(m_fileName).toStdString());
+    // Written beside the target and renamed over it only once complete.
+    plat::postProcessPdfFile(m_draft.handle(), m_fileName, m_post);
+    discard();
 }
 
 void TPdfTarget::abort()
 {
+    discard();
+}
+
+void TPdfTarget::discard()
+{
     if (m_painter.isActive())
         m_painter.end();
     m_writer.reset();
-    m_buffer.close();
-    m_buffer.setData(QByteArray());
+    m_draft.close();
+    m_slots.clear();
+    m_post.jpegs.clear();
 }
 
 TPreviewCanvas::~TPreviewCanvas()

@@ -1,10 +1,12 @@
 #pragma once
-// The two run targets: a printer job (CUPS through QPrinter) and a PDF document (QPdfWriter in
-// memory, finished by libqpdf and put in place atomically only when complete).
+// The two run targets: a printer job (CUPS through QPrinter) and a PDF document (QPdfWriter on
+// an unnamed temporary file, finished by libqpdf into the PDF file, which is put in place
+// atomically only when complete).
 #include "platform/PdfPost.h"
 #include "report/SuperPrint.h"
 
-#include <QBuffer>
+#include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <memory>
 
@@ -35,17 +37,25 @@ public:
     QPainter* painter() override { return &m_painter; }
     void newPage() override;
     void addOutline(const QString& caption) override;
+    bool drawJpeg(QPainter& painter, const QRectF& rect, const QByteArray& jpeg,
+                  const plat::JpegFacts& facts) override;
     void end() override;
     void abort() override;
 
 private:
+    void discard();
+
     QString m_fileName;
     int m_ppi;
     plat::PdfPostOptions m_post;
-    QBuffer m_buffer;
+    // The document as QPdfWriter writes it: a file of the target's folder without a name, so
+    // nothing of it is left once it is closed, whatever ends the run.
+    QFile m_draft;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     int m_pageIndex = 0;
+    // Each JPEG file's slot picture, so a picture drawn again is embedded once.
+    QHash<QByteArray, QImage> m_slots;
 };
 
 // The preview's bitmap: the printable area at the engine's zoom, R(HorzRes x Zoom) by

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QLabel>
+#include <QMutex>
 #include <QScreen>
 #include <QTextLayout>
 #include <QUrl>
@@ -47,9 +48,17 @@ QString reportFontFamily(const QString& face)
     };
     for (const auto& m : map)
         if (face.compare(QLatin1String(m.face), Qt::CaseInsensitive) == 0) {
+            if (!qGuiApp)
+                return QString::fromLatin1(m.family);
+            // Asking the font database goes through fontconfig: once per face for the process.
+            static QMutex mutex;
+            static QHash<QString, bool> installed;
             const QString family = QString::fromLatin1(m.family);
-            if (!qGuiApp || QFontDatabase::hasFamily(family))
-                return family;
+            QMutexLocker lock(&mutex);
+            auto it = installed.constFind(family);
+            if (it == installed.constEnd())
+                it = installed.insert(family, QFontDatabase::hasFamily(family));
+            return *it ? family : face;
         }
     return face;
 }
@@ -63,6 +72,7 @@ TSuperPrint::TSuperPrint() : Pages(MaxPages + 1)
     };
     OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_fontFace = QStringLiteral("Arial");
+    applyFont();
 }
 
 TSuperPrint::~TSuperPrint() = default;
@@ -183,15 +193,33 @@ void TSuperPrint::ResetCanvasState()
 
 void TSuperPrint::applyFont()
 {
-    QFont f(reportFontFamily(m_fontFace));
-    f.setPixelSize(fontPixelSize(m_fontHeight));
-    f.setBold(m_fontStyle & fsBold);
-    f.setItalic(m_fontStyle & fsItalic);
-    f.setUnderline(m_fontStyle & fsUnderline);
-    f.setStrikeOut(m_fontStyle & fsStrikeOut);
-    // No kerning: the page layouts were measured with unkerned widths.
-    f.setKerning(false);
-    m_font = f;
+    const int pixels = fontPixelSize(m_fontHeight);
+    const TFontStyles style = m_fontStyle & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    std::unique_ptr<FontFace>& face = m_fonts[m_fontFace][quint64(unsigned(pixels)) | quint64(style) << 32];
+    if (!face) {
+        face = std::make_unique<FontFace>();
+        QFont& f = face->font;
+        f.setFamily(reportFontFamily(m_fontFace));
+        f.setPixelSize(pixels);
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        f.setUnderline(style & fsUnderline);
+        f.setStrikeOut(style & fsStrikeOut);
+        // No kerning: the page layouts were measured with unkerned widths.
+        f.setKerning(false);
+    }
+    m_face = face.get();
+}
+
+const QFontMetrics& TSuperPrint::metrics(QPaintDevice* device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (!m_face->metrics || m_face->metricsDpi != dpi) {
+        m_face->metrics = device ? std::make_unique<QFontMetrics>(m_face->font, device)
+                                 : std::make_unique<QFontMetrics>(m_face->font);
+        m_face->metricsDpi = dpi;
+    }
+    return *m_face->metrics;
 }
 
 void TSuperPrint::applyPen(QPainter* p) const
@@ -266,15 +294,16 @@ void TSuperPrint::SetFontColor(TColor color) { m_fontColor = toQColor(color); }
 
 void TSuperPrint::drawAlignedText(QPainter* p, int x, int y, const QString& text)
 {
-    const QFontMetrics fm(m_font, p->device());
-    const int width = fm.horizontalAdvance(text);
+    const QFontMetrics& fm = metrics(p->device());
+    // Only a centred or right-aligned text needs its width (shaping it costs as much as
+    // drawing it).
     int dx = 0;
     if ((m_textAlign & TA_HORZ_MASK) == TA_CENTER)
-        dx = -(width / 2);
+        dx = -(fm.horizontalAdvance(text) / 2);
     else if ((m_textAlign & TA_HORZ_MASK) == TA_RIGHT)
-        dx = -width;
+        dx = -fm.horizontalAdvance(text);
     const int baseline = (m_textAlign & TA_BOTTOM) ? y - fm.descent() : y + fm.ascent();
-    p->setFont(m_font);
+    p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
     p->drawText(QPoint(x + dx, baseline), text);
 }
@@ -304,13 +333,13 @@ void TSuperPrint::TextOutAngle(int x, int y, const QString& text, int angle)
 int TSuperPrint::TextHeight(const QString&)
 {
     QPainter* p = canvas();
-    return p ? QFontMetrics(m_font, p->device()).height() : 0;
+    return p ? metrics(p->device()).height() : 0;
 }
 
 int TSuperPrint::TextWidth(const QString& text)
 {
     QPainter* p = canvas();
-    return p ? QFontMetrics(m_font, p->device()).horizontalAdvance(text) : 0;
+    return p ? metrics(p->device()).horizontalAdvance(text) : 0;
 }
 
 namespace {
@@ -347,7 +376,7 @@ int TSuperPrint::DrawTextRect(QPainter* canvas, const QRect& rect, const QString
     if (Mode > 2 || !canvas || !canvas->isActive())
         return 0;
     QPaintDevice* device = canvas->device();
-    const QFontMetrics fm(m_font, device);
+    const QFontMetrics& fm = metrics(device);
     const int lineHeight = fm.height();
 
     const QStringList paragraphs = textBlockLines(text);
@@ -358,31 +387,33 @@ int TSuperPrint::DrawTextRect(QPainter* canvas, const QRect& rect, const QString
     if (!calcOnly) {
         canvas->save();
         canvas->setClipRect(rect, Qt::IntersectClip);
-        canvas->setFont(m_font);
+        canvas->setFont(m_face->font);
         canvas->setPen(QPen(m_fontColor));
     }
     int lines = 0;
     for (const QString& para : paragraphs) {
-        QTextLayout layout(para, m_font, device);
+        QTextLayout layout(para, m_face->font, device);
         layout.setTextOption(option);
         layout.beginLayout();
         int count = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(rect.width());
             ++count;
-            if (calcOnly)
-                continue;
-            const QString part = para.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        // Each line is drawn from the glyphs its layout shaped, its baseline at the font's
+        // ascent below its top.
+        for (int i = 0; i < count && !calcOnly; ++i) {
+            const QTextLine line = layout.lineAt(i);
             const int width = roundEven(line.naturalTextWidth());
             int x = rect.left();
             if (centre)
                 x += (rect.width() - width) / 2;
             else if (right)
                 x += rect.width() - width;
-            const int top = rect.top() + (lines + count - 1) * lineHeight;
-            canvas->drawText(QPoint(x, top + fm.ascent()), part);
+            const int baseline = rect.top() + (lines + i) * lineHeight + fm.ascent();
+            line.draw(canvas, QPointF(x - line.x(), baseline - line.y() - line.ascent()));
         }
-        layout.endLayout();
         lines += std::max(count, 1);
     }
     if (!calcOnly)
@@ -491,27 +522,53 @@ void TSuperPrint::DrawBitmapFile(const QImage& picture, QPainter* target, const 
 void TSuperPrint::DrawBitmapFile(const QByteArray& picture, QPainter* target, const QRect& rect,
                                  bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
-        if (const QImage* image = cachedPicture(picture))
-            ::DrawBitmapFile(*image, *target, rect, centre);
+    if (Mode > 2 || !target || !target->isActive())
+        return;
+    // The accreditation logo is on every page.
+    if (Document && !picture.isEmpty() && picture == Document->Cartouche.LogoSuppl) {
+        if (m_accreditationLogo.bytes != picture)
+            m_accreditationLogo = Picture{picture, QImage(), false};
+        drawPicture(m_accreditationLogo, target, rect, centre);
+        return;
+    }
+    Picture once{picture, QImage(), false};
+    drawPicture(once, target, rect, centre);
 }
 
-const QImage* TSuperPrint::cachedPicture(const QByteArray& bytes)
+bool TSuperPrint::drawJpegAsIs(const QByteArray& bytes, QPainter* target, const QRect& rect, bool centre)
 {
-    auto it = m_pictures.constFind(bytes);
-    if (it != m_pictures.constEnd())
-        return it->isNull() ? nullptr : &*it;
-    QImage image;
-    ImageBox::decode(bytes, image);
-    // A small cache: a run that draws many different pictures starts it again.
-    const qint64 size = image.sizeInBytes() + bytes.size();
-    if (m_pictures.size() >= 32 || m_pictureCacheBytes + size > 256ll * 1024 * 1024) {
-        m_pictures.clear();
-        m_pictureCacheBytes = 0;
+    if (!m_target || target != m_target->painter())
+        return false;
+    const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
+    if (facts.components == 0
+        || qint64(facts.width) * facts.height * 4 > qint64(ImageBox::AllocationLimitMb) * 1024 * 1024)
+        return false;
+    const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
+    if (fitted.width() <= 0 || fitted.height() <= 0)
+        return true;
+    return m_target->drawJpeg(*target, QRectF(fitted), bytes, facts);
+}
+
+bool TSuperPrint::drawPicture(Picture& picture, QPainter* target, const QRect& rect, bool centre)
+{
+    if (picture.bytes.isEmpty())
+        return false;
+    if (drawJpegAsIs(picture.bytes, target, rect, centre))
+        return true;
+    if (!picture.decoded) {
+        ImageBox::decode(picture.bytes, picture.image);
+        picture.decoded = true;
     }
-    m_pictureCacheBytes += size;
-    it = m_pictures.insert(bytes, image);
-    return it->isNull() ? nullptr : &*it;
+    if (picture.image.isNull())
+        return false;
+    ::DrawBitmapFile(picture.image, *target, rect, centre);
+    return true;
+}
+
+void TSuperPrint::forgetPictures()
+{
+    m_accreditationLogo = Picture();
+    m_logoFiles.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,16 +620,11 @@ TRunResult TSuperPrint::Execute()
     LastError.clear();
     if (Mode != 1 && Mode != 2)
         return TRunResult::Completed;
-    // Pictures are decoded again for each run: the job may have changed in between.
+    // Pictures are read again for each run: the job may have changed in between.
     struct PictureRun {
         TSuperPrint& e;
-        explicit PictureRun(TSuperPrint& engine) : e(engine) { clear(); }
-        ~PictureRun() { clear(); }
-        void clear()
-        {
-            e.m_pictures.clear();
-            e.m_pictureCacheBytes = 0;
-        }
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetPictures(); }
+        ~PictureRun() { e.forgetPictures(); }
     } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();

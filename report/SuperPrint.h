@@ -2,11 +2,13 @@
 // The report engine: page table, report-to-device conversions, the drawing primitives of the
 // page drawers and the print and PDF runs. One drawing path serves the preview bitmap, the
 // printer and the PDF file.
+#include "platform/PdfPost.h"
 #include "report/ReportUnits.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMarginsF>
 #include <QPen>
 #include <QPoint>
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -62,6 +65,9 @@ public:
     virtual void newPage() = 0;
     // An outline entry for the current page (PDF only).
     virtual void addOutline(const QString&) {}
+    // Draws a JPEG file into rect (already fitted) from its bytes as they are, where the target
+    // embeds them without decoding (a PDF); false leaves the drawing to the engine.
+    virtual bool drawJpeg(QPainter&, const QRectF&, const QByteArray&, const plat::JpegFacts&) { return false; }
     // Ends normally: the printer spools, the PDF is finished and put in place. May throw.
     virtual void end() = 0;
     // Stopped by the user: a PDF is discarded, a printer job ends normally.
@@ -204,7 +210,7 @@ public:
 
     // Current state, for the drawers and the tests.
     int TextAlignFlags() const { return m_textAlign; }
-    const QFont& Font() const { return m_font; }
+    const QFont& Font() const { return m_face->font; }
     TFontStyles FontStyle() const { return m_fontStyle; }
 
     // --- Hooks (defaults serve the program; tests replace them) ------------------------
@@ -244,11 +250,32 @@ private:
     TRunResult drawPages(TReportTarget& target, bool pdf, TRunScope& scope);
     std::unique_ptr<TReportTarget> makeTarget(int mode);
 
-    // Pictures drawn from bytes, decoded once per run: a logo on every page is then decoded
-    // and embedded once (the PDF writer shares an image drawn again).
-    const QImage* cachedPicture(const QByteArray& bytes);
-    QHash<QByteArray, QImage> m_pictures;
-    qint64 m_pictureCacheBytes = 0;
+    // A picture from its bytes: a JPEG put as it is into a PDF, else decoded. Logos are
+    // decoded once per run and kept until it ends, so a logo on every page is decoded and
+    // embedded once (the PDF writer shares an image drawn again); any other picture is decoded
+    // for its one drawing and freed. False when nothing could be drawn.
+    struct Picture {
+        QByteArray bytes;
+        QImage image;
+        bool decoded = false;
+    };
+    bool drawPicture(Picture& picture, QPainter* target, const QRect& rect, bool centre);
+    bool drawJpegAsIs(const QByteArray& bytes, QPainter* target, const QRect& rect, bool centre);
+    Picture& logoFile(const QString& path);
+    void forgetPictures();
+    Picture m_accreditationLogo;
+    QHash<QString, Picture> m_logoFiles;
+
+    // Fonts: the family looked up once per face, the font and its metrics kept per face,
+    // height and style.
+    struct FontFace {
+        QFont font;
+        std::unique_ptr<QFontMetrics> metrics;   // for metricsDpi
+        int metricsDpi = -1;
+    };
+    const QFontMetrics& metrics(QPaintDevice* device);
+    std::unordered_map<QString, std::unordered_map<quint64, std::unique_ptr<FontFace>>> m_fonts;
+    FontFace* m_face = nullptr;
 
     QColor m_penColor{Qt::black};
     int m_penStyle = 0;
@@ -260,7 +287,6 @@ private:
     int m_fontHeight = 0;                  // device units, as given to SetFontHeight
     TFontStyles m_fontStyle = 0;
     QColor m_fontColor{Qt::black};
-    QFont m_font;
     QPoint m_penPos;
 
     std::unique_ptr<QPrinter> m_printer;

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -636,15 +637,17 @@ void TAfficheEssaiForm::showPhoto(const TTestPenetro& t)
         PhotoPoint->setFileName(QString());
         return;
     }
+    // Shown from the bytes in memory. The file is a scratch copy rewritten at each show and
+    // left in place: nothing waits for it to reach the disk.
     const QString path = TempPhotoPath();
     QDir().mkpath(GetDataFolder());
-    if (plat::saveWholeFile(path, t.Photo)) {
-        PhotoPoint->setFileName(path);
-        return;
-    }
-    // The photo still shows; only its display copy could not be written.
-    PhotoPoint->loadFromMemory(t.Photo);
-    plat::MessageDlg(QStringLiteral("Impossible de créer le fichier %1").arg(path), plat::MsgType::Error, plat::mbOK);
+    QFile scratch(path);
+    const bool written = scratch.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && scratch.write(t.Photo) == t.Photo.size() && scratch.flush();
+    scratch.close();
+    PhotoPoint->loadFromMemory(t.Photo, written ? path : QString());
+    if (!written)
+        plat::MessageDlg(QStringLiteral("Impossible de créer le fichier %1").arg(path), plat::MsgType::Error, plat::mbOK);
 }
 
 void TAfficheEssaiForm::setGraphDepthEditState(bool automatic)

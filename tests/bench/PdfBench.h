@@ -11,16 +11,19 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// The PDF target's metrics at 96 dots per inch.
+inline bool pdfMetrics(report::DeviceMetrics& m)
+{
+    m.LogPixelsX = m.LogPixelsY = 96;
+    m.HorzRes = m.PhysicalWidth = 2100;
+    m.VertRes = m.PhysicalHeight = 2970;
+    return true;
+}
+
 // The same drawing, written by QPdfWriter alone.
 class RawPdfTarget : public TReportTarget {
 public:
-    bool metrics(report::DeviceMetrics& m) override
-    {
-        m.LogPixelsX = m.LogPixelsY = 96;
-        m.HorzRes = m.PhysicalWidth = 2100;
-        m.VertRes = m.PhysicalHeight = 2970;
-        return true;
-    }
+    bool metrics(report::DeviceMetrics& m) override { return pdfMetrics(m); }
     bool begin() override
     {
         m_buffer.open(QIODevice::WriteOnly);

@@ -64,14 +64,15 @@ int main(int argc, char** argv)
     }
     TImpDlg dialog;
 
+    double raw = 0;
     {
         TSuperPrint e;
         e.ProgressDialog = &dialog;
         setUp(e, picture);
         writeRawPdf(e);
-        const double s = timedRun(e);
-        std::printf("report PDF, 200 pages, QPdfWriter only:        %.2f s, %.1f pages/s\n", s,
-                    200 / s);
+        raw = timedRun(e);
+        std::printf("report PDF, 200 pages, QPdfWriter only:        %.2f s, %.1f pages/s\n", raw,
+                    200 / raw);
     }
     {
         TSuperPrint e;
@@ -80,8 +81,9 @@ int main(int argc, char** argv)
         writeEncryptedPdf(e, dir);
         TRunResult r;
         const double s = timedRun(e, &r);
-        std::printf("report PDF, 200 pages, with qpdf finishing:    %.2f s, %.1f pages/s%s\n", s,
-                    200 / s, r == TRunResult::Completed ? "" : " (run failed)");
+        std::printf("report PDF, 200 pages, with qpdf finishing:    %.2f s, %.1f pages/s; ratio to "
+                    "QPdfWriter only %.2f%s\n",
+                    s, 200 / s, s / raw, r == TRunResult::Completed ? "" : " (run failed)");
     }
     return 0;
 }

@@ -21,14 +21,21 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -112,6 +119,10 @@ private slots:
     void ownerSecretKept();
     void ownerSecretTwoProcessesAtOnce();
     void pictureEmbeddedOnce();
+    void jpegFacts_data();
+    void jpegFacts();
+    void photosEmbeddedAsTheyAre();
+    void finishingFailureKeepsEarlierFile();
     void printerMatchesPdf();
     void previewMatchesPdf();
 
@@ -252,7 +263,18 @@ void TestPdf::noFileUnlessComplete()
     r.engine.AutoLaunch = true;
     r.stopPage = stopPage;
     r.throwPage = throwPage;
+    // The document being drawn is never a file of the folder under any name.
+    const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    QList<QStringList> during;
+    const auto draw = r.engine.OnDrawPage;
+    r.engine.SetOnDrawPage([&](std::uint16_t p, bool& last) {
+        during << QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+        draw(p, last);
+    });
     QCOMPARE(int(r.engine.Execute()), result);
+    QVERIFY(!during.isEmpty());
+    for (const QStringList& seen : during)
+        QCOMPARE(seen, before);
     QVERIFY(r.opened.isEmpty());
     if (throwPage)
         QCOMPARE(r.engine.LastError, QString("échec du dessin"));
@@ -383,6 +405,164 @@ void TestPdf::pictureEmbeddedOnce()
     }
     QCOMPARE(drawn, 10);
     QCOMPARE(objects.size(), 1);
+}
+
+namespace {
+QByteArray jpegOf(const QImage& image, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+QImage filled(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(w, h, format);
+    image.fill(colour);
+    return image;
+}
+} // namespace
+
+void TestPdf::jpegFacts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("components");
+    const QByteArray colour = jpegOf(filled(64, 48, Qt::darkCyan));
+    QTest::newRow("colour") << colour << 64 << 48 << 3;
+    QTest::newRow("grey") << jpegOf(filled(30, 20, Qt::gray, QImage::Format_Grayscale8)) << 30 << 20 << 1;
+    QTest::newRow("progressive") << jpegOf(filled(50, 40, Qt::red), true) << 50 << 40 << 3;
+    QTest::newRow("cut short") << colour.left(colour.size() / 2) << 0 << 0 << 0;
+    QTest::newRow("damaged") << QByteArray("\xFF\xD8\xFF\xE0 pas une photo", 18) << 0 << 0 << 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    filled(8, 8, Qt::blue).save(&buffer, "PNG");
+    QTest::newRow("png") << png << 0 << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << 0;
+}
+
+void TestPdf::jpegFacts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, components);
+    const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
+    QCOMPARE(facts.components, components);
+    if (components) {
+        QCOMPARE(facts.width, width);
+        QCOMPARE(facts.height, height);
+    }
+}
+
+void TestPdf::photosEmbeddedAsTheyAre()
+{
+    // Each page's photo goes into the protected PDF as its own JPEG bytes, neither decoded nor
+    // encoded again; a picture drawn on every page is there once.
+    const QList<QColor> colours{QColor(200, 30, 30), QColor(30, 160, 60), QColor(40, 60, 200),
+                                QColor(230, 200, 40), QColor(120, 40, 150)};
+    QList<QByteArray> photos;
+    for (const QColor& c : colours)
+        photos << jpegOf(filled(160, 120, c));
+    const QByteArray logo = jpegOf(filled(40, 60, Qt::black, QImage::Format_Grayscale8));
+    const QString folder = m_dir.filePath("photos");
+    QDir().mkpath(folder);
+    Report r(2, folder);
+    r.engine.PdfFileName = folder + "/photos.pdf";
+    r.engine.EncryptPdf = true;
+    r.engine.SetOnDrawPage([&](std::uint16_t p, bool& last) {
+        TSuperPrint& e = r.engine;
+        e.DrawBitmapFile(photos[p - 1], e.Canvas, QRect(e.ToDeviceX(100), e.ToDeviceY(100), e.ToDeviceW(800), e.ToDeviceH(800)),
+                         true, false);
+        e.DrawBitmapFile(logo, e.Canvas, QRect(e.ToDeviceX(1200), e.ToDeviceY(100), e.ToDeviceW(200), e.ToDeviceH(300)),
+                         true, false);
+        last = p == e.PageCount;
+    });
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+
+    QPDF pdf;
+    pdf.processFile(r.engine.PdfFileName.toLocal8Bit().constData(), "");
+    std::set<QPDFObjGen> logos;
+    int page = 0;
+    for (QPDFPageObjectHelper p : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        std::map<std::string, QPDFObjectHandle> images = p.getImages();
+        QCOMPARE(images.size(), size_t(2));
+        for (auto& [name, image] : images) {
+            QPDFObjectHandle dict = image.getDict();
+            QCOMPARE(QString::fromStdString(dict.getKey("/Filter").getName()), QString("/DCTDecode"));
+            const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+            const QByteArray bytes(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize()));
+            if (dict.getKey("/Width").getIntValue() == 40) {
+                QCOMPARE(bytes, logo);
+                QCOMPARE(QString::fromStdString(dict.getKey("/ColorSpace").getName()), QString("/DeviceGray"));
+                logos.insert(image.getObjGen());
+            } else {
+                QCOMPARE(bytes, photos[page]);
+                QCOMPARE(dict.getKey("/Height").getIntValue(), 120ll);
+                QCOMPARE(QString::fromStdString(dict.getKey("/ColorSpace").getName()), QString("/DeviceRGB"));
+                QVERIFY(!dict.hasKey("/SMask"));
+            }
+        }
+        ++page;
+    }
+    QCOMPARE(page, 5);
+    QCOMPARE(logos.size(), 1);
+    // And the viewer shows each photo where it was drawn, fitted into its box.
+    const QString png = folder + "/page3";
+    run("pdftoppm", {"-r", "72", "-f", "3", "-l", "3", "-png", "-singlefile", r.engine.PdfFileName, png});
+    const QImage shown(png + ".png");
+    const double pt = 72 / 25.4 / 10;   // points per tenth of a millimetre
+    const QColor centre = shown.pixelColor(int((100 + 100 + 400) * pt), int((100 + 100 + 400) * pt));
+    QVERIFY2(qAbs(centre.blue() - 200) < 12 && centre.red() < 60, qPrintable(centre.name()));
+    const QColor outside = shown.pixelColor(int((100 + 100 + 400) * pt), int((100 + 100 + 760) * pt));
+    QCOMPARE(outside, QColor(Qt::white));   // 160 x 120 fills the width: 600 tenths high
+}
+
+void TestPdf::finishingFailureKeepsEarlierFile()
+{
+    // A document that cannot be finished (here a photo that was never drawn) replaces nothing
+    // and leaves no file behind.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rapport.pdf");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ancien rapport");
+    }
+    QTemporaryFile draft;
+    QVERIFY(draft.open());
+    {
+        QPdfWriter writer(&draft);
+        QPainter painter(&writer);
+        painter.drawLine(0, 0, 100, 100);
+    }
+    draft.flush();
+    plat::PdfPostOptions options;
+    options.encrypt = true;
+    options.ownerPassword = "proprietaire";
+    options.jpegs.push_back({jpegOf(filled(10, 10, Qt::red)), {10, 10, 3}});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdfFile(draft.handle(), file, options));
+    // A draft cut short is refused, never finished as a shorter document.
+    QTemporaryFile cut;
+    QVERIFY(cut.open());
+    draft.seek(0);
+    cut.write(draft.readAll().chopped(40));
+    cut.flush();
+    options.jpegs.clear();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plat::postProcessPdfFile(cut.handle(), file, options));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList{"rapport.pdf"});
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("ancien rapport"));
+    // Without the missing photo the whole draft is finished in place.
+    plat::postProcessPdfFile(draft.handle(), file, options);
+    QVERIFY(infoField(pdfInfo(file), "Encrypted").contains("AES-256"));
 }
 
 void TestPdf::printerMatchesPdf()

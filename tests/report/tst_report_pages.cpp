@@ -14,7 +14,11 @@
 #include "RecordingTarget.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QSet>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -264,6 +268,7 @@ private slots:
     void fonctionGPages();
     void measuresAddressKeptApart();
     void drawingErrorFailsTheRun();
+    void picturesOfALongRun();
     void reportTool();
 
 private:
@@ -1009,6 +1014,70 @@ void TestReportPages::drawingErrorFailsTheRun()
     QVERIFY(!QFile::exists(r.file));
 }
 
+namespace {
+// Images of a PDF by their size ("400x190"): how many are drawn and how many objects they use.
+struct Embedded {
+    int drawn = 0;
+    QSet<QString> objects;
+};
+QHash<QString, Embedded> embeddedImages(const QString& file)
+{
+    QHash<QString, Embedded> images;
+    const QStringList lines = run("pdfimages", {"-list", file}).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(u' ');
+        if (cols.size() < 12)
+            continue;
+        Embedded& e = images[cols[3] + 'x' + cols[4]];
+        ++e.drawn;
+        e.objects.insert(cols[10]);
+    }
+    return images;
+}
+} // namespace
+
+void TestReportPages::picturesOfALongRun()
+{
+    // More pictures than a run used to keep: 40 tests, each with its own photo, the logo file and
+    // the accreditation logo on every page. Each logo is decoded and embedded once for the whole
+    // run, each photo once, in the PDF and on a printer alike.
+    QString error;
+    QVERIFY2(report::WriteDefaultPictures(m_dir.path(), error), qPrintable(error));
+    const QString saved = ConfigurationDlg().RepertoireBase;
+    ConfigurationDlg().RepertoireBase = m_dir.path() + '/';
+    PdfReport r(path("long.pdf"));
+    r.job.Entete.AvecPageGarde = r.job.Entete.AvecCriteres = r.job.Entete.AvecSynthese = false;
+    r.job.Cartouche.FichierLogo = "LOGODEF.BMP";
+    r.job.Cartouche.Cofrac = true;
+    QImage accreditation(60, 90, QImage::Format_RGB32);
+    accreditation.fill(Qt::darkGreen);
+    QBuffer buffer(&r.job.Cartouche.LogoSuppl);
+    buffer.open(QIODevice::WriteOnly);
+    accreditation.save(&buffer, "JPG");
+    for (int i = 0; i < 40; ++i)
+        r.addTest(QString("T%1").arg(i + 1)).Photo = pictureBytes("JPG", QColor::fromHsv(i * 9, 200, 200));
+    QVERIFY(r.write());
+    QCOMPARE(r.pages(), 40);
+    QHash<QString, Embedded> images = embeddedImages(r.file);
+    QCOMPARE(images["400x190"].drawn, 40);
+    QCOMPARE(images["400x190"].objects.size(), 1);
+    QCOMPARE(images["60x90"].drawn, 40);
+    QCOMPARE(images["60x90"].objects.size(), 1);
+    QCOMPARE(images["120x80"].drawn, 40);
+    QCOMPARE(images["120x80"].objects.size(), 40);
+
+    const QString printed = path("long-printed.pdf");
+    r.engine.Mode = 1;
+    r.engine.Printer().setOutputFormat(QPrinter::PdfFormat);
+    r.engine.Printer().setOutputFileName(printed);
+    QCOMPARE(r.engine.Execute(), TRunResult::Completed);
+    images = embeddedImages(printed);
+    QCOMPARE(images["400x190"].objects.size(), 1);
+    QCOMPARE(images["60x90"].objects.size(), 1);
+    QCOMPARE(images["120x80"].drawn, 40);
+    ConfigurationDlg().RepertoireBase = saved;
+}
+
 void TestReportPages::reportTool()
 {
     const QString tool = QStringLiteral(STRATIVORE_TOOLS_DIR "/report");
@@ -1026,6 +1095,16 @@ void TestReportPages::reportTool()
     QVERIFY(code != 0);
     QVERIFY(message.contains("report:"));
     QVERIFY(!QFile::exists(path("none.pdf")));
+
+    // Protected as the program protects it, with the owner secret of the data folder.
+    QProcess protectedRun;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", path("share"));
+    protectedRun.setProcessEnvironment(env);
+    protectedRun.start(tool, {job, path("protected.pdf"), "--to", "1", "--encrypt"});
+    QVERIFY(protectedRun.waitForFinished(60000));
+    QCOMPARE(protectedRun.exitCode(), 0);
+    QVERIFY(run("pdfinfo", {path("protected.pdf")}).contains(QRegularExpression(R"(Encrypted:\s+yes.*AES-256)")));
 }
 
 QTEST_MAIN(TestReportPages)

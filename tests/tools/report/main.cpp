@@ -1,6 +1,7 @@
-// report JOB OUT.pdf [--from N] [--to M] [--watermark]
+// report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt]
 // Writes the PDF report of a job file through the program's own page table and page drawers
-// (the whole report, or pages N to M). Exits non-zero with the error text when the run fails.
+// (the whole report, or pages N to M); --encrypt protects it as the program does, with the
+// owner secret of the data folder. Exits non-zero with the error text when the run fails.
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/SuperPrint.h"
@@ -14,7 +15,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: report JOB OUT.pdf [--from N] [--to M] [--watermark]\n", stderr);
+    std::fputs("usage: report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt]\n", stderr);
     return 2;
 }
 
@@ -35,10 +36,13 @@ int main(int argc, char** argv)
     int from = 1;
     int to = TSuperPrint::MaxPages;
     bool watermark = false;
+    bool encrypt = false;
     for (int i = 2; i < args.size(); ++i) {
         bool ok = true;
         if (args[i] == QLatin1String("--watermark"))
             watermark = true;
+        else if (args[i] == QLatin1String("--encrypt"))
+            encrypt = true;
         else if (args[i] == QLatin1String("--from") && i + 1 < args.size())
             from = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--to") && i + 1 < args.size())
@@ -65,7 +69,7 @@ int main(int argc, char** argv)
         e.LastPage = std::uint16_t(to);
         e.PdfFileName = args[1];
         e.AutoLaunch = false;
-        e.EncryptPdf = false;
+        e.EncryptPdf = encrypt;
         e.Zoom = 1.0;
         e.Copies = 1;
         e.LeftMargin = job.Entete.Marge;

@@ -1,0 +1,283 @@
+#pragma once
+// The report benchmark's baseline: a plain QPdfWriter program drawing the same pages. The
+// report's drawing is recorded once (texts with their fonts, lines, shapes, pictures and the
+// drawing state), then each baseline run draws that record with ordinary QPainter calls,
+// decoding each photo from its JPEG bytes as it goes and each logo once.
+#include "report/SuperPrint.h"
+#include "PdfBench.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPageSize>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextItem>
+
+#include <memory>
+#include <vector>
+
+namespace bare {
+
+struct Op {
+    enum Kind { State, Text, Lines, Rects, Polygon, Path, Ellipse, Points, Image, Jpeg } kind;
+    QPaintEngine::DirtyFlags dirty = {};
+    QPen pen;
+    QBrush brush;
+    QFont font;
+    QTransform transform;
+    bool clip = false;
+    QPainterPath clipPath;   // device coordinates
+    QPainter::RenderHints hints;
+    QPointF pos;
+    QString text;
+    QList<QLineF> lines;
+    QList<QRectF> rects;
+    QPolygonF polygon;
+    QPaintEngine::PolygonDrawMode mode = QPaintEngine::OddEvenMode;
+    QPainterPath path;
+    QRectF rect;
+    QRectF source;
+    QImage image;
+    QByteArray jpeg;
+    bool logo = false;       // JPEG bytes drawn more than once: loaded once, as a logo
+};
+using Page = std::vector<Op>;
+
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<Page>* pages = nullptr;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& s) override
+    {
+        Op op{Op::State};
+        op.dirty = s.state();
+        if (op.dirty & DirtyPen)
+            op.pen = s.pen();
+        if (op.dirty & DirtyBrush)
+            op.brush = s.brush();
+        if (op.dirty & DirtyFont)
+            op.font = s.font();
+        if (op.dirty & DirtyTransform)
+            op.transform = s.transform();
+        if (op.dirty & DirtyHints)
+            op.hints = s.renderHints();
+        if (op.dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            op.clip = painter()->hasClipping();
+            if (op.clip)
+                op.clipPath = painter()->worldTransform().map(painter()->clipPath());
+        }
+        add(std::move(op));
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& ti) override
+    {
+        Op op{Op::Text};
+        op.pos = p;
+        op.text = ti.text();
+        op.font = ti.font();
+        add(std::move(op));
+    }
+    void drawLines(const QLineF* lines, int n) override
+    {
+        Op op{Op::Lines};
+        op.lines = QList<QLineF>(lines, lines + n);
+        add(std::move(op));
+    }
+    void drawRects(const QRectF* rects, int n) override
+    {
+        Op op{Op::Rects};
+        op.rects = QList<QRectF>(rects, rects + n);
+        add(std::move(op));
+    }
+    void drawPolygon(const QPointF* points, int n, PolygonDrawMode mode) override
+    {
+        Op op{Op::Polygon};
+        op.polygon = QPolygonF(QList<QPointF>(points, points + n));
+        op.mode = mode;
+        add(std::move(op));
+    }
+    void drawPath(const QPainterPath& path) override
+    {
+        Op op{Op::Path};
+        op.path = path;
+        add(std::move(op));
+    }
+    void drawEllipse(const QRectF& r) override
+    {
+        Op op{Op::Ellipse};
+        op.rect = r;
+        add(std::move(op));
+    }
+    void drawPoints(const QPointF* points, int n) override
+    {
+        Op op{Op::Points};
+        op.polygon = QPolygonF(QList<QPointF>(points, points + n));
+        add(std::move(op));
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override
+    {
+        Op op{Op::Image};
+        op.rect = r;
+        op.image = image;
+        op.source = sr;
+        add(std::move(op));
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
+    {
+        drawImage(r, pm.toImage(), sr, Qt::AutoColor);
+    }
+    void add(Op&& op) { pages->back().push_back(std::move(op)); }
+};
+
+// An A4 page at 96 dots per inch, as the PDF target's.
+class RecordingDevice : public QPaintDevice {
+public:
+    RecordingEngine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 794;
+        case PdmHeight: return 1123;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
+// The engine's run target that records the pages; JPEG files are recorded as their bytes.
+class RecordingTarget : public TReportTarget {
+public:
+    explicit RecordingTarget(std::vector<Page>& pages) : m_pages(pages) { m_device.engine.pages = &pages; }
+    bool metrics(report::DeviceMetrics& m) override { return pdfMetrics(m); }
+    bool begin() override
+    {
+        m_pages.clear();
+        m_pages.emplace_back();
+        return m_painter.begin(&m_device);
+    }
+    QPainter* painter() override { return &m_painter; }
+    void newPage() override { m_pages.emplace_back(); }
+    bool drawJpeg(QPainter& p, const QRectF& rect, const QByteArray& jpeg, const plat::JpegFacts&) override
+    {
+        Op op{Op::Jpeg};
+        op.rect = rect;
+        op.jpeg = jpeg;
+        op.transform = p.worldTransform();
+        m_pages.back().push_back(std::move(op));
+        return true;
+    }
+    void end() override { finish(); }
+    void abort() override { finish(); }
+
+private:
+    void finish()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+        // Bytes drawn more than once are a logo: the plain program loads it once.
+        QHash<QByteArray, int> uses;
+        for (const Page& page : m_pages)
+            for (const Op& op : page)
+                if (op.kind == Op::Jpeg)
+                    ++uses[op.jpeg];
+        for (Page& page : m_pages)
+            for (Op& op : page)
+                if (op.kind == Op::Jpeg)
+                    op.logo = uses.value(op.jpeg) > 1;
+    }
+    std::vector<Page>& m_pages;
+    RecordingDevice m_device;
+    QPainter m_painter;
+};
+
+// Draws the recorded pages into a PDF file with QPdfWriter alone.
+inline void draw(const std::vector<Page>& pages, const QString& file)
+{
+    QPdfWriter writer(file);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setResolution(96);
+    QPainter p(&writer);
+    QHash<QByteArray, QImage> logos;
+    bool first = true;
+    for (const Page& page : pages) {
+        if (!first)
+            writer.newPage();
+        first = false;
+        for (const Op& op : page) {
+            switch (op.kind) {
+            case Op::State:
+                if (op.dirty & (QPaintEngine::DirtyClipPath | QPaintEngine::DirtyClipRegion
+                                | QPaintEngine::DirtyClipEnabled)) {
+                    const QTransform t = p.worldTransform();
+                    p.setWorldTransform(QTransform());
+                    if (op.clip)
+                        p.setClipPath(op.clipPath);
+                    else
+                        p.setClipping(false);
+                    p.setWorldTransform(t);
+                }
+                if (op.dirty & QPaintEngine::DirtyTransform)
+                    p.setWorldTransform(op.transform);
+                if (op.dirty & QPaintEngine::DirtyPen)
+                    p.setPen(op.pen);
+                if (op.dirty & QPaintEngine::DirtyBrush)
+                    p.setBrush(op.brush);
+                if (op.dirty & QPaintEngine::DirtyFont)
+                    p.setFont(op.font);
+                if (op.dirty & QPaintEngine::DirtyHints) {
+                    p.setRenderHints(~op.hints, false);
+                    p.setRenderHints(op.hints, true);
+                }
+                break;
+            case Op::Text: p.drawText(op.pos, op.text); break;
+            case Op::Lines: p.drawLines(op.lines); break;
+            case Op::Rects: p.drawRects(op.rects); break;
+            case Op::Polygon:
+                if (op.mode == QPaintEngine::PolylineMode)
+                    p.drawPolyline(op.polygon);
+                else
+                    p.drawPolygon(op.polygon, op.mode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+                break;
+            case Op::Path: p.drawPath(op.path); break;
+            case Op::Ellipse: p.drawEllipse(op.rect); break;
+            case Op::Points: p.drawPoints(op.polygon); break;
+            case Op::Image: p.drawImage(op.rect, op.image, op.source); break;
+            case Op::Jpeg: {
+                QImage image;
+                if (op.logo) {
+                    auto it = logos.find(op.jpeg);
+                    if (it == logos.end())
+                        it = logos.insert(op.jpeg, QImage::fromData(op.jpeg, "JPG"));
+                    image = *it;
+                } else {
+                    image = QImage::fromData(op.jpeg, "JPG");
+                }
+                p.save();
+                p.setWorldTransform(op.transform);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(op.rect, image);
+                p.restore();
+                break;
+            }
+            }
+        }
+    }
+}
+
+} // namespace bare
