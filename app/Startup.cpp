@@ -93,6 +93,9 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     trace(QStringLiteral("MainWindow"));
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&] {
         trace(QStringLiteral("raise"));
+        // Not before the start shows it: under the splash it would take commands whose job the
+        // first show then replaces. It comes to the front by itself once shown.
+        if (!main.isVisible()) return;
         main.setWindowState((main.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         main.show();
         main.raise();
