@@ -127,7 +127,10 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     main.maximise();
     main.show();
     // The first show opens links and waits on devices: only once the loop runs.
-    QTimer::singleShot(0, &main, plat::guardedSlot(&main, &TMainWindow::FormShow));
+    QTimer::singleShot(0, &main, [&main, trace] {
+        plat::guarded([&main] { main.FormShow(); });
+        plat::guarded([&trace] { trace(QStringLiteral("shown")); });
+    });
     trace(QStringLiteral("loop"));
     if (!options.enterLoop) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
