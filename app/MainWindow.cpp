@@ -434,6 +434,7 @@ void TMainWindow::FormShow()
         MenuExtractImpuls->setVisible(true);
         dxBarLargeButton1->setVisible(true);
     }
+    m_firstShowDone = true;
 }
 
 void TMainWindow::maximise() { plat::Maximise(*this); }

@@ -79,7 +79,8 @@ public:
     void FormShow();
     // Maximised; sized to the screen where no window manager does it.
     void maximise();
-    bool FirstShowDone() const { return m_shown; }
+    // True once the first show has run to its end (not while it lets window messages run).
+    bool FirstShowDone() const { return m_firstShowDone; }
     // The docked views: the cover page and the test view join FormDisplay here.
     void CreateDockedViews();
     // For tests: views that stand for the cover page and the test view.
@@ -252,6 +253,7 @@ private:
     bool m_modeDebug = false;
     int m_paramDebug = 20;
     bool m_shown = false;
+    bool m_firstShowDone = false;
     bool m_inSelection = false;
     TDeviceLinks m_links;
     QTimer m_selectionDelay;                  // the tree reports a selection change 50 ms later

@@ -93,6 +93,9 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     trace(QStringLiteral("MainWindow"));
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&] {
         trace(QStringLiteral("raise"));
+        // Not before the start shows it: under the splash it would take commands whose job the
+        // first show then replaces. It comes to the front by itself once shown.
+        if (!main.isVisible()) return;
         main.setWindowState((main.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         main.show();
         main.raise();
@@ -124,7 +127,10 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     main.maximise();
     main.show();
     // The first show opens links and waits on devices: only once the loop runs.
-    QTimer::singleShot(0, &main, plat::guardedSlot(&main, &TMainWindow::FormShow));
+    QTimer::singleShot(0, &main, [&main, trace] {
+        plat::guarded([&main] { main.FormShow(); });
+        plat::guarded([&trace] { trace(QStringLiteral("shown")); });
+    });
     trace(QStringLiteral("loop"));
     if (!options.enterLoop) return 0;
     QApplication::setQuitOnLastWindowClosed(true);

@@ -12,7 +12,8 @@ struct StartupOptions {
     // The installed printers (the platform list by default).
     std::function<QStringList()> printers;
     // Called at each step: "second", "printers", "settings", "MainWindow", "splash", each
-    // form's name, "splash released", "loop", "raise". May throw to stand for a failing form.
+    // form's name, "splash released", "loop", "shown" (the main window's first show has run,
+    // inside the loop), "raise". May throw to stand for a failing form.
     std::function<void(const QString&)> trace;
     // Name of the lock and socket in the runtime folder.
     QString instanceName = QStringLiteral("strativore");

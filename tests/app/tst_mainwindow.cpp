@@ -353,8 +353,12 @@ private slots:
         // The real cover page docks for the root, the real test view for a test node.
         AppEnv env;
         TMainWindow w;
-        w.OpenLinksOverride = [] {};
+        // Done only at its end: the links are opened while window messages still run.
+        bool doneAtLinks = true;
+        w.OpenLinksOverride = [&] { doneAtLinks = w.FirstShowDone(); };
         w.FormShow();
+        QVERIFY(!doneAtLinks);
+        QVERIFY(w.FirstShowDone());
         QVERIFY(w.CoverPageShown());
         QVERIFY(PageDeGardeForm);
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(PageDeGardeForm));

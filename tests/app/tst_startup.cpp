@@ -191,6 +191,34 @@ private slots:
         QVERIFY(!MainWindow && !MainWindowLink && !AcquisitionForm && !ImpDlg);
     }
 
+    void secondStartDuringTheSplash()
+    {
+        // The splash's wait runs every window message. A window brought up by a second start
+        // there would take commands before its first show, which then replaces their job.
+        RuntimeDir runtime;
+        AppEnv env;
+        plat::ScriptedDialogs dialogs;
+        QLocalSocket second;
+        QStringList steps;
+        bool visibleAfterSplash = true;
+        StartupOptions o;
+        o.instanceName = "splash-raise";
+        o.printers = [] { return QStringList{"Fichier PDF"}; };
+        o.enterLoop = false;
+        o.trace = [&](const QString& step) {
+            steps << step;
+            if (step == "splash") {
+                second.connectToServer(SingleInstance(o.instanceName).socketPath());
+                second.write("raise\n");
+            }
+            if (step == "splash released") visibleAfterSplash = MainWindow->isVisible();
+        };
+        QCOMPARE(RunProgram(*qApp, {}, o), 0);
+        QVERIFY2(steps.indexOf("raise") >= 0 && steps.indexOf("raise") < steps.indexOf("splash released"),
+                 qPrintable(steps.join(", ")));
+        QVERIFY(!visibleAfterSplash);
+    }
+
     void failingFormEndsTheStart()
     {
         RuntimeDir runtime;

@@ -1,14 +1,17 @@
-// The program on a real X server: started as a user starts it, a job opened and a test shown,
-// then a screenshot of the screen. Skipped when Xvfb is not installed.
+// The program on a real X server: started as a user starts it, a job opened once the window's
+// first show is done and a test shown, then a screenshot of the screen. Skipped when Xvfb is
+// not installed.
 #include "AppFixture.h"
 
 #include "app/Startup.h"
 #include "model/AppInfo.h"
+#include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
@@ -17,6 +20,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,24 +32,45 @@ int runProgram(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString job = args.value(2), shot = args.value(3), logoFolder = args.value(4);
+    QTextStream out(stdout);
+    // No box is expected: one that comes up is reported at once instead of waiting for an answer.
+    testsupport::ModalDriver driver;
+    driver.onShown = [&](QWidget* w) {
+        const auto* box = qobject_cast<QMessageBox*>(w);
+        out << "box: " << (box ? box->text() : w->windowTitle()) << "\n";
+        out.flush();
+        std::_Exit(3);
+    };
     StartupOptions o;
     o.instanceName = "strativore-smoke";
+    auto screenshot = [&] {
+        out << "tests " << MainWindow->TreeRapports->topLevelItemCount() << "\n";
+        out << "title " << MainWindow->windowTitle() << "\n";
+        out << "view " << (MainWindow->CoverPageShown() ? "cover" : "test") << "\n";
+        out << "logo " << RapportPenetro->Cartouche.FichierLogo << "\n";
+        const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
+        out << (saved ? "shot" : "no shot") << "\n";
+        out.flush();
+        QCoreApplication::exit(0);
+    };
+    // The test view is up once the tree has reported the selection; then it is given time to paint.
+    QTimer viewShown;
+    viewShown.setInterval(20);
+    QObject::connect(&viewShown, &QTimer::timeout, qApp, [&] {
+        if (MainWindow->CoverPageShown()) return;
+        viewShown.stop();
+        QTimer::singleShot(500, qApp, screenshot);
+    });
     o.trace = [&](const QString& step) {
-        if (step != "loop") return;
         // The job's logo lies in this program folder, so opening it asks nothing.
-        ConfigurationDlg().RepertoireBase = logoFolder;
-        QTimer::singleShot(200, qApp, [job, shot] {
-            MainWindow->OpenReport(job);
+        if (step == "loop") ConfigurationDlg().RepertoireBase = logoFolder;
+        if (step != "shown") return;
+        out << "first show " << (MainWindow->FirstShowDone() ? "done" : "not done") << "\n";
+        // A user's command comes from the event loop, after the first show: so does this one.
+        QTimer::singleShot(0, qApp, [&] {
+            out << "opened " << (MainWindow->OpenReport(job) ? "yes" : "no") << "\n";
             MainWindow->SelectTest(1);
-            QTimer::singleShot(800, qApp, [shot] {
-                QTextStream out(stdout);
-                out << "tests " << MainWindow->TreeRapports->topLevelItemCount() << "\n";
-                out << "title " << MainWindow->windowTitle() << "\n";
-                const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
-                out << (saved ? "shot" : "no shot") << "\n";
-                out.flush();
-                QCoreApplication::exit(0);
-            });
+            viewShown.start();
         });
     };
     return RunProgram(app, {}, o);
@@ -99,7 +124,11 @@ private slots:
         server.kill();
         server.waitForFinished(5000);
         QVERIFY2(finished && program.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains("first show done\n"), qPrintable(out));
+        QVERIFY2(out.contains("opened yes\n"), qPrintable(out));
         QVERIFY2(out.contains("tests 2\n"), qPrintable(out));
+        QVERIFY2(out.contains("view test\n"), qPrintable(out));
+        QVERIFY2(out.contains("logo LOGO.JPG\n"), qPrintable(out));
         QVERIFY2(out.contains("title " + GetApplicationTitle() + " - Chantier.KLD\n"), qPrintable(out));
         QVERIFY2(out.contains("shot\n"), qPrintable(out));
 
