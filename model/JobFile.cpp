@@ -97,40 +97,6 @@ void KldWriter::text(QStringView value, bool scrambled)
     }
 }
 
-const char* KldReader::take(qsizetype count)
-{
-    if (count < 0 || count > remaining())
-        throw KldReadError();
-    const char* p = m_data.constData() + m_pos;
-    m_pos += count;
-    return p;
-}
-
-std::uint8_t KldReader::u8()
-{
-    return std::uint8_t(*take(1));
-}
-
-std::uint16_t KldReader::u16()
-{
-    return qFromLittleEndian<std::uint16_t>(take(2));
-}
-
-std::int32_t KldReader::i32()
-{
-    return qFromLittleEndian<std::int32_t>(take(4));
-}
-
-float KldReader::f32()
-{
-    return std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(take(4)));
-}
-
-double KldReader::f64()
-{
-    return std::bit_cast<double>(qFromLittleEndian<std::uint64_t>(take(8)));
-}
-
 QByteArray KldReader::bytes(bool scrambled)
 {
     const std::int32_t length = i32();
@@ -151,15 +117,7 @@ QString KldReader::text(bool scrambled)
     const char* p = take(length);
     if (!scrambled || !from(VersionFichierBrouille))
         return plat::fromCp1252(QByteArrayView(p, length));
-    // Most texts are short: unscrambled on the stack, the rest in a buffer kept for the next.
-    char small[256];
-    char* plain = small;
-    if (length > qsizetype(sizeof small)) {
-        m_scratch.resize(length);
-        plain = m_scratch.data();
-    }
-    unscrambleInto(p, length, plain);
-    return plat::fromCp1252(QByteArrayView(plain, length));
+    return unscrambledCp1252(p, length);
 }
 
 int KldReader::listCount()

@@ -4,6 +4,8 @@
 // The scramble of texts is obfuscation only; nothing secret depends on it.
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 
@@ -91,13 +93,13 @@ public:
     KldReader(const QByteArray& data, std::int32_t version, const Settings& settings)
         : m_data(data), m_version(version), m_settings(settings) {}
 
-    std::uint8_t u8();
+    std::uint8_t u8() { return std::uint8_t(*take(1)); }
     bool boolean() { return u8() != 0; }
-    std::uint16_t u16();
+    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
     std::int16_t i16() { return std::int16_t(u16()); }
-    std::int32_t i32();
-    float f32();
-    double f64();
+    std::int32_t i32() { return qFromLittleEndian<std::int32_t>(take(4)); }
+    float f32() { return std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(take(4))); }
+    double f64() { return std::bit_cast<double>(qFromLittleEndian<std::uint64_t>(take(8))); }
     // int32 length then the bytes; a length of 0 or less is empty. Unscrambles when asked.
     QByteArray bytes(bool scrambled);
     // The same item read as Windows-1252 text.
@@ -112,10 +114,17 @@ public:
     qsizetype remaining() const { return m_data.size() - m_pos; }
 
 private:
-    const char* take(qsizetype count);
+    // The next count bytes; throws when fewer are left.
+    const char* take(qsizetype count)
+    {
+        if (count < 0 || count > remaining())
+            throw KldReadError();
+        const char* p = m_data.constData() + m_pos;
+        m_pos += count;
+        return p;
+    }
 
     const QByteArray& m_data;
-    QByteArray m_scratch;   // a long text's unscrambled bytes, reused from one to the next
     qsizetype m_pos = 4;   // after the version word
     std::int32_t m_version;
     const Settings& m_settings;

@@ -3,6 +3,7 @@
 #include "model/Scramble.h"
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
+#include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/KldEncoder.h"
@@ -190,6 +191,8 @@ void TstJobFile::scrambleTablePositions()
     QCOMPARE(s[299], expectAt(300, 44));
     QCOMPARE(scramble(plain), s);
     QCOMPARE(unscramble(s), plain);
+    // Every byte value, read back as text in the same pass that unscrambles it.
+    QCOMPARE(unscrambledCp1252(s.constData(), s.size()), plat::fromCp1252(plain));
 
     // The text item stores its length plain, then the scrambled bytes.
     KldWriter w;
