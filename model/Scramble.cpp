@@ -91,11 +91,9 @@ QString unscrambledCp1252(const char* stored, qsizetype size)
     QString out(size, Qt::Uninitialized);
     auto* d = reinterpret_cast<char16_t*>(out.data());
     const auto* s = reinterpret_cast<const std::uint8_t*>(stored);
-    for (qsizetype base = 0; base < size; base += 256) {
-        const qsizetype n = std::min<qsizetype>(256, size - base);
-        for (qsizetype k = 0; k < n; ++k)
-            d[base + k] = plat::Cp1252ToUtf16[std::uint8_t(s[base + k] - kShifted[std::size_t(k)])];
-    }
+    // Texts are short: one plain loop, each byte through both tables.
+    for (qsizetype i = 0; i < size; ++i)
+        d[i] = plat::Cp1252ToUtf16[std::uint8_t(s[i] - kShifted[std::size_t(i) & 0xFF])];
     return out;
 }
 
