@@ -225,6 +225,7 @@ void readImpulsions(KldReader& r, TListeImpulsions& list)
 {
     list.clear();
     const int count = r.listCount();
+    list.reserve(count);
     for (int i = 0; i < count; ++i)
         list.append(r.bytes(false));
 }
