@@ -97,38 +97,49 @@ void KldWriter::text(QStringView value, bool scrambled)
     }
 }
 
-const char* KldReader::take(qsizetype count)
+namespace {
+// A record at least this long that the window does not hold yet is read from the file
+// straight into its own buffer.
+constexpr qsizetype DirectReadSize = 16 * 1024;
+} // namespace
+
+bool KldReader::readVersion()
 {
-    if (count < 0 || count > remaining())
-        throw KldReadError();
-    const char* p = m_data.constData() + m_pos;
-    m_pos += count;
-    return p;
+    if (remaining() < 4)
+        return false;
+    m_version = i32();
+    return true;
 }
 
-std::uint8_t KldReader::u8()
+void KldReader::readFile(char* into, qsizetype count)
 {
-    return std::uint8_t(*take(1));
+    while (count > 0) {
+        const qint64 got = m_file.read(into, count);
+        if (got <= 0)
+            throw KldReadError();   // the file got shorter since it was opened, or a read error
+        into += got;
+        count -= qsizetype(got);
+    }
 }
 
-std::uint16_t KldReader::u16()
+void KldReader::fill(qsizetype count)
 {
-    return qFromLittleEndian<std::uint16_t>(take(2));
-}
-
-std::int32_t KldReader::i32()
-{
-    return qFromLittleEndian<std::int32_t>(take(4));
-}
-
-float KldReader::f32()
-{
-    return std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(take(4)));
-}
-
-double KldReader::f64()
-{
-    return std::bit_cast<double>(qFromLittleEndian<std::uint64_t>(take(8)));
+    const qsizetype kept = m_end - m_next;
+    // The window is the file's size at most, and grows for an item longer than itself.
+    const qsizetype capacity = std::max(count, std::min(WindowSize, remaining()));
+    if (m_window.size() < capacity) {
+        QByteArray grown(capacity, Qt::Uninitialized);
+        if (kept > 0)
+            std::memcpy(grown.data(), m_next, size_t(kept));
+        m_window = std::move(grown);
+    } else if (kept > 0) {
+        std::memmove(m_window.data(), m_next, size_t(kept));
+    }
+    // Never past the bytes the file held when it was opened.
+    const qsizetype wanted = std::min(m_window.size(), remaining()) - kept;
+    readFile(m_window.data() + kept, wanted);
+    m_next = m_window.constData();
+    m_end = m_next + kept + wanted;
 }
 
 QByteArray KldReader::bytes(bool scrambled)
@@ -136,8 +147,20 @@ QByteArray KldReader::bytes(bool scrambled)
     const std::int32_t length = i32();
     if (length <= 0)
         return {};
-    const char* p = take(length);   // checked before any allocation
-    QByteArray value(p, length);
+    if (length > remaining())
+        throw KldReadError();   // checked before any allocation
+    QByteArray value(length, Qt::Uninitialized);
+    char* d = value.data();
+    const qsizetype held = std::min<qsizetype>(length, m_end - m_next);
+    if (held > 0)
+        std::memcpy(d, take(held), size_t(held));
+    const qsizetype rest = length - held;
+    if (rest >= DirectReadSize) {
+        readFile(d + held, rest);   // the window is empty: the file is at the item's rest
+        m_pos += rest;
+    } else if (rest > 0) {
+        std::memcpy(d + held, take(rest), size_t(rest));
+    }
     if (scrambled && from(VersionFichierBrouille))
         unscrambleInPlace(value);
     return value;
@@ -151,15 +174,7 @@ QString KldReader::text(bool scrambled)
     const char* p = take(length);
     if (!scrambled || !from(VersionFichierBrouille))
         return plat::fromCp1252(QByteArrayView(p, length));
-    // Most texts are short: unscrambled on the stack, the rest in a buffer kept for the next.
-    char small[256];
-    char* plain = small;
-    if (length > qsizetype(sizeof small)) {
-        m_scratch.resize(length);
-        plain = m_scratch.data();
-    }
-    unscrambleInto(p, length, plain);
-    return plat::fromCp1252(QByteArrayView(plain, length));
+    return unscrambledCp1252(p, length);
 }
 
 int KldReader::listCount()
@@ -180,14 +195,6 @@ void WriteStreamString(const QString& text, KldWriter& stream, bool scrambled)
 void ReadStreamString(QString& text, KldReader& stream, bool scrambled)
 {
     text = stream.text(scrambled);
-}
-
-bool ReadVersionWord(const QByteArray& data, std::int32_t& version)
-{
-    if (data.size() < 4)
-        return false;
-    version = qFromLittleEndian<std::int32_t>(data.constData());
-    return true;
 }
 
 QString StripFolder(const QString& path)
@@ -218,6 +225,7 @@ void readImpulsions(KldReader& r, TListeImpulsions& list)
 {
     list.clear();
     const int count = r.listCount();
+    list.reserve(count);
     for (int i = 0; i < count; ++i)
         list.append(r.bytes(false));
 }
@@ -286,13 +294,11 @@ struct ParsedJob {
     TListTestsPenetro tests;
 };
 
-void parseJob(const QByteArray& data, std::int32_t version, const Settings& settings,
-              ParsedJob& job)
+void parseJob(KldReader& r, ParsedJob& job)
 {
-    KldReader r(data, version, settings);
     readHeader(job.header, r);
     job.cartouche.LoadFromStream(r);
-    job.tests.LoadFromStream(r, settings);
+    job.tests.LoadFromStream(r, r.settings());
 }
 
 QString limitMessage(const TRapportPenetro& job)
@@ -717,16 +723,12 @@ bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
 bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    KldReader r(file, file.size(), *m_settings);
+    if (!r.readVersion())
         return false;
-    file.close();
-
-    std::int32_t version = 0;
-    if (!ReadVersionWord(data, version))
-        return false;
+    const std::int32_t version = r.version();
     VersionFichier = version;
     if (version > VersionFichierCourante && version <= VersionFichierMax) {
         damaged = false;
@@ -737,7 +739,7 @@ bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;   // fields the file lacks keep the job's values
-    parseJob(data, version, *m_settings, *job);
+    parseJob(r, *job);
 
     Entete = job->header;
     Cartouche = std::move(job->cartouche);
@@ -805,14 +807,16 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
 
 bool TRapportPenetro::MergeFile(const QString& path)
 {
-    const QByteArray data = plat::readWholeFile(path);
-
-    std::int32_t version = 0;
-    if (!ReadVersionWord(data, version))
+    QFile file(path);
+    plat::openForReading(file, QIODevice::Unbuffered);
+    KldReader r(file, file.size(), *m_settings);
+    if (!r.readVersion())
         throw KldReadError();
+    const std::int32_t version = r.version();
     VersionFichier = version;
     if (path.right(4).toUpper() != QStringLiteral(".KLD") || version < VersionFichierMin
         || version > VersionFichierCourante) {
+        file.close();
         plat::MessageDlg(QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !"),
                          plat::MsgType::Error, plat::mbOK);
         return false;
@@ -820,7 +824,7 @@ bool TRapportPenetro::MergeFile(const QString& path)
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;
-    parseJob(data, version, *m_settings, *job);   // a read error leaves the job as it was
+    parseJob(r, *job);   // a read error leaves the job as it was
 
     Entete = job->header;   // the file's title block is dropped: the job keeps its own
     ListeTests.TakeFrom(job->tests);

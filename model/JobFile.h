@@ -3,7 +3,10 @@
 // length and the bytes (Windows-1252 for texts), lists as an int16 count and strings.
 // The scramble of texts is obfuscation only; nothing secret depends on it.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QtEndian>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 
@@ -83,21 +86,30 @@ private:
     bool m_measuring = false;
 };
 
-// Reads items from a byte buffer; every read is checked against the bytes left.
-// The reader context carries the version of the file and the settings that give absent
-// test conditions their values.
+// Reads items from a job file as parsing goes, a window of the file at a time: the disk keeps
+// reading ahead while the items already read are decoded, and long records go from the file
+// straight into their own buffer. Every read is checked against the bytes the file held when it
+// was opened. The reader context carries the version of the file and the settings that give
+// absent test conditions their values.
 class KldReader {
 public:
-    KldReader(const QByteArray& data, std::int32_t version, const Settings& settings)
-        : m_data(data), m_version(version), m_settings(settings) {}
+    // file is open for reading at its start and holds size bytes.
+    KldReader(QIODevice& file, qint64 size, const Settings& settings)
+        : m_file(file), m_size(size), m_settings(settings) {}
+    KldReader(const KldReader&) = delete;
+    KldReader& operator=(const KldReader&) = delete;
 
-    std::uint8_t u8();
+    // The version word at the start of the file, which the version-dependent reads then test;
+    // false when the file is shorter than 4 bytes.
+    bool readVersion();
+
+    std::uint8_t u8() { return std::uint8_t(*take(1)); }
     bool boolean() { return u8() != 0; }
-    std::uint16_t u16();
+    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
     std::int16_t i16() { return std::int16_t(u16()); }
-    std::int32_t i32();
-    float f32();
-    double f64();
+    std::int32_t i32() { return qFromLittleEndian<std::int32_t>(take(4)); }
+    float f32() { return std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(take(4))); }
+    double f64() { return std::bit_cast<double>(qFromLittleEndian<std::uint64_t>(take(8))); }
     // int32 length then the bytes; a length of 0 or less is empty. Unscrambles when asked.
     QByteArray bytes(bool scrambled);
     // The same item read as Windows-1252 text.
@@ -109,24 +121,42 @@ public:
     bool from(std::int32_t version) const { return m_version >= version; }
     const Settings& settings() const { return m_settings; }
     qsizetype position() const { return m_pos; }
-    qsizetype remaining() const { return m_data.size() - m_pos; }
+    qsizetype remaining() const { return m_size - m_pos; }
+
+    // Bytes read from the file at a time.
+    static constexpr qsizetype WindowSize = 256 * 1024;
 
 private:
-    const char* take(qsizetype count);
+    // The next count bytes; throws when fewer are left.
+    const char* take(qsizetype count)
+    {
+        if (count < 0 || count > remaining())
+            throw KldReadError();
+        if (count > m_end - m_next)
+            fill(count);
+        const char* p = m_next;
+        m_next += count;
+        m_pos += count;
+        return p;
+    }
+    // Reads on until the window holds at least count bytes (count <= remaining()).
+    void fill(qsizetype count);
+    // Exactly count bytes from the file; throws when it ends first or cannot be read.
+    void readFile(char* into, qsizetype count);
 
-    const QByteArray& m_data;
-    QByteArray m_scratch;   // a long text's unscrambled bytes, reused from one to the next
-    qsizetype m_pos = 4;   // after the version word
-    std::int32_t m_version;
+    QIODevice& m_file;
+    qsizetype m_size;
+    qsizetype m_pos = 0;   // of the next item in the file
+    QByteArray m_window;   // bytes read from the file and not yet taken: [m_next, m_end)
+    const char* m_next = nullptr;
+    const char* m_end = nullptr;
+    std::int32_t m_version = VersionFichierCourante;
     const Settings& m_settings;
 };
 
 // A text item: Windows-1252 bytes, scrambled when asked.
 void WriteStreamString(const QString& text, KldWriter& stream, bool scrambled);
 void ReadStreamString(QString& text, KldReader& stream, bool scrambled);
-
-// The version word at the start of data; false when the data is shorter than 4 bytes.
-bool ReadVersionWord(const QByteArray& data, std::int32_t& version);
 
 // The file name part of a path written with "/" or "\".
 QString StripFolder(const QString& path);

@@ -67,11 +67,6 @@ void unscrambleInPlace(char* bytes, qsizetype size)
     applyTable<-1>(bytes, size, bytes);
 }
 
-void unscrambleInto(const char* stored, qsizetype size, char* plain)
-{
-    applyTable<-1>(stored, size, plain);
-}
-
 void unscrambleInPlace(QByteArray& bytes)
 {
     unscrambleInPlace(bytes.data(), bytes.size());
@@ -91,7 +86,18 @@ QByteArray unscramble(const QByteArray& stored)
     return out;
 }
 
+QString unscrambledCp1252(const char* stored, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(stored);
+    // Texts are short: one plain loop, each byte through both tables.
+    for (qsizetype i = 0; i < size; ++i)
+        d[i] = plat::Cp1252ToUtf16[std::uint8_t(s[i] - kShifted[std::size_t(i) & 0xFF])];
+    return out;
+}
+
 QString unscrambledText(const unsigned char* bytes, std::size_t size)
 {
-    return plat::fromCp1252(unscramble(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size))));
+    return unscrambledCp1252(reinterpret_cast<const char*>(bytes), qsizetype(size));
 }

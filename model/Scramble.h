@@ -19,7 +19,7 @@ void scrambleInPlace(QByteArray& bytes);
 void scrambleInPlace(char* bytes, qsizetype size);
 void unscrambleInPlace(QByteArray& bytes);
 void unscrambleInPlace(char* bytes, qsizetype size);
-// The size bytes of stored, unscrambled into plain.
-void unscrambleInto(const char* stored, qsizetype size, char* plain);
+// The Windows-1252 text of size stored bytes, unscrambled and decoded in one pass.
+QString unscrambledCp1252(const char* stored, qsizetype size);
 // A text kept scrambled in the program (Windows-1252 bytes), unscrambled.
 QString unscrambledText(const unsigned char* bytes, std::size_t size);

@@ -11,11 +11,17 @@
 
 namespace plat {
 
+void openForReading(QFile& file, QIODevice::OpenMode extra)
+{
+    if (!file.open(QIODevice::ReadOnly | extra))
+        throw std::runtime_error(
+            QStringLiteral("Impossible d'ouvrir le fichier %1").arg(file.fileName()).toStdString());
+}
+
 QByteArray readWholeFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
+    openForReading(f);
     return f.readAll();
 }
 
@@ -93,8 +99,7 @@ void backUpFile(const QString& source, const QString& backup)
     if (linkOver(source, backup))
         return;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        fail("Impossible d'ouvrir le fichier %1", source);
+    openForReading(in);
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError || bytes.size() != in.size())
         fail("Erreur de lecture du fichier %1", source);

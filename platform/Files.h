@@ -1,8 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
+class QFile;
+
 namespace plat {
+// Opens file for reading (with the extra modes given). A file that cannot be opened throws
+// std::runtime_error "Impossible d'ouvrir le fichier <path>".
+void openForReading(QFile& file, QIODevice::OpenMode extra = {});
 // The whole file. A file that cannot be opened throws std::runtime_error
 // "Impossible d'ouvrir le fichier <path>"; a read error is not reported.
 QByteArray readWholeFile(const QString& path);

@@ -1,6 +1,7 @@
 // Saving and loading a 500-test job (about 30 MB) against the plain system calls the same bytes
 // need: a save (backup included, over an existing job file) against a raw write of as many
-// bytes plus fdatasync, a load against a raw read of the file, both from the disk.
+// bytes plus fdatasync, a load against a raw read of the file, both from the disk. The load is
+// also timed from the page cache, where the parsing alone makes the difference.
 #include "model/RapportPenetro.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
@@ -96,7 +97,7 @@ int run(QTextStream& out)
 
     // The kinds of run take turns, so a disk or machine busy with other work slows all alike;
     // the first round warms the caches.
-    std::vector<double> saves, writes, loads, reads;
+    std::vector<double> saves, writes, loads, reads, cachedLoads, cachedReads;
     for (int i = 0; i < 12; ++i) {
         t.start();
         if (!rawWrite(raw, bytes)) {
@@ -124,11 +125,24 @@ int run(QTextStream& out)
             return 1;
         }
         const double load = elapsedMs(t);
+        // The same again with the file's pages still in the cache.
+        t.start();
+        rawRead(jobPath);
+        const double cachedRead = elapsedMs(t);
+        TRapportPenetro reloaded(settings);
+        t.start();
+        if (!reloaded.LoadFile(job.NomFichier, damaged)) {
+            out << "job save: the saved file does not load\n";
+            return 1;
+        }
+        const double cachedLoad = elapsedMs(t);
         if (i > 0) {
             writes.push_back(write);
             saves.push_back(save);
             reads.push_back(read);
             loads.push_back(load);
+            cachedReads.push_back(cachedRead);
+            cachedLoads.push_back(cachedLoad);
         }
     }
     const double save = median(saves), write = median(writes), load = median(loads), read = median(reads);
@@ -143,6 +157,11 @@ int run(QTextStream& out)
                .arg(load, 0, 'f', 0)
                .arg(read, 0, 'f', 0)
                .arg(load / read, 0, 'f', 2);
+    const double cachedLoad = median(cachedLoads), cachedRead = median(cachedReads);
+    out << QStringLiteral("job load from the page cache: load %1 ms, raw read %2 ms, ratio %3\n")
+               .arg(cachedLoad, 0, 'f', 0)
+               .arg(cachedRead, 0, 'f', 0)
+               .arg(cachedLoad / cachedRead, 0, 'f', 2);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "model/Scramble.h"
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
+#include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/KldEncoder.h"
@@ -11,6 +12,7 @@
 #include "support/KldLargeJob.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -87,6 +89,8 @@ private slots:
     void truncationAtEveryOffset();
     void corruptionAtEveryOffset_data();
     void corruptionAtEveryOffset();
+    void largeFileCuts();
+    void fileShorterThanOpened();
     void toolDumpAndBuild();
 
 private:
@@ -190,6 +194,8 @@ void TstJobFile::scrambleTablePositions()
     QCOMPARE(s[299], expectAt(300, 44));
     QCOMPARE(scramble(plain), s);
     QCOMPARE(unscramble(s), plain);
+    // Every byte value, read back as text in the same pass that unscrambles it.
+    QCOMPARE(unscrambledCp1252(s.constData(), s.size()), plat::fromCp1252(plain));
 
     // The text item stores its length plain, then the scrambled bytes.
     KldWriter w;
@@ -584,6 +590,73 @@ void TstJobFile::corruptionAtEveryOffset()
         }
     }
     QVERIFY(loaded > 0);
+}
+
+void TstJobFile::largeFileCuts()
+{
+    // A file read a window at a time, long records straight from the file into their own
+    // buffers, one text longer than the window: whole, it loads as written; cut anywhere
+    // (across windows, inside each record), it is refused and the job stays as it was.
+    const QString longText = QString(KldReader::WindowSize + 1001, QChar(0xE9));
+    const QJsonObject json = withTest(largeJob(5), 2, "Observations", longText);
+    const QByteArray full = encode(json, 48271);
+    QVERIFY(full.size() > 2 * KldReader::WindowSize);
+
+    TRapportPenetro whole(m_settings);
+    QVERIFY(whole.LoadFromFile(put(full)));
+    QCOMPARE(toJson(whole), json);
+
+    std::vector<qsizetype> cuts;
+    for (qsizetype cut = 4; cut < full.size() - 4; cut += 4999)
+        cuts.push_back(cut);
+    auto around = [&](qsizetype from, qsizetype length) {
+        for (qsizetype at : {from - 4, from - 1, from, from + 1, from + length / 2, from + length - 1})
+            cuts.push_back(at);
+    };
+    const QByteArray stored = plat::toCp1252(longText);
+    around(full.indexOf(scrambleBytes(stored)), stored.size());
+    for (int i = 1; i <= whole.NbTests(); ++i) {
+        const TTestPenetro* t = whole.GetTest(i);
+        around(full.indexOf(t->Photo), t->Photo.size());
+        for (const QByteArray& record : t->Impulsions)
+            around(full.indexOf(record), record.size());
+    }
+
+    TRapportPenetro job(m_settings);
+    job.AddTest()->NumEssai = QStringLiteral("déjà là");
+    const QJsonObject before = content(job);
+    const QString path = m_dir->filePath(QStringLiteral("cut.KLD"));
+    for (qsizetype size : cuts) {
+        QVERIFY(size >= 4 && size < full.size() - 4);
+        writeFile(path, full.left(size));
+        bool damaged = false;
+        if (job.LoadFile(path, damaged) || !damaged)
+            QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
+        if (content(job) != before)
+            QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
+    }
+}
+
+void TstJobFile::fileShorterThanOpened()
+{
+    // A file cut by another program while it is read: the reads come up short of the size the
+    // file had when it was opened, and the reading stops with a read error.
+    const QByteArray full = encode(largeJob(6), 48271);
+    for (qsizetype size : {qsizetype(100), qsizetype(KldReader::WindowSize + 10), full.size() / 2, full.size() - 10}) {
+        QBuffer file;
+        file.setData(full.left(size));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        KldReader r(file, full.size(), m_settings);
+        TRapportPenetro job(m_settings);
+        TCartouche cartouche;
+        TListTestsPenetro tests;
+        QVERIFY_THROWS_EXCEPTION(KldReadError, {
+            QVERIFY(r.readVersion());
+            job.ReadHeader(r);
+            cartouche.LoadFromStream(r);
+            tests.LoadFromStream(r, m_settings);
+        });
+    }
 }
 
 void TstJobFile::toolDumpAndBuild()
