@@ -693,6 +693,7 @@ void TestAcquisition::closeMidRod()
     QVERIFY(b.open());
     int pausedAt = -1;
     bool decodedWhileAsked = false;
+    bool rodSentWhileAsked = true;
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
         if (!s.text.startsWith(kCloseQuestion))
             return int(plat::mrNone);
@@ -700,7 +701,7 @@ void TestAcquisition::closeMidRod()
         // Before going back he waits for the rest of the rod: no byte comes after the question.
         pausedAt = b.form.decoder().counter();
         if (answer == plat::mrCancel)
-            QTest::qWaitFor([&] { return !b.device.streaming(); }, 20000);
+            rodSentWhileAsked = QTest::qWaitFor([&] { return !b.device.streaming(); }, 20000);
         QTest::qWait(300);
         decodedWhileAsked = b.form.decoder().counter() != pausedAt || b.form.TimerDelai->isActive();
         return answer;
@@ -721,6 +722,7 @@ void TestAcquisition::closeMidRod()
     QCOMPARE(asked.texts, (plat::ButtonTexts{{plat::mbYes, "&Terminer le test"},
                                             {plat::mbNo, "A&bandonner les mesures"},
                                             {plat::mbCancel, "&Revenir à l'acquisition"}}));
+    QVERIFY(rodSentWhileAsked);
     QVERIFY(!decodedWhileAsked);
 
     if (answer == plat::mrCancel) {
