@@ -7,6 +7,7 @@
 #include "model/AppInfo.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "support/UnexpectedBoxes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +35,7 @@ int runProgram(int argc, char** argv)
     const QString job = args.value(2), shot = args.value(3), logoFolder = args.value(4);
     QTextStream out(stdout);
     // No box is expected: one that comes up is reported at once instead of waiting for an answer.
+    testsupport::RealBoxes realBoxes;
     testsupport::ModalDriver driver;
     driver.onShown = [&](QWidget* w) {
         const auto* box = qobject_cast<QMessageBox*>(w);

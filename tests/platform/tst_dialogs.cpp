@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UnexpectedBoxes.h"
 #include "platform/Guard.h"
 #include "platform/Wait.h"
 
@@ -204,6 +205,7 @@ private slots:
     // The widget provider: French buttons, the answer of the button pressed.
     void widgetMessageBox()
     {
+        testsupport::RealBoxes real;
         QStringList texts;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -231,6 +233,7 @@ private slots:
 
     void widgetMessageBoxEscape()
     {
+        testsupport::RealBoxes real;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
         onNextModal([&](QWidget* w) {
@@ -250,6 +253,7 @@ private slots:
     // box's close box give Cancel.
     void widgetMessageBoxOwnTexts()
     {
+        testsupport::RealBoxes real;
         const ButtonTexts own{{mbYes, QStringLiteral("&Terminer")},
                               {mbNo, QStringLiteral("A&bandonner")},
                               {mbCancel, QStringLiteral("&Revenir")}};
@@ -273,6 +277,7 @@ private slots:
 
     void widgetInputQuery()
     {
+        testsupport::RealBoxes real;
         QString cancelText;
         onNextModal([&](QWidget* w) {
             auto* dlg = qobject_cast<QInputDialog*>(w);
