@@ -208,6 +208,14 @@ public:
     // left/top. Applied at every page so no page depends on the one drawn before it.
     void ResetCanvasState();
 
+    // Face, report height (tenths of a mm, through ToFontHeight), style and colour at once.
+    void UseFont(const QString& face, int height, TFontStyles style, TColor color);
+    // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
+    // returns the lines taken (at most maxLines).
+    int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);
+    // The canvas when something is to be drawn on it, else null.
+    QPainter* canvas() const;
+
     // Current state, for the drawers and the tests.
     int TextAlignFlags() const { return m_textAlign; }
     const QFont& Font() const { return m_face->font; }
@@ -226,20 +234,14 @@ private:
     // A black solid pen, a black brush left clear and text at left/top: where the cover,
     // criteria and summary pages start.
     void UseBlackPenClearBrush();
-    // Face, report height (tenths of a mm, through ToFontHeight), style and colour at once.
-    void UseFont(const QString& face, int height, TFontStyles style, TColor color);
     // A logo file of the program's folder; a missing or damaged file draws nothing.
     void DrawLogoFile(const QString& fileName, const QRect& rect);
     void DrawWatermark();
     // The footer's accreditation logo and mention lines.
     void DrawAccreditation(bool first);
-    // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
-    // returns the lines taken (at most maxLines).
-    int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);
     // The bottom of a text rectangle from top to bottom cut to the whole lines of the current
     // font it holds, so a text too long for it shows no sliver of a cut line.
     int WholeLines(int top, int bottom);
-    QPainter* canvas() const;
     void applyPen(QPainter* p) const;
     void applyFont();
     void drawAlignedText(QPainter* p, int x, int y, const QString& text);
