@@ -153,7 +153,7 @@ void TSuperPrint::DrawCoverPage(std::uint16_t page)
 
     // Logos in the top band: two side by side when an extra logo serves an unaccredited report.
     if (!c.LogoSuppl.isEmpty() && !c.Cofrac) {
-        DrawBitmapFile(c.LogoSuppl, Canvas, RectLTRB(X(1055), Y(50), X(1855), Y(470)), true, false);
+        DrawKeptPicture(c.LogoSuppl, RectLTRB(X(1055), Y(50), X(1855), Y(470)));
         if (!c.FichierLogo.isEmpty())
             DrawLogoFile(c.FichierLogo, RectLTRB(X(85), Y(50), X(885), Y(470)));
     } else if (!c.FichierLogo.isEmpty()) {

@@ -1,6 +1,5 @@
 // The report's page table, the page dispatch, the watermark and the footer of every page.
 #include "report/SuperPrint.h"
-#include "platform/Files.h"
 
 #include "model/Pictures.h"
 #include "model/RapportPenetro.h"
@@ -15,19 +14,6 @@
 #include <stdexcept>
 
 using namespace report;
-
-namespace {
-
-// A logo file's bytes; empty when it is missing or cannot be read.
-QByteArray pictureFileBytes(const QString& path)
-{
-    try {
-        return plat::readWholeFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-} // namespace
 
 qint64 TSuperPrint::PrintedNumber(qint64 n) const
 {
@@ -134,39 +120,6 @@ void TSuperPrint::DrawPage(std::uint16_t page, bool& last)
     last = page == PageCount;
 }
 
-void TSuperPrint::UseFont(const QString& face, int height, TFontStyles style, TColor color)
-{
-    SetFontName(face);
-    SetFontHeight(ToFontHeight(height));
-    SetFontStyle(style);
-    SetFontColor(color);
-}
-
-void TSuperPrint::UseBlackPenClearBrush()
-{
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(Black);
-    SetBrushStyle(1);
-    SetTextAlign(0, 0);
-}
-
-int TSuperPrint::WholeLines(int top, int bottom)
-{
-    const int line = TextHeight(QStringLiteral("Ag"));
-    if (line <= 0 || bottom - top < line)
-        return bottom;
-    return top + (bottom - top) / line * line;
-}
-
-TSuperPrint::Picture& TSuperPrint::logoFile(const QString& path)
-{
-    auto it = m_logoFiles.find(path);
-    if (it == m_logoFiles.end())
-        it = m_logoFiles.insert(path, Picture{pictureFileBytes(path), QImage(), false});
-    return *it;
-}
-
 void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
 {
     if (Mode > 2 || !Canvas || !Canvas->isActive())
@@ -176,8 +129,8 @@ void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
     if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP")) {
         // Read once per run and decoded by content; a missing or damaged logo draws nothing
         // and the page goes on.
-        if (!drawPicture(logoFile(path), Canvas, rect, true) && ext == QLatin1String("JPG"))
-            drawPicture(logoFile(PhotoFallbackPath()), Canvas, rect, true);
+        if (!DrawKeptPictureFile(path, rect) && ext == QLatin1String("JPG"))
+            DrawKeptPictureFile(PhotoFallbackPath(), rect);
         return;
     }
     try {
@@ -247,7 +200,7 @@ void TSuperPrint::DrawAccreditation(bool first)
     // decode draw nothing.
     const QRect rect = first ? RectLTRB(ToDeviceX(1657), ToDeviceY(0), ToDeviceX(1850), ToDeviceY(300))
                              : RectLTRB(ToDeviceX(0), ToDeviceY(2650), ToDeviceX(102), ToDeviceY(2810));
-    DrawBitmapFile(c.LogoSuppl, Canvas, rect, true, false);
+    DrawKeptPicture(c.LogoSuppl, rect);
 
     const int n = c.MentionsCofrac.count();
     if (n == 0)
