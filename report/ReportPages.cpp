@@ -1,10 +1,12 @@
-// The report's page table, the page dispatch, the watermark and the footer of every page.
+// The report's page table and the page dispatch to the page drawers.
 #include "report/SuperPrint.h"
 
 #include "model/Pictures.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/ReportLayout.h"
+#include "report/pages/PageDrawers.h"
+#include "report/pages/PageParts.h"
 #include "view/PenetroCalc.h"
 
 #include <QFileInfo>
@@ -86,14 +88,6 @@ void TSuperPrint::BuildPages()
     }
 }
 
-void TSuperPrint::DrawWatermark()
-{
-    UseFont(QStringLiteral("Arial"), 500, fsBold, 0xF0F0F0);
-    SetTextAlign(2, 0);
-    // One anchor on every target: the same drawing path rotates alike everywhere.
-    TextOutAngle(ToDeviceX(700), ToDeviceY(1300), QStringLiteral("PROVISOIRE"), 60);
-    SetFontColor(Black);
-}
 
 void TSuperPrint::DrawPage(std::uint16_t page, bool& last)
 {
@@ -101,122 +95,31 @@ void TSuperPrint::DrawPage(std::uint16_t page, bool& last)
     if (page < 1 || page > PageCount)
         return;
     if (Watermark)
-        DrawWatermark();
+        drawWatermark(*this);
     const TPageEntry& e = Pages[page];
+    TTestPenetro* test = Document && e.TestIndex >= 1 && e.TestIndex <= Document->NbTests()
+                             ? Document->GetTest(e.TestIndex)
+                             : nullptr;
     switch (e.PageType) {
-    case 28: DrawCoverPage(page); break;
-    case 31: DrawCriteriaPage(page); break;
-    case 9: DrawSummaryPage(page, e.SubIndex, e.FirstRow); break;
+    case 28: drawCoverPage(*this, page); break;
+    case 31: drawCriteriaPage(*this, page); break;
+    case 9: drawSummaryPage(*this, page, e.FirstRow); break;
     case 30:
-        DrawTestHeader(e.TestIndex, page);
-        DrawPenetrogramPage(e.TestIndex, page);
+        if (test) {
+            drawTestHeader(*this, *test);
+            drawPenetrogramPage(*this, *test, page);
+        }
         break;
     case 33:
-        DrawTestHeader(e.TestIndex, page);
-        DrawMeasuresPage(e.TestIndex, e.SubIndex, page);
+        if (test) {
+            drawTestHeader(*this, *test);
+            drawMeasuresPage(*this, *test, e.SubIndex, page);
+        }
         break;
     default: break;
     }
     last = page == PageCount;
 }
 
-void TSuperPrint::DrawLogoFile(const QString& fileName, const QRect& rect)
-{
-    if (Mode > 2 || !Canvas || !Canvas->isActive())
-        return;
-    const QString path = ConfigurationDlg().RepertoireBase + fileName;
-    const QString ext = QFileInfo(fileName).suffix().left(3).toUpper();
-    if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP")) {
-        // Read once per run and decoded by content; a missing or damaged logo draws nothing
-        // and the page goes on.
-        if (!DrawKeptPictureFile(path, rect) && ext == QLatin1String("JPG"))
-            DrawKeptPictureFile(PhotoFallbackPath(), rect);
-        return;
-    }
-    try {
-        DrawImageFile(path, Canvas, rect, true, false);
-    } catch (const std::exception&) {
-        // A damaged metafile logo: the report goes on without it.
-    }
-}
 
-void TSuperPrint::DrawPageFooter(std::uint16_t page)
-{
-    if (!Document)
-        return;
-    const TEnteteRapport& head = Document->Entete;
-    const TCartouche& c = Document->Cartouche;
-    const qint64 printed = PrintedNumber(page);
-    const qint64 total = PrintedNumber(PageCount);
-    const bool first = printed == 1;
 
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(0xC0C0C0);
-    SetBrushStyle(1);
-    UseFont(QStringLiteral("Arial"), 39, 0, Black);
-    SetTextAlign(2, 0);
-    if (first) {
-        TextOut(ToDeviceX(900), ToDeviceY(2680), head.Cartouche1);
-        TextOut(ToDeviceX(900), ToDeviceY(2720), head.Cartouche2);
-        TextOut(ToDeviceX(900), ToDeviceY(2760), head.Cartouche3);
-    } else {
-        TextOut(ToDeviceX(900), ToDeviceY(2720), head.Pages1);
-        TextOut(ToDeviceX(900), ToDeviceY(2760), head.Pages2);
-    }
-    SetFontHeight(ToFontHeight(42));
-    // A first page number from a job file may be long: the text then moves left to stay 5 mm
-    // inside the paper's right edge.
-    const QString number = QStringLiteral("Page : %1/%2").arg(printed).arg(total);
-    const int paperRight = ToDeviceX(2050 - 10 * int(LeftMargin));
-    TextOut(std::min(ToDeviceX(1800), paperRight - TextWidth(number) / 2), ToDeviceY(2720), number);
-
-    // Off the first page the accreditation block takes the bottom left corner, where the
-    // confidentiality mark would lie under its logo: the mark then goes to the right, above
-    // the page number.
-    const bool accreditation = c.Cofrac && !c.LogoSuppl.isEmpty();
-    if (accreditation)
-        DrawAccreditation(first);
-    if (head.Confidentiel) {
-        UseFont(QStringLiteral("Times New Roman"), 60, 0, Red);
-        if (accreditation && !first) {
-            SetTextAlign(1, 0);
-            TextOut(ToDeviceX(1900), ToDeviceY(2650), QStringLiteral("CONFIDENTIEL"));
-        } else {
-            SetTextAlign(0, 0);
-            TextOut(ToDeviceX(10), ToDeviceY(2700), QStringLiteral("CONFIDENTIEL"));
-        }
-        SetFontColor(Black);
-    }
-    SetFontName(QStringLiteral("Times New Roman"));
-    SetFontStyle(0);
-    SetTextAlign(0, 0);
-}
-
-void TSuperPrint::DrawAccreditation(bool first)
-{
-    const TCartouche& c = Document->Cartouche;
-    // The accreditation logo may be JPEG or BMP bytes: decoded by content; bytes that do not
-    // decode draw nothing.
-    const QRect rect = first ? RectLTRB(ToDeviceX(1657), ToDeviceY(0), ToDeviceX(1850), ToDeviceY(300))
-                             : RectLTRB(ToDeviceX(0), ToDeviceY(2650), ToDeviceX(102), ToDeviceY(2810));
-    DrawKeptPicture(c.LogoSuppl, rect);
-
-    const int n = c.MentionsCofrac.count();
-    if (n == 0)
-        return;
-    UseFont(QStringLiteral("Arial"), first ? 25 : 16, fsBold, Black);
-    const int s = TextHeight(QStringLiteral("Ag"));
-    const QString number = QStringLiteral("ACCREDITATION N° ") + c.NumCofrac;
-    if (first) {
-        SetTextAlign(2, 0);
-        for (int i = 0; i < n; ++i)
-            TextOut(ToDeviceX(1754), ToDeviceY(300) + (i + 1) * s, c.MentionsCofrac[i]);
-        TextOut(ToDeviceX(1754), ToDeviceY(300), number);
-        return;
-    }
-    SetTextAlign(0, 0);
-    for (int i = 0; i < n; ++i)
-        TextOut(ToDeviceX(112), ToDeviceY(2800) - (n - i) * s, c.MentionsCofrac[i]);
-    TextOut(ToDeviceX(112), ToDeviceY(2800) - (n + 1) * s, number);
-}

@@ -74,7 +74,7 @@ public:
     QString GetPageCaption(std::uint16_t page) const;
     std::uint8_t GetPageLevel(std::uint16_t page) const;
 
-    // --- Report pages (ReportPages.cpp and the page drawers) ---------------------------
+    // --- Report pages (ReportPages.cpp; the drawers are in pages/) ----------------------
     // Fills the page table from Document (empty without one). Sets each test's PageRapport
     // and rewrites a function G interval of 0 as "0,10". Throws on an unreadable number in a
     // test, before anything is drawn.
@@ -87,16 +87,6 @@ public:
     qint64 PrintedNumber(qint64 n) const;
     // "p" + n, or "p" + n + " (" + printed number + ")" when the report does not start at 1.
     QString PageLabel(int n) const;
-    void DrawPageFooter(std::uint16_t page);
-    void DrawCoverPage(std::uint16_t page);
-    void DrawCriteriaPage(std::uint16_t page);
-    void DrawSummaryPage(std::uint16_t page, std::uint16_t k, std::uint16_t firstTest);
-    void DrawTestHeader(std::uint16_t test, std::uint16_t page);
-    void DrawPenetrogramPage(std::uint16_t test, std::uint16_t page);
-    void DrawMeasuresPage(std::uint16_t test, std::uint16_t firstTablePage, std::uint16_t page);
-    // The left column text of a test page: word-wrapped in maxLines lines of step s from y;
-    // returns the lines taken (at most maxLines).
-    int ColumnText(int y, int s, int maxLines, const QString& text, int x1 = 10, int x2 = 690);
     // The calibrating laboratory printed after "Matériel étalonné par : " (a report setting);
     // taken from the settings when the pages are built.
     QString CalibrationStatement;
@@ -119,11 +109,6 @@ public:
     TImpDlg* ProgressDialog = nullptr;                // empty: the global ImpDlg
 
 private:
-    // A logo file of the program's folder; a missing or damaged file draws nothing.
-    void DrawLogoFile(const QString& fileName, const QRect& rect);
-    void DrawWatermark();
-    // The footer's accreditation logo and mention lines.
-    void DrawAccreditation(bool first);
     TImpDlg* progress();
     void takeMetrics(TReportTarget& target);
     TRunResult runPrinter();

@@ -1,5 +1,6 @@
-// Test pages: the header band, the penetrogram page and the measurement-table pages.
-#include "report/SuperPrint.h"
+// The penetrogram page of a test: its chart, result bands and pipe diagram, the left column
+// of its facts and the photo.
+#include "report/pages/PageDrawers.h"
 
 #include "model/TextNumbers.h"
 #include "model/Pictures.h"
@@ -9,6 +10,8 @@
 #include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 #include "report/ReportLayout.h"
+#include "report/SuperPrint.h"
+#include "report/pages/PageParts.h"
 #include "view/PenetroCalc.h"
 #include "view/PenetroChart.h"
 
@@ -22,7 +25,6 @@ using namespace report;
 
 namespace {
 
-
 const QString Times = QStringLiteral("Times New Roman");
 
 TColor windowsColor(const QColor& c)
@@ -30,56 +32,11 @@ TColor windowsColor(const QColor& c)
     return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
 }
 
-// The printf-style numbers of the test pages follow the user's regional settings, as the
-// rest of the user interface does.
-QChar decimalSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.at(0);
-}
-
-QString formatNumber(const QString& pattern, double value)
-{
-    return plat::FormatFloat(pattern, value, decimalSeparator());
-}
-
-// "02/05/2023 à 14h30", or the date alone at midnight.
-QString testDate(plat::TDateTime value)
-{
-    if (value - std::floor(value) != 0)
-        return plat::FormatDateTime(QStringLiteral("dd/mm/yyyy à hh\"h\"nn"), value);
-    return plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), value);
-}
-
 QString commaTextLines(const QString& commaText)
 {
     plat::StringList list;
     list.setCommaText(commaText);
     return list.items().join(u'\n');
-}
-
-QString titleText(const TTestPenetro& test)
-{
-    return QStringLiteral("  PENETROGRAMME ") + test.NumEssai + QStringLiteral("  ");
-}
-
-// A text kept to one line of the given width, in the engine's current face and style at report
-// height h: too wide, it is set smaller, down to three quarters of h; still too wide, it is cut
-// with "…" so that the reader sees it goes on. The engine keeps the font found; the caller sets
-// h back.
-QString fitLine(TSuperPrint& e, const QString& text, int width, int h)
-{
-    for (int height = h; e.TextWidth(text) > width && height > h * 3 / 4;)
-        e.SetFontHeight(e.ToFontHeight(--height));
-    if (e.TextWidth(text) <= width)
-        return text;
-    const QString more = QStringLiteral("…");
-    QString cut = text;
-    while (!cut.isEmpty() && e.TextWidth(cut + more) > width)
-        cut.chop(1);
-    while (cut.endsWith(u' '))
-        cut.chop(1);
-    return cut + more;
 }
 
 QString torqueText(const QString& line)
@@ -91,71 +48,6 @@ QString torqueText(const QString& line)
     return text + QStringLiteral(" N.m");
 }
 
-} // namespace
-
-int TSuperPrint::ColumnText(int y, int s, int maxLines, const QString& text, int x1, int x2)
-{
-    // The rectangle holds whole lines only, so no sliver of a cut line shows below it.
-    const int bottom = y + maxLines * std::min(s, TextHeight(QStringLiteral("Ag")));
-    const int lines = TextInRect(ToDeviceX(x1), y, ToDeviceX(x2), bottom, text);
-    // A text cut by its rectangle advances by the lines shown, leaving no blank line.
-    return std::clamp(lines, 1, maxLines);
-}
-
-void TSuperPrint::DrawTestHeader(std::uint16_t index, std::uint16_t)
-{
-    if (!Document || index < 1 || index > Document->NbTests())
-        return;
-    const TCartouche& c = Document->Cartouche;
-    const TTestPenetro& test = *Document->GetTest(index);
-    auto X = [this](int v) { return ToDeviceX(v); };
-    auto Y = [this](int v) { return ToDeviceY(v); };
-
-    SetPenColor(Black);
-    SetBrushColor(Black);
-    SetBrushStyle(1);
-    if (!c.FichierLogo.isEmpty())
-        DrawLogoFile(c.FichierLogo, RectLTRB(X(5), Y(5), X(405), Y(195)));
-
-    UseFont(QStringLiteral("Arial"), 38, 0, Black);
-    SetTextAlign(0, 0);
-    Rectangle(X(0), Y(0), X(1900), Y(200) + 1);
-    Line(X(410), Y(0), X(410), Y(200));
-
-    // Right block, right-aligned as a whole on x = 1890.
-    const QString dossier = QStringLiteral("Dossier : ");
-    const QString operateur = QStringLiteral("Opérateur : ");
-    const int d = TextWidth(dossier);
-    const int o = TextWidth(operateur);
-    const int blank = TextWidth(QStringLiteral(" "));
-    SetFontStyle(fsBold);
-    const int w = std::max({d + TextWidth(c.NumDossier), blank, o + TextWidth(test.Operateur)});
-    const int left = X(1890) - w;
-
-    // The texts on the right block's lines stop short of it instead of running under it.
-    const int lineHeight = TextHeight(QStringLiteral("Ag"));
-    // A long one is set smaller to keep it whole on its line.
-    auto headerText = [&](int y, int right, const QString& text) {
-        DrawTextRect(Canvas, RectLTRB(X(430), Y(y), right, Y(y) + lineHeight), fitLine(*this, text, right - X(430), 38),
-                     false, false, false, false);
-        SetFontHeight(ToFontHeight(38));
-    };
-    headerText(20, left - ToDeviceW(20), c.Commune);
-    headerText(60, X(1890), test.Adresse);
-    const bool withCaption = c.IntituleOuvrage == QLatin1String("Donneur d'ordre :")
-                             || c.IntituleOuvrage == QLatin1String("Pour le compte de :")
-                             || c.IntituleOuvrage == QLatin1String("Client :");
-    headerText(100, X(1890), withCaption ? c.IntituleOuvrage + u' ' + c.MaitreOuvrage : c.MaitreOuvrage);
-    headerText(140, left - ToDeviceW(20), QStringLiteral("Entreprise de pose : ") + c.Entreprise);
-
-    TextOut(left + d, Y(20), c.NumDossier);
-    TextOut(left + o, Y(140), test.Operateur);
-    SetFontStyle(0);
-    TextOut(left, Y(20), dossier);
-    TextOut(left, Y(140), operateur);
-}
-
-namespace {
 
 // The head of a penetrogram page's left column, laid out downwards from its top with a style.
 // One pass draws only when asked, so the same steps measure the head and then draw it.
@@ -403,7 +295,7 @@ public:
         if (!photoBox.isNull())
             e.DrawBitmapFile(test.Photo, e.Canvas, photoBox, true, false);
         e.SetFontStyle(0);
-        e.DrawPageFooter(page);
+        drawPageFooter(e, page);
     }
 
 private:
@@ -545,7 +437,7 @@ private:
         for (const QString& line : equipmentLines()) {
             y -= s;
             if (!line.isEmpty())
-                e.ColumnText(y, s, 1, line);
+                columnText(e, y, s, 1, line);
         }
         y -= H(10);
         e.Line(X(0), y, X(700), y);
@@ -609,115 +501,7 @@ private:
 
 } // namespace
 
-void TSuperPrint::DrawPenetrogramPage(std::uint16_t index, std::uint16_t page)
+void report::drawPenetrogramPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t page)
 {
-    if (!Document || index < 1 || index > Document->NbTests())
-        return;
-    PenetrogramPage(*this, *Document->GetTest(index)).draw(page);
-}
-
-void TSuperPrint::DrawMeasuresPage(std::uint16_t index, std::uint16_t firstTablePage, std::uint16_t page)
-{
-    if (!Document || index < 1 || index > Document->NbTests())
-        return;
-    TTestPenetro& test = *Document->GetTest(index);
-    auto X = [this](int v) { return ToDeviceX(v); };
-    auto Y = [this](int v) { return ToDeviceY(v); };
-    auto H = [this](int v) { return ToDeviceH(v); };
-
-    // The rows are the points of the function G plot, from the routine that counted the pages.
-    const penetro::Points points = penetro::PlotFonctionG(test, test.Norme).points;
-    const int N = int(points.size());
-    const int q = std::max(0, page - int(firstTablePage));
-    Q_ASSERT(q < tablePageCount(N));
-
-    SetPenColor(Black);
-    SetPenStyle(0);
-    SetBrushColor(White);
-    SetBrushStyle(1);
-
-    // Title band and subtitle, centred over the tables.
-    UseFont(Times, 55, fsBold, White);
-    SetTextAlign(2, 0);
-    const int c = X(1300);
-    const QString title = titleText(test);
-    const int tw = TextWidth(title);
-    SetBrushColor(Black);
-    SetBrushStyle(0);
-    Rectangle(c - tw / 2, Y(210), c + tw - tw / 2, Y(210) + TextHeight(QStringLiteral("Ag")) + H(5));
-    SetBrushStyle(1);
-    TextOut(c, Y(210), title);
-    SetFontColor(Black);
-    TextOut(c, Y(270), test.Norme ? QStringLiteral("Nombre de coups pour un enfoncement de ") + test.PasH
-                                        + QStringLiteral(" m")
-                                  : QStringLiteral("Tableau des mesures de résistance de pointe"));
-
-    // Identification block. Each text starts below the lines of the one before, so a long
-    // address never runs into the date.
-    UseFont(Times, 37, 0, Black);
-    SetTextAlign(0, 0);
-    const int s = TextHeight(QStringLiteral("Ag")) + H(5);
-    const int y0 = Y(210);
-    int y = y0;
-    y += ColumnText(y, s, 2, QStringLiteral("Adresse : ") + test.Adresse) * s;
-    y += ColumnText(y, s, 1, QStringLiteral("Date : ") + testDate(test.DateEssai)) * s;
-    y += ColumnText(y, s, 2, QStringLiteral("Type d'ouvrage : ") + test.TypeOuvrage) * s;
-    const int blockBottom = std::max(y, y0 + 3 * s);
-    Rectangle(X(0), Y(200), X(1900), blockBottom);
-    Line(X(700), Y(200), X(700), blockBottom);
-
-    static const struct {
-        int frame1, frame2, div1, div2, numRight, depthRight, valueRight;
-    } blocks[3] = {{0, 600, 200, 400, 120, 330, 550},
-                   {650, 1250, 850, 1050, 770, 980, 1200},
-                   {1300, 1900, 1500, 1700, 1420, 1630, 1850}};
-    const MeasureGeometry geometry = measureGeometry(N, q);
-
-    // Headers.
-    const int yh = blockBottom + H(30);
-    SetFontStyle(fsBold);
-    SetTextAlign(2, 0);
-    const QString valueHeader = test.Norme ? QStringLiteral("Nbre de coups") : QStringLiteral("Resistance (MPa)");
-    for (int b = 0; b < 3; ++b) {
-        if (!geometry.block[b].header)
-            continue;
-        const auto& k = blocks[b];
-        TextInRect(X(k.frame1 + 10), yh, X(k.div1 - 10), yh + 2 * s, QStringLiteral("Indice"));
-        TextInRect(X(k.div1 + 10), yh, X(k.div2 - 10), yh + 2 * s, QStringLiteral("Profondeur (m)"));
-        TextInRect(X(k.div2 + 10), yh, X(k.frame2 - 10), yh + 2 * s, valueHeader);
-    }
-
-    // Rows.
-    const int yb = yh + 2 * s;
-    const double pitch = double(Y(2601) - yb) / TableRowsPerBlock;
-    auto rowTop = [&](int k) { return yb + roundEven(k * pitch); };
-    SetFontStyle(0);
-    SetTextAlign(1, 0);
-    for (int k = 0; k < TableRowsPerBlock; ++k)
-        for (int b = 0; b < 3; ++b) {
-            if (k >= geometry.block[b].rows)
-                continue;
-            const int i = TableRowsPerPage * q + TableRowsPerBlock * b + k;
-            const auto& point = points[i];
-            const auto& col = blocks[b];
-            Line(X(col.frame1), rowTop(k), X(col.frame2), rowTop(k));
-            TextOut(X(col.numRight), rowTop(k), plat::IntToStr(i + 1));
-            TextOut(X(col.depthRight), rowTop(k), FormatFloatDot(QStringLiteral("0.00"), point.y));
-            TextOut(X(col.valueRight), rowTop(k), FormatFloatDot(QStringLiteral("0.000"), point.x));
-        }
-
-    // Frames down to the foot of the table when full, else to the last used row.
-    for (int b = 0; b < 3; ++b) {
-        if (!geometry.block[b].header)
-            continue;
-        const auto& col = blocks[b];
-        const int rows = geometry.block[b].rows;
-        const int bottom = rows == TableRowsPerBlock ? Y(2601) : rowTop(rows);
-        Rectangle(X(col.frame1), yh, X(col.frame2), bottom);
-        Line(X(col.div1), yb, X(col.div1), bottom);
-        Line(X(col.div2), yb, X(col.div2), bottom);
-    }
-
-    SetTextAlign(0, 0);
-    DrawPageFooter(page);
+    PenetrogramPage(e, test).draw(page);
 }
