@@ -1,5 +1,6 @@
 #include "report/ImpDlg.h"
 
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,7 @@ TImpDlg::TImpDlg(QWidget* parent)
     layout->addWidget(ProgressBar);
     layout->addWidget(StopBtn, 0, Qt::AlignHCenter);
     connect(StopBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpDlg::StopBtnClick));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TImpDlg::~TImpDlg()
@@ -44,12 +46,6 @@ void TImpDlg::StopBtnClick()
 {
     StopRequest = 1;
     StopBtn->setEnabled(false);
-}
-
-void TImpDlg::showEvent(QShowEvent* event)
-{
-    plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
 }
 
 void TImpDlg::closeEvent(QCloseEvent* event)

@@ -22,7 +22,6 @@ public:
     void StopBtnClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;   // Escape must not hide the dialog while the run goes on
 };

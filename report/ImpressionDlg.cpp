@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "report/PreviewProForm.h"
 #include "report/SuperPrint.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TImpressionDlg* ImpressionDlg = nullptr;
@@ -111,19 +111,13 @@ TImpressionDlg::TImpressionDlg(TSuperPrint& engine, QWidget* parent)
     connect(ConfigBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpressionDlg::ConfigBtnClick));
     connect(OKBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpressionDlg::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TImpressionDlg::~TImpressionDlg()
 {
     if (ImpressionDlg == this)
         ImpressionDlg = nullptr;
-}
-
-void TImpressionDlg::showEvent(QShowEvent* e)
-{
-    if (!e->spontaneous())
-        plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(e);
 }
 
 void TImpressionDlg::FormShow()

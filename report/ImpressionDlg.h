@@ -51,7 +51,6 @@ public:
     void OKBtnClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     void digitsOnly(QLineEdit* edit);

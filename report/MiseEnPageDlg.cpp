@@ -2,6 +2,7 @@
 
 #include "model/RapportPenetro.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TMiseEnPageDlg* MiseEnPageDlg = nullptr;
@@ -109,19 +109,13 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
     root->addLayout(plat::ButtonRow({}, {BtnOK}));
 
     connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TMiseEnPageDlg::BtnOKClick));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TMiseEnPageDlg::~TMiseEnPageDlg()
 {
     if (MiseEnPageDlg == this)
         MiseEnPageDlg = nullptr;
-}
-
-void TMiseEnPageDlg::showEvent(QShowEvent* e)
-{
-    if (!e->spontaneous())
-        plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(e);
 }
 
 void TMiseEnPageDlg::FormShow()

@@ -40,7 +40,6 @@ public:
     void BtnOKClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     // No cancel: Escape does not close the dialog.
     void reject() override {}
 };

@@ -8,6 +8,7 @@
 #include "platform/Cp1252Validator.h"
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "report/AdresseLogoForm.h"
 #include "report/ReportUnits.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -212,6 +212,10 @@ TPageDeGardeForm::TPageDeGardeForm(QWidget* parent, TRapportPenetro* job, Settin
     m_adresseLogoForm = new TAdresseLogoForm(this, job);
     if (!AdresseLogoForm)
         AdresseLogoForm = m_adresseLogoForm;
+    plat::runOnShow(this, [this] {
+        ShowCurrentData();
+        EditCommune->setFocus();
+    });
 }
 
 TPageDeGardeForm::~TPageDeGardeForm()
@@ -461,19 +465,6 @@ void TPageDeGardeForm::buildForm()
 
 // ---------------------------------------------------------------------------------------------
 // Filling
-
-void TPageDeGardeForm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // A window restored from the task bar shows its children again: that is no new showing of
-    // the page, and refilling would move the user's cursor.
-    if (event->spontaneous())
-        return;
-    plat::guarded([this] {
-        ShowCurrentData();
-        EditCommune->setFocus();
-    });
-}
 
 void TPageDeGardeForm::ShowCurrentData()
 {

@@ -108,7 +108,6 @@ public:
     TAdresseLogoForm* adresseLogoForm() const { return m_adresseLogoForm; }
 
 protected:
-    void showEvent(QShowEvent* event) override;   // FormShow
 
 private:
     void buildForm();

@@ -2,6 +2,7 @@
 
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QApplication>
@@ -195,6 +196,7 @@ TPreviewProForm::TPreviewProForm(TSuperPrint& engine, QWidget* parent)
             PaintPage();
         });
     });
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TPreviewProForm::~TPreviewProForm()
@@ -207,13 +209,6 @@ void TPreviewProForm::resetScroll()
 {
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
-}
-
-void TPreviewProForm::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        plat::guarded([this] { FormShow(); });
 }
 
 void TPreviewProForm::resizeEvent(QResizeEvent* e)

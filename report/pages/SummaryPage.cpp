@@ -1,11 +1,13 @@
 // Summary pages: the job's parties and test dates, three statements and the table of tests.
-#include "report/SuperPrint.h"
+#include "report/pages/PageDrawers.h"
 
 #include "model/Pictures.h"
 #include "model/RapportPenetro.h"
 #include "platform/Numbers.h"
 #include "platform/DateTime.h"
 #include "report/ReportLayout.h"
+#include "report/SuperPrint.h"
+#include "report/pages/PageParts.h"
 
 #include <cmath>
 
@@ -19,28 +21,28 @@ constexpr int RowHeight = 44;   // (2650 - 860) / 40
 constexpr int TableBottom = HeaderBottom + SummaryRowsPerPage * RowHeight;
 } // namespace
 
-void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16_t firstTest)
+void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest)
 {
-    if (!Document)
+    if (!e.Document)
         return;
-    const TRapportPenetro& job = *Document;
+    const TRapportPenetro& job = *e.Document;
     const TCartouche& c = job.Cartouche;
-    auto X = [this](int v) { return ToDeviceX(v); };
-    auto Y = [this](int v) { return ToDeviceY(v); };
-    auto H = [this](int v) { return ToDeviceH(v); };
+    auto X = [&e](int v) { return e.ToDeviceX(v); };
+    auto Y = [&e](int v) { return e.ToDeviceY(v); };
+    auto H = [&e](int v) { return e.ToDeviceH(v); };
 
-    UseBlackPenClearBrush();
+    e.UseBlackPenClearBrush();
 
     // Heading.
-    UseFont(QStringLiteral("Arial"), 55, fsBold, Black);
-    SetTextAlign(2, 0);
-    TextOut(X(950), Y(50), QStringLiteral("SYNTHESE DES TESTS DE COMPACTAGE"));
-    TextOut(X(950), Y(150), QStringLiteral("Dossier ") + c.NumDossier);
+    e.UseFont(QStringLiteral("Arial"), 55, fsBold, Black);
+    e.SetTextAlign(2, 0);
+    e.TextOut(X(950), Y(50), QStringLiteral("SYNTHESE DES TESTS DE COMPACTAGE"));
+    e.TextOut(X(950), Y(150), QStringLiteral("Dossier ") + c.NumDossier);
 
-    SetFontHeight(ToFontHeight(37));
-    SetFontStyle(0);
-    SetTextAlign(0, 0);
-    const int L = TextHeight(QStringLiteral("Ag")) + H(5);
+    e.SetFontHeight(e.ToFontHeight(37));
+    e.SetFontStyle(0);
+    e.SetTextAlign(0, 0);
+    const int L = e.TextHeight(QStringLiteral("Ag")) + H(5);
     QStringList dates;
     for (int i = 1; i <= job.NbTests(); ++i)
         dates << plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), job.GetTest(i)->DateEssai);
@@ -54,64 +56,64 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
     };
     // One line each: a value that wraps (a long address, the dates of a long job) would run
     // into the next line and across the rule below them.
-    const int oneLine = TextHeight(QStringLiteral("Ag"));
+    const int oneLine = e.TextHeight(QStringLiteral("Ag"));
     for (int k = 0; k < 6; ++k)
-        LabelAndValue(X(0), Y(310) + k * L, ToDeviceW(1900), oneLine, lines[k][0], lines[k][1]);
+        e.LabelAndValue(X(0), Y(310) + k * L, e.ToDeviceW(1900), oneLine, lines[k][0], lines[k][1]);
 
     // Rules.
-    SetPenColor(SkyBlue);
-    SetPenWidth(ToPenWidth(4));
-    Line(X(0), Y(300), X(1900), Y(300));
-    Line(X(0), Y(320) + 6 * L, X(1900), Y(320) + 6 * L);
+    e.SetPenColor(SkyBlue);
+    e.SetPenWidth(e.ToPenWidth(4));
+    e.Line(X(0), Y(300), X(1900), Y(300));
+    e.Line(X(0), Y(320) + 6 * L, X(1900), Y(320) + 6 * L);
 
     // Statements and their check circles.
-    SetPenColor(Black);
-    SetPenWidth(ToPenWidth(1));
-    const int t = TextHeight(QStringLiteral("Ag"));
+    e.SetPenColor(Black);
+    e.SetPenWidth(e.ToPenWidth(1));
+    const int t = e.TextHeight(QStringLiteral("Ag"));
     const int y1 = Y(320) + 7 * L;
     const int y2 = y1 + H(50);
-    TextOut(X(50), y1, QStringLiteral("Points de contrôles tracés par le Maître d'oeuvre et finalisés avec le chef "
+    e.TextOut(X(50), y1, QStringLiteral("Points de contrôles tracés par le Maître d'oeuvre et finalisés avec le chef "
                                       "de chantier de l'entreprise"));
-    TextOut(X(50), y2, QStringLiteral("Fiches matériaux non fournies (IPI, Proctor, granulométrie, densité, "
+    e.TextOut(X(50), y2, QStringLiteral("Fiches matériaux non fournies (IPI, Proctor, granulométrie, densité, "
                                       "classification et/ou teneur en eau)"));
-    TextOut(X(50), y2 + t, QStringLiteral("Les résultats des tests pourront être révisés dès l'obtention des "
+    e.TextOut(X(50), y2 + t, QStringLiteral("Les résultats des tests pourront être révisés dès l'obtention des "
                                           "fiches de matériaux"));
     const bool crossed[2] = {c.PointsTraces, c.PasFiches};
     const int ys[2] = {y1, y2};
     for (int i = 0; i < 2; ++i) {
         const int x0 = X(0);
-        SetPenColor(Black);
-        SetPenWidth(ToPenWidth(3));
-        Ellipse(x0 + t / 8, ys[i] + t / 8, x0 + t - t / 8, ys[i] + t - t / 8);
+        e.SetPenColor(Black);
+        e.SetPenWidth(e.ToPenWidth(3));
+        e.Ellipse(x0 + t / 8, ys[i] + t / 8, x0 + t - t / 8, ys[i] + t - t / 8);
         if (crossed[i]) {
-            SetPenColor(Red);
-            SetPenWidth(ToPenWidth(5));
-            Line(x0 + t / 10, ys[i] + t / 10, x0 + t - t / 10, ys[i] + t - t / 10);
-            Line(x0 + t - t / 10, ys[i] + t / 10, x0 + t / 10, ys[i] + t - t / 10);
+            e.SetPenColor(Red);
+            e.SetPenWidth(e.ToPenWidth(5));
+            e.Line(x0 + t / 10, ys[i] + t / 10, x0 + t - t / 10, ys[i] + t - t / 10);
+            e.Line(x0 + t - t / 10, ys[i] + t / 10, x0 + t / 10, ys[i] + t - t / 10);
         }
     }
-    SetPenColor(Black);
-    SetPenWidth(ToPenWidth(1));
+    e.SetPenColor(Black);
+    e.SetPenWidth(e.ToPenWidth(1));
 
     // Table frame.
-    SetPenWidth(ToPenWidth(4));
-    Rectangle(X(0), Y(TableTop), X(1900), Y(TableBottom));
-    Line(X(0), Y(HeaderBottom), X(1900), Y(HeaderBottom));
-    Line(X(1410), Y(TableTop), X(1410), Y(TableBottom));
-    Line(X(1810), Y(TableTop), X(1810), Y(TableBottom));
-    SetPenWidth(1);
+    e.SetPenWidth(e.ToPenWidth(4));
+    e.Rectangle(X(0), Y(TableTop), X(1900), Y(TableBottom));
+    e.Line(X(0), Y(HeaderBottom), X(1900), Y(HeaderBottom));
+    e.Line(X(1410), Y(TableTop), X(1410), Y(TableBottom));
+    e.Line(X(1810), Y(TableTop), X(1810), Y(TableBottom));
+    e.SetPenWidth(1);
     for (int k = 1; k < SummaryRowsPerPage; ++k)
-        Line(X(0), Y(HeaderBottom + RowHeight * k), X(1900), Y(HeaderBottom + RowHeight * k));
-    SetPenStyle(2);
+        e.Line(X(0), Y(HeaderBottom + RowHeight * k), X(1900), Y(HeaderBottom + RowHeight * k));
+    e.SetPenStyle(2);
     for (int x : {120, 480, 670, 810})
-        Line(X(x), Y(TableTop), X(x), Y(TableBottom));
+        e.Line(X(x), Y(TableTop), X(x), Y(TableBottom));
     for (int x : {1050, 1290, 1710})
-        Line(X(x), Y(HeaderBottom), X(x), Y(TableBottom));
-    SetPenStyle(0);
+        e.Line(X(x), Y(HeaderBottom), X(x), Y(TableBottom));
+    e.SetPenStyle(0);
 
     // Header texts, vertically centred on their y.
-    SetTextAlign(2, 0);
-    const int half = TextHeight(QStringLiteral("Ag")) / 2;
+    e.SetTextAlign(2, 0);
+    const int half = e.TextHeight(QStringLiteral("Ag")) / 2;
     const struct {
         int x, y;
         const char16_t* text;
@@ -122,10 +124,10 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
         {1745, 830, u"anomalie"},
     };
     for (const auto& h : headers)
-        TextOut(X(h.x), Y(h.y) - half, QString::fromUtf16(h.text));
+        e.TextOut(X(h.x), Y(h.y) - half, QString::fromUtf16(h.text));
 
     if (!c.FichierLogo.isEmpty())
-        DrawLogoFile(c.FichierLogo, RectLTRB(X(0), Y(50), X(250), Y(260)));
+        drawLogoFile(e, c.FichierLogo, RectLTRB(X(0), Y(50), X(250), Y(260)));
 
     // Rows.
     QStringList addresses;
@@ -136,31 +138,31 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
     for (int r = 0; r < rows.size(); ++r) {
         const TTestPenetro& test = *job.GetTest(rows[r].test);
         const int top = Y(HeaderBottom + RowHeight * r);
-        const int textTop = top + (rowHeight - TextHeight(QStringLiteral("Ag"))) / 2;
+        const int textTop = top + (rowHeight - e.TextHeight(QStringLiteral("Ag"))) / 2;
         if (rows[r].location) {
-            SetBrushColor(White);
-            SetBrushStyle(0);
-            SetPenColor(Black);
-            SetPenWidth(ToPenWidth(4));
-            Rectangle(X(0), top, X(1900), Y(HeaderBottom + RowHeight * (r + 1)));
-            SetPenWidth(1);
-            SetBrushStyle(1);
-            UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
-            SetTextAlign(0, 0);
+            e.SetBrushColor(White);
+            e.SetBrushStyle(0);
+            e.SetPenColor(Black);
+            e.SetPenWidth(e.ToPenWidth(4));
+            e.Rectangle(X(0), top, X(1900), Y(HeaderBottom + RowHeight * (r + 1)));
+            e.SetPenWidth(1);
+            e.SetBrushStyle(1);
+            e.UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
+            e.SetTextAlign(0, 0);
             // A long address is cut at the table's right edge.
-            DrawTextRect(Canvas, RectLTRB(X(15), textTop, X(1900) - ToDeviceW(5), textTop + TextHeight(QStringLiteral("Ag"))),
+            e.DrawTextRect(e.Canvas, RectLTRB(X(15), textTop, X(1900) - e.ToDeviceW(5), textTop + e.TextHeight(QStringLiteral("Ag"))),
                          test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, false, false,
                          false, false);
-            SetFontColor(Black);
-            SetFontStyle(0);
+            e.SetFontColor(Black);
+            e.SetFontStyle(0);
             continue;
         }
         // Each text centred in its cell, and kept within it: a long one starts at the cell's
         // left edge and is cut at its right.
-        const int textHeight = TextHeight(QStringLiteral("Ag"));
+        const int textHeight = e.TextHeight(QStringLiteral("Ag"));
         auto cell = [&](int x1, int x2, const QString& text) {
-            const QRect rect = RectLTRB(X(x1) + ToDeviceW(5), textTop, X(x2) - ToDeviceW(5), textTop + textHeight);
-            DrawTextRect(Canvas, rect, text, false, TextWidth(text) <= rect.width(), false, false);
+            const QRect rect = RectLTRB(X(x1) + e.ToDeviceW(5), textTop, X(x2) - e.ToDeviceW(5), textTop + textHeight);
+            e.DrawTextRect(e.Canvas, rect, text, false, e.TextWidth(text) <= rect.width(), false, false);
         };
         cell(0, 120, test.NumEssai);
         cell(120, 480, test.TypeOuvrage);
@@ -174,25 +176,25 @@ void TSuperPrint::DrawSummaryPage(std::uint16_t page, std::uint16_t, std::uint16
             cell(1290, 1410, test.Distance);
         } else if (!test.LocalisAutre.isEmpty()) {
             // Hide the dotted sub-column lines under the free location text.
-            SetBrushColor(White);
-            SetBrushStyle(0);
-            SetPenStyle(5);
-            Rectangle(X(815), top + H(2), X(1405), Y(HeaderBottom + RowHeight * (r + 1)) - H(1));
-            SetPenStyle(0);
-            SetBrushStyle(1);
-            DrawTextRect(Canvas, RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, false,
+            e.SetBrushColor(White);
+            e.SetBrushStyle(0);
+            e.SetPenStyle(5);
+            e.Rectangle(X(815), top + H(2), X(1405), Y(HeaderBottom + RowHeight * (r + 1)) - H(1));
+            e.SetPenStyle(0);
+            e.SetBrushStyle(1);
+            e.DrawTextRect(e.Canvas, RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, false,
                          false, false, false);
         } else {
             cell(810, 1410, QStringLiteral("-"));
         }
         const Verdict v = summaryVerdict(test);
-        SetFontColor(v.color);
+        e.SetFontColor(v.color);
         cell(1410, 1710, v.text);
-        SetFontColor(Black);
+        e.SetFontColor(Black);
         cell(1710, 1810, v.type);
         cell(1810, 1900, plat::IntToStr(test.PageRapport));
     }
 
-    UseFont(QStringLiteral("Arial"), 36, 0, Black);
-    DrawPageFooter(page);
+    e.UseFont(QStringLiteral("Arial"), 36, 0, Black);
+    drawPageFooter(e, page);
 }

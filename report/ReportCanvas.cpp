@@ -1,0 +1,540 @@
+#include "report/ReportCanvas.h"
+
+#include "model/ImageBox.h"
+#include "model/Pictures.h"
+#include "model/Settings.h"
+#include "platform/Files.h"
+#include "report/ReportLayout.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+using namespace report;
+
+namespace {
+
+// A picture file's bytes; empty when it is missing or cannot be read.
+QByteArray pictureFileBytes(const QString& path)
+{
+    try {
+        return plat::readWholeFile(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+QColor toQColor(TColor c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QString reportFontFamily(const QString& face)
+{
+    static const struct { const char* face; const char* family; } map[] = {
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& m : map)
+        if (face.compare(QLatin1String(m.face), Qt::CaseInsensitive) == 0) {
+            if (!qGuiApp)
+                return QString::fromLatin1(m.family);
+            // Asking the font database goes through fontconfig: once per face for the process.
+            static QMutex mutex;
+            static QHash<QString, bool> installed;
+            const QString family = QString::fromLatin1(m.family);
+            QMutexLocker lock(&mutex);
+            auto it = installed.constFind(family);
+            if (it == installed.constEnd())
+                it = installed.insert(family, QFontDatabase::hasFamily(family));
+            return *it ? family : face;
+        }
+    return face;
+}
+
+TReportCanvas::TReportCanvas()
+{
+    FontPercent = [] { return int(ConfigurationDlg().TaillePolices); };
+    m_fontFace = QStringLiteral("Arial");
+    applyFont();
+}
+
+TReportCanvas::~TReportCanvas() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+std::int32_t TReportCanvas::ToDeviceX(std::int32_t x) const
+{
+    return toDeviceX(x, LeftMargin, LogPixelsX, PhysicalOffsetX, Zoom);
+}
+
+std::int32_t TReportCanvas::ToDeviceY(std::int32_t y) const
+{
+    return toDeviceY(y, TopMargin, LogPixelsY, PhysicalOffsetY, Zoom);
+}
+
+std::int32_t TReportCanvas::ToDeviceW(std::int32_t w) const { return toDeviceLength(w, LogPixelsX, Zoom); }
+std::int32_t TReportCanvas::ToDeviceH(std::int32_t h) const { return toDeviceLength(h, LogPixelsY, Zoom); }
+
+std::int32_t TReportCanvas::ToFontHeight(std::int32_t h) const
+{
+    return toFontHeight(h, LogPixelsY, Zoom, FontPercent ? FontPercent() : 100);
+}
+
+std::int32_t TReportCanvas::ToPenWidth(std::int32_t w) const { return toPenWidth(w, LogPixelsX, Zoom); }
+
+// ---------------------------------------------------------------------------------------------
+// Drawing state
+
+QPainter* TReportCanvas::canvas() const
+{
+    if (Mode > 2 || !Canvas || !Canvas->isActive())
+        return nullptr;
+    return Canvas;
+}
+
+void TReportCanvas::ResetCanvasState()
+{
+    m_penColor = Qt::black;
+    m_penStyle = 0;
+    m_penWidth = 1;
+    m_brushColor = Qt::white;
+    m_brushStyle = 0;
+    m_textAlign = 0;
+    m_fontFace = QStringLiteral("Arial");
+    // 8 points at the target's resolution until a drawer sets its own.
+    m_fontHeight = roundEven(8.0 * LogPixelsY * Zoom / 72 / 0.83);
+    m_fontStyle = 0;
+    m_fontColor = Qt::black;
+    m_penPos = QPoint();
+    applyFont();
+}
+
+void TReportCanvas::applyFont()
+{
+    const int pixels = fontPixelSize(m_fontHeight);
+    const TFontStyles style = m_fontStyle & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    std::unique_ptr<FontFace>& face = m_fonts[m_fontFace][quint64(unsigned(pixels)) | quint64(style) << 32];
+    if (!face) {
+        face = std::make_unique<FontFace>();
+        QFont& f = face->font;
+        f.setFamily(reportFontFamily(m_fontFace));
+        f.setPixelSize(pixels);
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        f.setUnderline(style & fsUnderline);
+        f.setStrikeOut(style & fsStrikeOut);
+        // No kerning: the page layouts were measured with unkerned widths.
+        f.setKerning(false);
+    }
+    m_face = face.get();
+}
+
+const QFontMetrics& TReportCanvas::metrics(QPaintDevice* device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (!m_face->metrics || m_face->metricsDpi != dpi) {
+        m_face->metrics = device ? std::make_unique<QFontMetrics>(m_face->font, device)
+                                 : std::make_unique<QFontMetrics>(m_face->font);
+        m_face->metricsDpi = dpi;
+    }
+    return *m_face->metrics;
+}
+
+void TReportCanvas::applyPen(QPainter* p) const
+{
+    if (m_penStyle == 5) {
+        p->setPen(Qt::NoPen);
+    } else {
+        QPen pen(m_penColor);
+        pen.setWidth(m_penWidth);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        // Dash lengths as on a screen, scaled to the target's resolution (Qt counts them in
+        // pen widths, so a thin line at printer resolution would look solid).
+        static const std::vector<qreal> patterns[] = {
+            {}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+        if (m_penStyle >= 1 && m_penStyle <= 4) {
+            const double scale = std::max(1.0, LogPixelsX * Zoom / 96.0) / std::max(1, m_penWidth);
+            QList<qreal> dashes;
+            for (qreal d : patterns[m_penStyle])
+                dashes.append(std::max(0.5, d * scale));
+            pen.setDashPattern(dashes);
+        }
+        p->setPen(pen);
+    }
+    QBrush brush;
+    switch (m_brushStyle) {
+    case 0: brush = QBrush(m_brushColor, Qt::SolidPattern); break;
+    case 1: brush = QBrush(Qt::NoBrush); break;
+    case 2: brush = QBrush(m_brushColor, Qt::HorPattern); break;
+    case 3: brush = QBrush(m_brushColor, Qt::VerPattern); break;
+    case 4: brush = QBrush(m_brushColor, Qt::FDiagPattern); break;
+    case 5: brush = QBrush(m_brushColor, Qt::BDiagPattern); break;
+    case 6: brush = QBrush(m_brushColor, Qt::CrossPattern); break;
+    default: brush = QBrush(m_brushColor, Qt::DiagCrossPattern); break;
+    }
+    p->setBrush(brush);
+}
+
+void TReportCanvas::SetPenColor(TColor color) { m_penColor = toQColor(color); }
+void TReportCanvas::SetPenStyle(int style) { m_penStyle = style; }
+void TReportCanvas::SetPenWidth(int width) { m_penWidth = std::max(0, width); }
+void TReportCanvas::SetBrushColor(TColor color) { m_brushColor = toQColor(color); }
+void TReportCanvas::SetBrushStyle(int style) { m_brushStyle = style; }
+
+void TReportCanvas::SetTextAlign(int horizontal, int vertical)
+{
+    textAlignFlags(horizontal, vertical, m_textAlign);
+}
+
+void TReportCanvas::SetFontName(const QString& face)
+{
+    m_fontFace = face;
+    applyFont();
+}
+
+void TReportCanvas::SetFontHeight(int height)
+{
+    m_fontHeight = height;
+    applyFont();
+}
+
+void TReportCanvas::SetFontStyle(TFontStyles style)
+{
+    m_fontStyle = style;
+    applyFont();
+}
+
+void TReportCanvas::SetFontColor(TColor color) { m_fontColor = toQColor(color); }
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& text)
+{
+    const QFontMetrics& fm = metrics(p->device());
+    // Only a centred or right-aligned text needs its width (shaping it costs as much as
+    // drawing it).
+    int dx = 0;
+    if ((m_textAlign & TA_HORZ_MASK) == TA_CENTER)
+        dx = -(fm.horizontalAdvance(text) / 2);
+    else if ((m_textAlign & TA_HORZ_MASK) == TA_RIGHT)
+        dx = -fm.horizontalAdvance(text);
+    const int baseline = (m_textAlign & TA_BOTTOM) ? y - fm.descent() : y + fm.ascent();
+    p->setFont(m_face->font);
+    p->setPen(QPen(m_fontColor));
+    p->drawText(QPoint(x + dx, baseline), text);
+}
+
+void TReportCanvas::TextOut(int x, int y, const QString& text)
+{
+    if (QPainter* p = canvas())
+        drawAlignedText(p, x, y, text);
+}
+
+void TReportCanvas::TextOutAngle(int x, int y, const QString& text, int angle)
+{
+    QPainter* p = canvas();
+    if (!p)
+        return;
+    if (angle == 0) {
+        drawAlignedText(p, x, y, text);
+        return;
+    }
+    p->save();
+    p->translate(x, y);
+    p->rotate(-angle);   // anticlockwise on a y-down device
+    drawAlignedText(p, 0, 0, text);
+    p->restore();
+}
+
+int TReportCanvas::TextHeight(const QString&)
+{
+    QPainter* p = canvas();
+    return p ? metrics(p->device()).height() : 0;
+}
+
+int TReportCanvas::TextWidth(const QString& text)
+{
+    QPainter* p = canvas();
+    return p ? metrics(p->device()).horizontalAdvance(text) : 0;
+}
+
+namespace {
+// The lines of a text block: CR, LF, CR LF and LF CR each
+// end a line (CR CR ends two); a break at the very end opens no further line, and an empty
+// text is one empty line.
+QStringList textBlockLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            current += c;
+            continue;
+        }
+        lines << current;
+        current.clear();
+        if (i + 1 < n && text[i + 1] != c
+            && (text[i + 1] == QLatin1Char('\r') || text[i + 1] == QLatin1Char('\n')))
+            ++i;
+        if (i + 1 == n)
+            return lines;
+    }
+    lines << current;
+    return lines;
+}
+} // namespace
+
+int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
+                              bool calcOnly, bool centre, bool right, bool wordBreak)
+{
+    if (Mode > 2 || !canvas || !canvas->isActive())
+        return 0;
+    QPaintDevice* device = canvas->device();
+    const QFontMetrics& fm = metrics(device);
+    const int lineHeight = fm.height();
+
+    const QStringList paragraphs = textBlockLines(text);
+
+    QTextOption option;
+    option.setWrapMode(wordBreak ? QTextOption::WordWrap : QTextOption::NoWrap);
+
+    if (!calcOnly) {
+        canvas->save();
+        canvas->setClipRect(rect, Qt::IntersectClip);
+        canvas->setFont(m_face->font);
+        canvas->setPen(QPen(m_fontColor));
+    }
+    int lines = 0;
+    for (const QString& para : paragraphs) {
+        QTextLayout layout(para, m_face->font, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            ++count;
+        }
+        layout.endLayout();
+        // Each line is drawn from the glyphs its layout shaped, its baseline at the font's
+        // ascent below its top.
+        for (int i = 0; i < count && !calcOnly; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int width = roundEven(line.naturalTextWidth());
+            int x = rect.left();
+            if (centre)
+                x += (rect.width() - width) / 2;
+            else if (right)
+                x += rect.width() - width;
+            const int baseline = rect.top() + (lines + i) * lineHeight + fm.ascent();
+            line.draw(canvas, QPointF(x - line.x(), baseline - line.y() - line.ascent()));
+        }
+        lines += std::max(count, 1);
+    }
+    if (!calcOnly)
+        canvas->restore();
+    return lines;
+}
+
+int TReportCanvas::TextInRect(int x1, int y1, int x2, int y2, const QString& text)
+{
+    QPainter* p = canvas();
+    if (!p)
+        return 0;
+    const int h = m_textAlign & TA_HORZ_MASK;
+    return DrawTextRect(p, RectLTRB(x1, y1, x2, y2), text, false, h == TA_CENTER, h == TA_RIGHT,
+                        true);
+}
+
+void TReportCanvas::LabelAndValue(int x, int y, int width, int height, const QString& label,
+                                const QString& value)
+{
+    QPainter* p = canvas();
+    if (!p)
+        return;
+    const QRect rect(x, y, width, height);
+    const TFontStyles saved = m_fontStyle;
+    SetFontStyle(0);
+    DrawTextRect(p, rect, label, false, false, false, true);
+    const int labelWidth = TextWidth(label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
+    SetFontStyle(fsBold);
+    QString run = QStringLiteral(" ");
+    if (TextWidth(run) > 0)
+        while (labelWidth > TextWidth(run))
+            run += QLatin1Char(' ');
+    DrawTextRect(p, rect, run + value, false, false, false, true);
+    SetFontStyle(saved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes and pictures
+
+void TReportCanvas::MoveTo(int x, int y) { m_penPos = QPoint(x, y); }
+
+void TReportCanvas::LineTo(int x, int y)
+{
+    if (QPainter* p = canvas()) {
+        applyPen(p);
+        p->drawLine(m_penPos, QPoint(x, y));
+    }
+    m_penPos = QPoint(x, y);
+}
+
+void TReportCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    MoveTo(x1, y1);
+    LineTo(x2, y2);
+}
+
+namespace {
+// The outline covers left..right-1 and top..bottom-1, as the page layouts expect.
+QRect shapeRect(int x1, int y1, int x2, int y2)
+{
+    const QRect r = RectLTRB(x1, y1, x2, y2).normalized();
+    return QRect(r.left(), r.top(), std::max(0, r.width() - 1), std::max(0, r.height() - 1));
+}
+} // namespace
+
+void TReportCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (QPainter* p = canvas()) {
+        applyPen(p);
+        p->drawRect(shapeRect(x1, y1, x2, y2));
+    }
+}
+
+void TReportCanvas::Polygon(const QPolygon& points)
+{
+    if (QPainter* p = canvas()) {
+        applyPen(p);
+        p->drawPolygon(points);
+    }
+}
+
+void TReportCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (QPainter* p = canvas()) {
+        applyPen(p);
+        p->drawEllipse(shapeRect(x1, y1, x2, y2));
+    }
+}
+
+// The shared fitting always keeps the proportions, so the stretch argument changes nothing.
+void TReportCanvas::DrawImageFile(const QString& fileName, QPainter* target, const QRect& rect,
+                                bool centre, bool)
+{
+    if (Mode <= 2 && target && target->isActive())
+        ::DrawImageFile(fileName, *target, rect, centre);
+}
+
+void TReportCanvas::DrawBitmapFile(const QImage& picture, QPainter* target, const QRect& rect,
+                                 bool centre, bool)
+{
+    if (Mode <= 2 && target && target->isActive())
+        ::DrawBitmapFile(picture, *target, rect, centre);
+}
+
+void TReportCanvas::DrawBitmapFile(const QByteArray& picture, QPainter* target, const QRect& rect,
+                                   bool centre, bool)
+{
+    if (Mode > 2 || !target || !target->isActive())
+        return;
+    Picture once{picture, QImage(), false};
+    drawPicture(once, target, rect, centre);
+}
+
+void TReportCanvas::DrawKeptPicture(const QByteArray& picture, const QRect& rect)
+{
+    if (Mode > 2 || !Canvas || !Canvas->isActive())
+        return;
+    if (picture.isEmpty())
+        return;
+    if (m_keptPicture.bytes != picture)
+        m_keptPicture = Picture{picture, QImage(), false};
+    drawPicture(m_keptPicture, Canvas, rect, true);
+}
+
+bool TReportCanvas::DrawKeptPictureFile(const QString& path, const QRect& rect)
+{
+    auto it = m_pictureFiles.find(path);
+    if (it == m_pictureFiles.end())
+        it = m_pictureFiles.insert(path, Picture{pictureFileBytes(path), QImage(), false});
+    return drawPicture(*it, Canvas, rect, true);
+}
+
+bool TReportCanvas::drawJpegAsIs(const QByteArray& bytes, QPainter* target, const QRect& rect, bool centre)
+{
+    if (!m_target || target != m_target->painter())
+        return false;
+    const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
+    if (facts.components == 0
+        || qint64(facts.width) * facts.height * 4 > qint64(ImageBox::AllocationLimitMb) * 1024 * 1024)
+        return false;
+    const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
+    if (fitted.width() <= 0 || fitted.height() <= 0)
+        return true;
+    return m_target->drawJpeg(*target, QRectF(fitted), bytes, facts);
+}
+
+bool TReportCanvas::drawPicture(Picture& picture, QPainter* target, const QRect& rect, bool centre)
+{
+    if (picture.bytes.isEmpty())
+        return false;
+    if (drawJpegAsIs(picture.bytes, target, rect, centre))
+        return true;
+    if (!picture.decoded) {
+        ImageBox::decode(picture.bytes, picture.image);
+        picture.decoded = true;
+    }
+    if (picture.image.isNull())
+        return false;
+    ::DrawBitmapFile(picture.image, *target, rect, centre);
+    return true;
+}
+
+void TReportCanvas::forgetPictures()
+{
+    m_keptPicture = Picture();
+    m_pictureFiles.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the page drawers
+
+void TReportCanvas::UseFont(const QString& face, int height, TFontStyles style, TColor color)
+{
+    SetFontName(face);
+    SetFontHeight(ToFontHeight(height));
+    SetFontStyle(style);
+    SetFontColor(color);
+}
+
+void TReportCanvas::UseBlackPenClearBrush()
+{
+    SetPenColor(Black);
+    SetPenStyle(0);
+    SetBrushColor(Black);
+    SetBrushStyle(1);
+    SetTextAlign(0, 0);
+}
+
+int TReportCanvas::WholeLines(int top, int bottom)
+{
+    const int line = TextHeight(QStringLiteral("Ag"));
+    if (line <= 0 || bottom - top < line)
+        return bottom;
+    return top + (bottom - top) / line * line;
+}
