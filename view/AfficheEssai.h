@@ -87,14 +87,6 @@ public:
     bool AffichageEnCours = false;
     int DrawCount = 0;   // drawings so far, for the tests
 
-    // Forwarding members of the computations and the curve table.
-    static QString CorrectedPenetration(const TTestPenetro& test, const QString& xc, const QString& rods);
-    static int IndexOfCourbeRef(const QString& key);
-    static void LoadBuiltinCourbesRef();
-    static int LoadCourbesRef(const QList<QStringList>& userRows);   // rows that did not fit
-    // Opens the list of the user's reference curves ("Cour&bes d'étalonnage...").
-    static void ShowCurveList();
-
     void FillMeasuresGrid();
     void FillTorqueGrid();
     void FillZonesGrid();
