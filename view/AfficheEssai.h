@@ -234,8 +234,12 @@ private:
     void setEchelle(bool log);
     void setGraphDepthEditState(bool automatic);
     void redraw();
-    void reload();
     void modified();
+    // What an edit of the test shows again, after it marked the job modified.
+    enum class Refresh { Nothing, Chart, Zones, Torques, Whole };
+    // The tail of every edit handler: marks the job modified when the test changed, then
+    // refreshes the view: the chart, the zone grid and the chart, the torque grid, or all.
+    void edited(Refresh what, bool changed = true);
     bool loading() const;
     TTestPenetro* test() const;
     // A watched edit: its exit handler runs when it is left, and before a save while focused.
