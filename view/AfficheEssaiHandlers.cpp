@@ -15,7 +15,7 @@
 #include "platform/chart/ChartWidget.h"
 #include "view/CourbesRef.h"
 #include "view/EditHelpers.h"
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 #include "view/EntryDialogs.h"
 #include "view/PenetroCalc.h"
 
@@ -500,7 +500,7 @@ void TAfficheEssaiForm::LMDPgsRemblaiMouseDown(int y)
 namespace {
 void addZoneFromDialog(TTestPenetro& t)
 {
-    const TEditParamsCourbesForm& d = *EditParamsCourbesForm;
+    const TZoneDialog& d = *ZoneDialogForm;
     t.AddZone(d.Couche, d.Profondeur, d.Materiaux, d.Nature, d.Nature + d.Etat + d.Couche);
 }
 } // namespace
@@ -514,7 +514,7 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
         warn(QStringLiteral("Le tableau est limité à 10 couches."));
         return;
     }
-    if (EditParamsCourbesForm->exec() != QDialog::Accepted)
+    if (ZoneDialogForm->exec() != QDialog::Accepted)
         return;
     addZoneFromDialog(*t);
     edited(Refresh::Zones);
@@ -539,7 +539,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     if (row < 0)
         return;
     auto cell = [&](int c) { return GrilleCourbes1->item(row, c) ? GrilleCourbes1->item(row, c)->text() : QString(); };
-    TEditParamsCourbesForm& d = *EditParamsCourbesForm;
+    TZoneDialog& d = *ZoneDialogForm;
     const int index = CurveTable::IndexOfCourbeRef(cell(4));
     if (index >= 0) {
         d.Couche = CourbesRef[index].Couche;
