@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
 #include "platform/Guard.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/ZoneDialog.h"
 #include "platform/Numbers.h"
 

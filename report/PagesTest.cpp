@@ -9,8 +9,8 @@
 #include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 #include "report/ReportLayout.h"
-#include "view/PenetroCalc.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroCalc.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QLocale>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/ReportLayout.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -12,11 +12,11 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/CsvExport.h"
 #include "view/EditHelpers.h"
 #include "view/EntryDialogs.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 #include "view/TestGrids.h"
 
 #include <QApplication>

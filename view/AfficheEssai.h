@@ -2,7 +2,7 @@
 // The test view: shows the current test of the job and writes the user's edits back into it.
 // Docked by the main window for a test node; its chart is also the one the report pages draw.
 #include "model/MainWindowLink.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QComboBox>
 #include <QWidget>

@@ -13,11 +13,11 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/EditHelpers.h"
 #include "view/ZoneDialog.h"
 #include "view/EntryDialogs.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "platform/Guard.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/ZoneDialog.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "view/EntryDialogs.h"
 
 #include "model/RapportPenetro.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>

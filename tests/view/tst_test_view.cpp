@@ -8,7 +8,7 @@
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"

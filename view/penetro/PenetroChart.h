@@ -2,7 +2,7 @@
 // The penetrogram of a test as a chart model: the test view shows it, the report draws it on a
 // page and prints the points of its function G series. No widget here.
 #include "platform/chart/Chart.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QString>
 #include <functional>

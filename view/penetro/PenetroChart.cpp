@@ -1,10 +1,10 @@
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroChart.h"
 
 #include "model/CourbeRef.h"
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
-#include "view/CourbesRef.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/CourbesRef.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <cmath>
 #include <limits>
