@@ -6,8 +6,8 @@
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
 #include "platform/Guard.h"
-#include "view/CourbesRef.h"
-#include "view/EditParamsCourbes.h"
+#include "view/penetro/CourbesRef.h"
+#include "view/ZoneDialog.h"
 #include "platform/Numbers.h"
 
 #include <QCheckBox>
@@ -316,9 +316,9 @@ bool TSaisieNouveauTestForm::runZoneDialog(bool edit, TZoneFields& f)
     if (ZoneDialog)
         return ZoneDialog(edit, f);
     // The program's one zone dialog; a form made without it (a tool, a test) brings its own.
-    if (!EditParamsCourbesForm && !m_zoneDialog)
-        m_zoneDialog = new TEditParamsCourbesForm(this);
-    TEditParamsCourbesForm& d = EditParamsCourbesForm ? *EditParamsCourbesForm : *m_zoneDialog;
+    if (!ZoneDialogForm && !m_zoneDialog)
+        m_zoneDialog = new TZoneDialog(this);
+    TZoneDialog& d = ZoneDialogForm ? *ZoneDialogForm : *m_zoneDialog;
     if (edit) {
         d.Couche = f.Couche;
         d.Nature = f.Nature;

@@ -98,7 +98,7 @@ private:
     // Error box, focus on the field; always false.
     bool refuse(QLineEdit* field, const QString& message);
 
-    class TEditParamsCourbesForm* m_zoneDialog = nullptr;
+    class TZoneDialog* m_zoneDialog = nullptr;
 };
 
 // The program's one new-test form (created with the other forms at start).

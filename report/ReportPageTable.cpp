@@ -7,7 +7,7 @@
 #include "report/ReportLayout.h"
 #include "report/pages/PageDrawers.h"
 #include "report/pages/PageParts.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QFileInfo>
 #include <QPainter>

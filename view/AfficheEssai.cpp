@@ -12,12 +12,11 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbeEtal.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/CsvExport.h"
 #include "view/EditHelpers.h"
 #include "view/EntryDialogs.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 #include "view/TestGrids.h"
 
 #include <QApplication>
@@ -571,35 +570,6 @@ void TAfficheEssaiForm::buildObservations()
     pb->addStretch();
     ph->addLayout(pb);
     v->addWidget(photo, 3);
-}
-
-// =============================================================================================
-// Forwarding members
-// =============================================================================================
-QString TAfficheEssaiForm::CorrectedPenetration(const TTestPenetro& test, const QString& xc, const QString& rods)
-{
-    return penetro::CorrectedPenetration(test, xc, rods);
-}
-
-int TAfficheEssaiForm::IndexOfCourbeRef(const QString& key)
-{
-    return CurveTable::IndexOfCourbeRef(key);
-}
-
-void TAfficheEssaiForm::LoadBuiltinCourbesRef()
-{
-    CurveTable::LoadBuiltinCourbesRef();
-}
-
-int TAfficheEssaiForm::LoadCourbesRef(const QList<QStringList>& userRows)
-{
-    return CurveTable::LoadCourbesRef(userRows);
-}
-
-void TAfficheEssaiForm::ShowCurveList()
-{
-    if (frmCourbeEtal)
-        frmCourbeEtal->ShowCurveList();
 }
 
 QString TAfficheEssaiForm::TempPhotoPath()

@@ -2,7 +2,7 @@
 // The test view: shows the current test of the job and writes the user's edits back into it.
 // Docked by the main window for a test node; its chart is also the one the report pages draw.
 #include "model/MainWindowLink.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -86,14 +86,6 @@ public:
     double BorneMaxAxe = 0;
     bool AffichageEnCours = false;
     int DrawCount = 0;   // drawings so far, for the tests
-
-    // Forwarding members of the computations and the curve table.
-    static QString CorrectedPenetration(const TTestPenetro& test, const QString& xc, const QString& rods);
-    static int IndexOfCourbeRef(const QString& key);
-    static void LoadBuiltinCourbesRef();
-    static int LoadCourbesRef(const QList<QStringList>& userRows);   // rows that did not fit
-    // Opens the list of the user's reference curves ("Cour&bes d'étalonnage...").
-    static void ShowCurveList();
 
     void FillMeasuresGrid();
     void FillTorqueGrid();
@@ -242,8 +234,12 @@ private:
     void setEchelle(bool log);
     void setGraphDepthEditState(bool automatic);
     void redraw();
-    void reload();
     void modified();
+    // What an edit of the test shows again, after it marked the job modified.
+    enum class Refresh { Nothing, Chart, Zones, Torques, Whole };
+    // The tail of every edit handler: marks the job modified when the test changed, then
+    // refreshes the view: the chart, the zone grid and the chart, the torque grid, or all.
+    void edited(Refresh what, bool changed = true);
     bool loading() const;
     TTestPenetro* test() const;
     // A watched edit: its exit handler runs when it is left, and before a save while focused.

@@ -13,11 +13,11 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/EditHelpers.h"
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 #include "view/EntryDialogs.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,9 +91,27 @@ void TAfficheEssaiForm::redraw()
         DrawPenetrogram(RapportPenetro->IndexCourant);
 }
 
-void TAfficheEssaiForm::reload()
+void TAfficheEssaiForm::edited(Refresh what, bool changed)
 {
-    LoadTestIntoForm();
+    if (changed)
+        modified();
+    switch (what) {
+    case Refresh::Nothing:
+        break;
+    case Refresh::Chart:
+        redraw();
+        break;
+    case Refresh::Zones:
+        FillZonesGrid();
+        redraw();
+        break;
+    case Refresh::Torques:
+        FillTorqueGrid();
+        break;
+    case Refresh::Whole:
+        LoadTestIntoForm();
+        break;
+    }
 }
 
 void TAfficheEssaiForm::onExit(QLineEdit* edit, std::function<bool()> handler)
@@ -264,9 +282,7 @@ bool TAfficheEssaiForm::edtProfGraphiqueExit()
     if (!t || !edtProfGraphique->isEnabled())
         return true;
     edtProfGraphique->setText(FormatFloatDot(QStringLiteral("0.000"), StrToFloatDot(edtProfGraphique->text())));
-    if (storeIfChanged(t->ProfGraphique, FormatThousands(edtProfGraphique->text())))
-        modified();
-    redraw();
+    edited(Refresh::Chart, storeIfChanged(t->ProfGraphique, FormatThousands(edtProfGraphique->text())));
     return true;
 }
 
@@ -284,6 +300,7 @@ bool TAfficheEssaiForm::edtProfPreTrouExit()
     edtProfPreTrou->setText(FormatFloatDot(QStringLiteral("0.000"), value));
     if (storeIfChanged(t->ProfPreTrou, FloatToStrDot(value * 1000)))
         modified();
+    // After the mark: an unreadable pipe depth stops here with the new value already stored.
     if (chkProfAuto->isChecked())
         SetAutoGraphDepth();
     redraw();
@@ -297,9 +314,7 @@ bool TAfficheEssaiForm::edtBorneMinExit()
         return true;
     if (StrToFloatDot(edtBorneMin->text()) < 0.01)
         edtBorneMin->setText(QStringLiteral("0.01"));
-    if (storeIfChanged(t->BorneMin, StrToFloatDot(edtBorneMin->text())))
-        modified();
-    redraw();
+    edited(Refresh::Chart, storeIfChanged(t->BorneMin, StrToFloatDot(edtBorneMin->text())));
     return true;
 }
 
@@ -311,9 +326,7 @@ bool TAfficheEssaiForm::edtBorneMaxExit()
     const double value = StrToFloatDot(edtBorneMax->text());
     // Read from text, the axis maximum is compared as the user sees it.
     const bool stillAutomatic = t->BorneMax == 0 && FloatToStrDot(value) == FloatToStrDot(BorneMaxAxe);
-    if (!stillAutomatic && storeIfChanged(t->BorneMax, value))
-        modified();
-    redraw();
+    edited(Refresh::Chart, !stillAutomatic && storeIfChanged(t->BorneMax, value));
     return true;
 }
 
@@ -337,9 +350,7 @@ bool TAfficheEssaiForm::edtConditionExit(QLineEdit* edit)
         plat::ShowMessage(message);
         return false;
     }
-    if (storeIfChanged(field, pointText))
-        modified();
-    redraw();
+    edited(Refresh::Chart, storeIfChanged(field, pointText));
     return true;
 }
 
@@ -353,8 +364,7 @@ void TAfficheEssaiForm::chkProfAutoClick()
     if (on)
         SetAutoGraphDepth();
     t->ProfAuto = on;
-    modified();
-    redraw();
+    edited(Refresh::Chart);
 }
 
 // Function B or G; G also sets both results back to "not determined".
@@ -370,8 +380,7 @@ void TAfficheEssaiForm::setFonction(bool g)
         t->ResultatRemblai = 0;
         t->ResultatEnrobage = 0;
     }
-    modified();
-    reload();
+    edited(Refresh::Whole);
 }
 
 void TAfficheEssaiForm::LMDRBFonctionBClick()
@@ -390,8 +399,7 @@ void TAfficheEssaiForm::cmbhChange()
     if (!t || cmbh->currentIndex() < 0)
         return;
     t->PasH = cmbh->currentText();
-    modified();
-    reload();
+    edited(Refresh::Whole);
 }
 
 // Resistance (norme off) or blow counts after the standard (norme on): a blow count is always
@@ -407,10 +415,8 @@ void TAfficheEssaiForm::setNorme(bool norme)
     (!norme && t->EchelleLog ? rbEchLog : rbEchLin)->setChecked(true);
     lblBorneMin->setText(norme ? QStringLiteral("Nb coups min. :") : QStringLiteral("\"Mpa\" min. :"));
     setBoundEdits(*t);
-    if (!loading()) {
-        modified();
-        reload();
-    }
+    if (!loading())
+        edited(Refresh::Whole);
 }
 
 void TAfficheEssaiForm::rbNonNormeClick()
@@ -429,8 +435,7 @@ void TAfficheEssaiForm::setEchelle(bool log)
     if (!t || t->Norme)
         return;
     t->EchelleLog = log;
-    modified();
-    reload();
+    edited(Refresh::Whole);
 }
 
 void TAfficheEssaiForm::rbEchLogClick()
@@ -460,8 +465,7 @@ void TAfficheEssaiForm::chkRefusClick()
         return;
     t->Refus = chkRefus->isChecked() ? 1 : 0;
     setRefusColour();
-    modified();
-    redraw();
+    edited(Refresh::Chart);
 }
 
 void TAfficheEssaiForm::cmbResultatChange(bool bedding)
@@ -489,15 +493,14 @@ void TAfficheEssaiForm::LMDPgsRemblaiMouseDown(int y)
         return;
     LMDPgsRemblai->setValue(((H / M) / 2 + y) * M / H);
     t->LimiteRemblai = LMDPgsRemblai->value();
-    modified();
-    redraw();
+    edited(Refresh::Chart);
 }
 
 // ---- zones ----------------------------------------------------------------------------
 namespace {
 void addZoneFromDialog(TTestPenetro& t)
 {
-    const TEditParamsCourbesForm& d = *EditParamsCourbesForm;
+    const TZoneDialog& d = *ZoneDialogForm;
     t.AddZone(d.Couche, d.Profondeur, d.Materiaux, d.Nature, d.Nature + d.Etat + d.Couche);
 }
 } // namespace
@@ -511,12 +514,10 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
         warn(QStringLiteral("Le tableau est limité à 10 couches."));
         return;
     }
-    if (EditParamsCourbesForm->exec() != QDialog::Accepted)
+    if (ZoneDialogForm->exec() != QDialog::Accepted)
         return;
     addZoneFromDialog(*t);
-    modified();
-    FillZonesGrid();
-    redraw();
+    edited(Refresh::Zones);
 }
 
 void TAfficheEssaiForm::BtnDelCourbeClick()
@@ -528,9 +529,7 @@ void TAfficheEssaiForm::BtnDelCourbeClick()
     t->Zones.remove(row);
     if (t->Zones.count() < t->LimiteRemblai)
         t->LimiteRemblai = t->Zones.count();
-    modified();
-    FillZonesGrid();
-    redraw();
+    edited(Refresh::Zones);
 }
 
 void TAfficheEssaiForm::GrilleCourbes1DblClick()
@@ -540,7 +539,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     if (row < 0)
         return;
     auto cell = [&](int c) { return GrilleCourbes1->item(row, c) ? GrilleCourbes1->item(row, c)->text() : QString(); };
-    TEditParamsCourbesForm& d = *EditParamsCourbesForm;
+    TZoneDialog& d = *ZoneDialogForm;
     const int index = CurveTable::IndexOfCourbeRef(cell(4));
     if (index >= 0) {
         d.Couche = CourbesRef[index].Couche;
@@ -558,9 +557,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     if (d.exec() != QDialog::Accepted)
         return;
     replaceLine(t->Zones, row, [t] { addZoneFromDialog(*t); });
-    modified();
-    FillZonesGrid();
-    redraw();
+    edited(Refresh::Zones);
 }
 
 // ---- torques --------------------------------------------------------------------------
@@ -579,8 +576,7 @@ void TAfficheEssaiForm::btAddCoupleClick()
     if (d.exec() != QDialog::Accepted)
         return;
     t->AddCouple(d.Couple, d.Tranche);
-    modified();
-    FillTorqueGrid();
+    edited(Refresh::Torques);
 }
 
 void TAfficheEssaiForm::btDelCoupleClick()
@@ -590,8 +586,7 @@ void TAfficheEssaiForm::btDelCoupleClick()
     if (row < 0)
         return;
     t->Couples.remove(row);
-    modified();
-    FillTorqueGrid();
+    edited(Refresh::Torques);
 }
 
 void TAfficheEssaiForm::GrilleCoupleDblClick()
@@ -611,8 +606,7 @@ void TAfficheEssaiForm::GrilleCoupleDblClick()
     if (d.exec() != QDialog::Accepted)
         return;
     replaceLine(t->Couples, row, [t, &d] { t->AddCouple(d.Couple, d.Tranche); });
-    modified();
-    FillTorqueGrid();
+    edited(Refresh::Torques);
 }
 
 // ---- pipes, water level, test conditions ----------------------------------------------
@@ -638,8 +632,7 @@ void TAfficheEssaiForm::actNiveauEauExecute()
     if (!test())
         return;
     frmNiveauEau->Execute();
-    RapportPenetro->Modifie = true;
-    redraw();
+    edited(Refresh::Chart);
 }
 
 void TAfficheEssaiForm::LMDBtnValDefCondEssaiClick()
@@ -652,8 +645,7 @@ void TAfficheEssaiForm::LMDBtnValDefCondEssaiClick()
     t->SurfacePointe = s.SurfacePointe;
     t->MasseTige = s.MasseTige;
     t->MassePointe = s.MassePointe;
-    modified();
-    reload();
+    edited(Refresh::Whole);
 }
 
 // ---- photo ----------------------------------------------------------------------------
@@ -732,6 +724,5 @@ void TAfficheEssaiForm::BtnShowDataClick()
     t->NbrCoups = plat::IntToStr(lines.size());
     t->NbrTiges = lines.isEmpty() ? QStringLiteral("1") : t->Mesures.valueFromIndex(t->Mesures.count() - 1);
     t->ProfAtteinte = FormatFloatDot(QStringLiteral("0"), total);
-    RapportPenetro->Modifie = true;
-    reload();
+    edited(Refresh::Whole);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The entry form of one user curve (add or edit).
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/AjouterCourbe.h"
-#include "view/CourbesRefFile.h"
+#include "view/penetro/CourbesRefFile.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // The user's curves as the list form holds them, and the entry form's checks, without widgets.
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include <QList>
 #include <QString>

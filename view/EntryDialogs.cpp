@@ -9,7 +9,7 @@
 #include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -45,7 +45,7 @@ void CreateEntryDialogs(QWidget* parent)
     create(frmProfondeur, parent);
     create(frmCanalisation, parent);
     create(frmNiveauEau, parent);
-    create(EditParamsCourbesForm, parent);
+    create(ZoneDialogForm, parent);
     create(SaisieCoupleRotationForm, parent);
     create(EditDonneesForm, parent);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The small modal dialogs with which the operator enters data of the current test: real depth,
 // pipes, water level, rod torque and (debug mode) the raw blow lines. The zone dialog is in
-// view/EditParamsCourbes.h. Each is one instance for the whole run (CreateEntryDialogs).
+// view/ZoneDialog.h. Each is one instance for the whole run (CreateEntryDialogs).
 #include <QDialog>
 #include <QStringList>
 #include <array>

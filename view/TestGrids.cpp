@@ -4,7 +4,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/Numbers.h"
 #include "platform/Strings.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QLocale>
 

@@ -24,12 +24,6 @@ void ChartWidget::setModel(ChartModel model)
     update();
 }
 
-void ChartWidget::setShowTitle(bool show)
-{
-    m_showTitle = show;
-    update();
-}
-
 void ChartWidget::zoomTo(const Zoom& z)
 {
     m_zoom = z;
@@ -49,7 +43,6 @@ void ChartWidget::undoZoom()
 RenderOptions ChartWidget::renderOptions() const
 {
     RenderOptions o;
-    o.showTitle = m_showTitle;
     o.zoom = m_zoom;
     return o;
 }

@@ -17,9 +17,6 @@ public:
     const ChartModel& model() const { return m_model; }
     void setModel(ChartModel model);
 
-    bool showTitle() const { return m_showTitle; }
-    void setShowTitle(bool show);
-
     bool isZoomed() const { return m_zoom.has_value(); }
     const std::optional<Zoom>& zoom() const { return m_zoom; }
     void zoomTo(const Zoom& z);
@@ -39,7 +36,6 @@ protected:
 
 private:
     ChartModel m_model;
-    bool m_showTitle = true;
     std::optional<Zoom> m_zoom;
     QRubberBand* m_band = nullptr;
     QPoint m_origin;

@@ -8,7 +8,7 @@
 #include "report/ReportLayout.h"
 #include "report/SuperPrint.h"
 #include "report/pages/PageParts.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <algorithm>
 

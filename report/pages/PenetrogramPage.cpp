@@ -12,8 +12,8 @@
 #include "report/ReportLayout.h"
 #include "report/SuperPrint.h"
 #include "report/pages/PageParts.h"
-#include "view/PenetroCalc.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroCalc.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QLocale>
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "report/ImpDlg.h"
 #include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "BarePdf.h"
 #include "BenchJob.h"
 

@@ -5,7 +5,7 @@
 // the processor time they took (what a loaded machine does not inflate).
 #include "model/RapportPenetro.h"
 #include "view/AfficheEssai.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "support/FakeMainWindowLink.h"
 #include "BenchJob.h"
 

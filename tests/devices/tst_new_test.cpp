@@ -7,8 +7,8 @@
 #include "platform/Guard.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
-#include "view/CourbesRef.h"
-#include "view/EditParamsCourbes.h"
+#include "view/penetro/CourbesRef.h"
+#include "view/ZoneDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -506,7 +506,7 @@ void TestNewTest::zoneWithTheProgramsDialog()
     testsupport::ModalDriver op;
     QString key;
     op.onShown = [&](QWidget* w) {
-        if (auto* d = qobject_cast<TEditParamsCourbesForm*>(w)) {
+        if (auto* d = qobject_cast<TZoneDialog*>(w)) {
             d->LMDEditProfondeur->setText(QStringLiteral("0,75"));
             d->LMDEditMateriaux->setText(QStringLiteral("Grave"));
             key = d->Key();

@@ -4,7 +4,7 @@
 #include "model/Settings.h"
 #include "report/ReportLayout.h"
 #include "report/SuperPrint.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPictures.h"
 #include "report/SuperPrint.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "PdfTools.h"
 #include "RecordingTarget.h"
 

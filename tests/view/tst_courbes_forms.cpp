@@ -1,7 +1,7 @@
 // The curve list form and the curve entry form.
 #include "view/AjouterCourbe.h"
 #include "view/CourbeEtal.h"
-#include "view/CourbesRefFile.h"
+#include "view/penetro/CourbesRefFile.h"
 
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"

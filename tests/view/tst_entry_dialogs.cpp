@@ -1,10 +1,10 @@
 // The entry dialogs: pipes, water level, zone, torque, real depth, raw blow lines.
 #include "view/EditHelpers.h"
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 #include "view/EntryDialogs.h"
 
 #include "model/RapportPenetro.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -252,7 +252,7 @@ private slots:
     // ---- zone ---------------------------------------------------------------------------
     void zoneLists()
     {
-        TEditParamsCourbesForm dlg;
+        TZoneDialog dlg;
         dlg.Couche = "q2";
         dlg.Nature = "DC1";
         dlg.Etat = "";
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, storedDepth);
         plat::ScriptedDialogs dialogs;
-        TEditParamsCourbesForm dlg;
+        TZoneDialog dlg;
         dlg.Couche = "q2";
         dlg.Nature = nature;
         dlg.Profondeur = "9";
@@ -330,7 +330,7 @@ private slots:
     void zoneUnknownCurveRefused()
     {
         plat::ScriptedDialogs dialogs;
-        TEditParamsCourbesForm dlg;
+        TZoneDialog dlg;
         dlg.Couche = "q2";
         dlg.Nature = "DC1";
         dlg.Profondeur = "1";
@@ -369,7 +369,7 @@ private slots:
         QVERIFY(water.isVisible());
         QCOMPARE(m_test->PosXNiveauEau, waterX);
 
-        TEditParamsCourbesForm zone;
+        TZoneDialog zone;
         zone.Couche = "q2";
         zone.Nature = "DC1";
         zone.Profondeur = "1";

@@ -1,14 +1,14 @@
 // The test view: loading a test into the controls, the exports, the edit handlers.
 #include "view/AfficheEssai.h"
 #include "view/CsvExport.h"
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 #include "view/EntryDialogs.h"
 
 #include "model/TextNumbers.h"
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
@@ -689,7 +689,7 @@ private slots:
     {
         show();
         plat::ScriptedDialogs dialogs;
-        TEditParamsCourbesForm* d = EditParamsCourbesForm;
+        TZoneDialog* d = ZoneDialogForm;
         d->Couche = "q4";
         d->Nature = "F2";
         d->Etat = "th";
@@ -918,10 +918,10 @@ private slots:
         form().grab().save(folder + "/testview_G.png");
         // The entry dialogs as they open.
         m_test->FonctionG = 0;
-        EditParamsCourbesForm->Couche = "q3";
-        EditParamsCourbesForm->Nature = "A1";
-        EditParamsCourbesForm->Etat = "th";
-        QList<QDialog*> dialogs{frmCanalisation, frmNiveauEau, EditParamsCourbesForm, SaisieCoupleRotationForm,
+        ZoneDialogForm->Couche = "q3";
+        ZoneDialogForm->Nature = "A1";
+        ZoneDialogForm->Etat = "th";
+        QList<QDialog*> dialogs{frmCanalisation, frmNiveauEau, ZoneDialogForm, SaisieCoupleRotationForm,
                                 frmProfondeur, EditDonneesForm};
         frmCanalisation->LoadFromTest();
         frmNiveauEau->LoadFromTest();

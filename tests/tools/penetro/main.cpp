@@ -10,10 +10,10 @@
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "view/CourbesRef.h"
-#include "view/CourbesRefFile.h"
-#include "view/PenetroCalc.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/CourbesRef.h"
+#include "view/penetro/CourbesRefFile.h"
+#include "view/penetro/PenetroCalc.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/SuperPrint.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include <QApplication>
 #include <cstdio>

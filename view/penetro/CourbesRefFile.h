@@ -2,7 +2,7 @@
 // The user-curve file CUSTOM_COURBESREF.DAT: the stream of the curve list's grid, kept
 // byte for byte as existing user-curve files hold it (32-bit little-endian integers,
 // Windows-1252 counted texts).
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "support/TestSupport.h"
-#include "view/CourbesRefFile.h"
+#include "view/penetro/CourbesRefFile.h"
 
 #include <QImage>
 #include <QJsonArray>

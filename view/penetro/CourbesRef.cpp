@@ -1,4 +1,4 @@
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include "model/TextNumbers.h"
 

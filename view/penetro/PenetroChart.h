@@ -2,7 +2,7 @@
 // The penetrogram of a test as a chart model: the test view shows it, the report draws it on a
 // page and prints the points of its function G series. No widget here.
 #include "platform/chart/Chart.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QString>
 #include <functional>
@@ -84,10 +84,6 @@ struct ZoneCurve {
 // the zones before it were visited.
 void ForEachZoneCurve(const TTestPenetro& test, CurveLine line, const std::function<void(const ZoneCurve&)>& visit);
 
-// Reference (green) and limit (red) curve of each zone; return the new X maximum. A zone whose
-// key the table does not hold throws CurveKeyError.
-double PlotCourbesReference(plat::chart::Series& series, const TTestPenetro& test, double xMax);
-double PlotCourbesLimite(plat::chart::Series& series, const TTestPenetro& test, double xMax);
 // Two points per pipe: (x, top depth, label) then (x, radius in m).
 void PlotPipes(plat::chart::Series& series, const TTestPenetro& test, double xMax);
 void PlotWaterLevel(plat::chart::Series& series, const TTestPenetro& test);

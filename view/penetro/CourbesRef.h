@@ -1,7 +1,6 @@
 #pragma once
 // Filling and lookup of the reference-curve table CourbesRef (model/CourbeRef.h).
-// The test view, the zone dialog, the new-test form and the report call these; the form
-// methods of the same names forward here.
+// The test view, the zone dialog, the new-test form and the report call these.
 #include "model/CourbeRef.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 // Penetrogram numbers: Ec, the decade rule, functions B and G, qd and the curve interpolation.
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "view/EditParamsCourbes.h"
+#include "view/ZoneDialog.h"
 
 #include "model/TextNumbers.h"
 #include "model/CourbeRef.h"
@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
 #include "platform/Guard.h"
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 #include "view/EditHelpers.h"
 
 #include <QComboBox>
@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TEditParamsCourbesForm* EditParamsCourbesForm = nullptr;
+TZoneDialog* ZoneDialogForm = nullptr;
 
 namespace {
 void refuse(const QString& message)
@@ -28,7 +28,7 @@ void refuse(const QString& message)
 }
 } // namespace
 
-TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent)
+TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Saisie d'une courbe"));
     LMDCBCouche = new QComboBox(this);
@@ -49,10 +49,10 @@ TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent
     BtnAnnuler->setAutoDefault(false);
 
     // User choices only: a selection made by the code runs no handler.
-    connect(LMDCBCouche, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBCoucheSelect));
-    connect(LMDCBNature, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBNatureSelect));
-    connect(LMDCBEtat, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBEtatSelect));
-    connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TEditParamsCourbesForm::BtnOKClick));
+    connect(LMDCBCouche, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBCoucheSelect));
+    connect(LMDCBNature, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBNatureSelect));
+    connect(LMDCBEtat, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBEtatSelect));
+    connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TZoneDialog::BtnOKClick));
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -72,13 +72,13 @@ TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
 }
 
-void TEditParamsCourbesForm::showEvent(QShowEvent* event)
+void TZoneDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     plat::guarded([this] { FormShow(); });
 }
 
-void TEditParamsCourbesForm::FormShow()
+void TZoneDialog::FormShow()
 {
     // Top at 32 pixels, centred across the screen.
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
@@ -94,7 +94,7 @@ void TEditParamsCourbesForm::FormShow()
     LMDEditMateriaux->setText(Materiaux.isEmpty() ? QStringLiteral("Non spécifié") : Materiaux);
 }
 
-void TEditParamsCourbesForm::LMDCBCoucheSelect()
+void TZoneDialog::LMDCBCoucheSelect()
 {
     const QString couche = LMDCBCouche->currentText();
     LMDCBNature->clear();
@@ -105,7 +105,7 @@ void TEditParamsCourbesForm::LMDCBCoucheSelect()
     showKey();
 }
 
-void TEditParamsCourbesForm::fillStates()
+void TZoneDialog::fillStates()
 {
     const QString couche = LMDCBCouche->currentText();
     const QString nature = LMDCBNature->currentText();
@@ -120,28 +120,28 @@ void TEditParamsCourbesForm::fillStates()
         view::SelectOrFirst(LMDCBEtat, Etat);
 }
 
-void TEditParamsCourbesForm::LMDCBNatureSelect()
+void TZoneDialog::LMDCBNatureSelect()
 {
     fillStates();
     showKey();
 }
 
-void TEditParamsCourbesForm::LMDCBEtatSelect()
+void TZoneDialog::LMDCBEtatSelect()
 {
     showKey();
 }
 
-QString TEditParamsCourbesForm::Key() const
+QString TZoneDialog::Key() const
 {
     return LMDCBNature->currentText() + LMDCBEtat->currentText() + LMDCBCouche->currentText();
 }
 
-void TEditParamsCourbesForm::showKey()
+void TZoneDialog::showKey()
 {
     LabelCourbeRef->setText(Key());
 }
 
-bool TEditParamsCourbesForm::CheckFields()
+bool TZoneDialog::CheckFields()
 {
     const QString material = LMDEditMateriaux->text();
     if (material.isEmpty()) {
@@ -168,7 +168,7 @@ bool TEditParamsCourbesForm::CheckFields()
     return true;
 }
 
-void TEditParamsCourbesForm::BtnOKClick()
+void TZoneDialog::BtnOKClick()
 {
     if (!CheckFields())
         return;

@@ -3,8 +3,8 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Numbers.h"
-#include "view/PenetroCalc.h"
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroCalc.h"
+#include "view/penetro/PenetroChart.h"
 
 #include <QImage>
 #include <QPainter>

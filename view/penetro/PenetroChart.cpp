@@ -1,10 +1,10 @@
-#include "view/PenetroChart.h"
+#include "view/penetro/PenetroChart.h"
 
 #include "model/CourbeRef.h"
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
-#include "view/CourbesRef.h"
-#include "view/PenetroCalc.h"
+#include "view/penetro/CourbesRef.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include <cmath>
 #include <limits>
@@ -38,7 +38,8 @@ double graphDepth(const TTestPenetro& test)
     return StrToFloatDot(FormatThousandths(test.ProfGraphique));
 }
 
-// Raises maximum as the values are drawn, so that a drawing stopped by an error keeps the
+// The reference (green) or limit (red) curve of each zone; a zone whose key the table does not
+// hold throws CurveKeyError. Raises maximum as the values are drawn, so that a drawing stopped by an error keeps the
 // maximum of what it shows.
 void plotCourbes(Series& series, const TTestPenetro& test, double& maximum, CurveLine line)
 {
@@ -152,18 +153,6 @@ void ForEachZoneCurve(const TTestPenetro& test, CurveLine line, const std::funct
         visit(zone);
         top = bottom;
     }
-}
-
-double PlotCourbesReference(Series& series, const TTestPenetro& test, double xMax)
-{
-    plotCourbes(series, test, xMax, CurveLine::Reference);
-    return xMax;
-}
-
-double PlotCourbesLimite(Series& series, const TTestPenetro& test, double xMax)
-{
-    plotCourbes(series, test, xMax, CurveLine::Limit);
-    return xMax;
 }
 
 void PlotPipes(Series& series, const TTestPenetro& test, double xMax)

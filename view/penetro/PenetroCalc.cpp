@@ -1,4 +1,4 @@
-#include "view/PenetroCalc.h"
+#include "view/penetro/PenetroCalc.h"
 
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"

@@ -1,7 +1,8 @@
 #pragma once
-// "Saisie d'une courbe": one homogeneous zone of a test (objective, soil class, water state,
-// depth, material), its lists filled from the reference-curve table. Shown by the test view and
-// by the new-test form; the caller sets the fields, shows it modally and reads them on OK.
+// The zone dialog, "Saisie d'une courbe": one homogeneous zone of a test (objective, soil
+// class, water state, depth, material), its lists filled from the reference-curve table. Shown
+// by the test view and by the new-test form; the caller sets the fields, shows it modally and
+// reads them on OK.
 #include <QDialog>
 #include <QString>
 
@@ -10,10 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TEditParamsCourbesForm : public QDialog {
+class TZoneDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TEditParamsCourbesForm(QWidget* parent = nullptr);
+    explicit TZoneDialog(QWidget* parent = nullptr);
 
     // Fields kept from one use to the next (all texts; Profondeur in metres with a point).
     QString Couche;
@@ -50,4 +51,4 @@ private:
     void showKey();
 };
 
-extern TEditParamsCourbesForm* EditParamsCourbesForm;
+extern TZoneDialog* ZoneDialogForm;

@@ -1,5 +1,5 @@
 // The user-curve file: golden bytes, round trip, damaged streams and the atomic write.
-#include "view/CourbesRefFile.h"
+#include "view/penetro/CourbesRefFile.h"
 
 #include "support/TestSupport.h"
 

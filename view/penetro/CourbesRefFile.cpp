@@ -1,4 +1,4 @@
-#include "view/CourbesRefFile.h"
+#include "view/penetro/CourbesRefFile.h"
 
 #include "model/Folders.h"
 #include "platform/Cp1252.h"

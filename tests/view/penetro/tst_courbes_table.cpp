@@ -1,5 +1,5 @@
 // The built-in reference curves, the filling of the table and the lookup.
-#include "view/CourbesRef.h"
+#include "view/penetro/CourbesRef.h"
 
 #include <QtTest>
 
