@@ -1,4 +1,4 @@
-#include "devices/GereEtalonForm.h"
+#include "devices/ui/GereEtalonForm.h"
 
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
@@ -118,7 +118,7 @@ void TGereEtalonForm::FormShow()
 
 void TGereEtalonForm::LireBtnClick()
 {
-    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams))
+    if (!m_links.checkNotLost(m_links.VaCommParams))
         return;
     TConfigAppareil c;
     c.NumSerie = EditNumSerie->text();
@@ -142,7 +142,7 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
 {
     const auto both = Qt::ControlModifier | Qt::AltModifier;
     if (button != Qt::RightButton || (modifiers & both) != both) return;
-    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams)) return;
+    if (!m_links.checkNotLost(m_links.VaCommParams)) return;
     dev::ConfigWrite w;
     QString message;
     if (!dev::ramMassTenths(EditPdsMouton->text(), m_links.DecimalSeparator, w.massTenths, message)) {
@@ -159,6 +159,6 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
     if (dev::writeConfiguration(m_links, dev::encodeConfigBlock(w)))
         plat::MessageDlg(QStringLiteral("Enregistrement des données effectué avec succès."),
                          plat::MsgType::Information, plat::mbOK);
-    else if (TDeviceLinks::checkNotLost(m_links.VaCommParams))
+    else if (m_links.checkNotLost(m_links.VaCommParams))
         plat::MessageDlg(QStringLiteral("L'écriture des données a échoué."), plat::MsgType::Error, plat::mbOK);
 }

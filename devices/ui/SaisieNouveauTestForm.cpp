@@ -1,4 +1,4 @@
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 
 #include "devices/DeviceProtocol.h"
 #include "model/TextNumbers.h"

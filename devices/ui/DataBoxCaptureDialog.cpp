@@ -1,4 +1,4 @@
-#include "devices/TranfertOrbo.h"
+#include "devices/ui/DataBoxCaptureDialog.h"
 
 #include "devices/DeviceLinks.h"
 #include "model/DataBoxImport.h"
