@@ -6,6 +6,7 @@
 #include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
 #include "platform/Wait.h"
@@ -277,6 +278,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     connect(BtnDemo, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemo2Click));
     connect(TimerDelai, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerDelaiTimer));
     connect(TimerProgessBuffer, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerProgessBufferTimer));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TAcquisitionForm::~TAcquisitionForm()
@@ -351,12 +353,6 @@ void TAcquisitionForm::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TAcquisitionForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        plat::guarded([this] { FormShow(); });
-}
 
 void TAcquisitionForm::FormShow()
 {

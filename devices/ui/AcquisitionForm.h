@@ -182,7 +182,6 @@ public slots:
     void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // Escape would close the dialog and drop the test: only "Abandonner" and the close box end it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -231,7 +230,6 @@ private:
     void showCounter();
     void arrangePanels();
     bool waitAck(int ms);
-    QString rodMessage() const;
 
     ImpulseDecoder m_decoder;
     TDeviceLinks* m_links = nullptr;

@@ -4,6 +4,7 @@
 #include "devices/DeviceProtocol.h"
 #include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QCheckBox>
@@ -72,18 +73,9 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
         plat::guarded([&] { SauveBtnMouseDown(b, m); });
     });
     connect(OkBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TGereEtalonForm::accept));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
-void TGereEtalonForm::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) plat::guarded([this] { FormShow(); });
-}
-
-bool TGereEtalonForm::ReadFrame(std::uint8_t command, int timeoutMs, QByteArray& data)
-{
-    return dev::readFrame(m_links, command, timeoutMs, data);
-}
 
 bool TGereEtalonForm::ReadConfiguration(TConfigAppareil& cfg) { return dev::readConfiguration(m_links, cfg); }
 
