@@ -2,9 +2,9 @@
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
-#include "devices/AcquisitionForm.h"
-#include "devices/GereEtalonForm.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/AcquisitionForm.h"
+#include "devices/ui/GereEtalonForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
 #include "view/CourbeEtal.h"

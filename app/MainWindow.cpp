@@ -3,9 +3,10 @@
 #include "app/CommandIcons.h"
 #include "app/ExplorerBar.h"
 #include "app/Forms.h"
-#include "devices/AcquisitionForm.h"
+#include "devices/ui/AcquisitionForm.h"
 #include "devices/DeviceProtocol.h"
-#include "devices/GereEtalonForm.h"
+#include "devices/ui/DeviceNotices.h"
+#include "devices/ui/GereEtalonForm.h"
 #include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 #include "model/AppInfo.h"
@@ -340,6 +341,7 @@ void TMainWindow::buildStatusBar()
 
 void TMainWindow::wireLinks()
 {
+    ShowNoticesInBoxes(m_links);
     connect(&m_links, &TDeviceLinks::panelChanged, this, [this](int index, const QString& text) {
         if (index >= 0 && index < 7 && index != 1) StatusPanels[size_t(index)]->setText(text);
     });

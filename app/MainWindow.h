@@ -5,6 +5,7 @@
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/GpsLink.h"
+#include "devices/ui/GpsPanel.h"
 #include "devices/ImpulseDecoder.h"
 #include "model/MainWindowLink.h"
 

@@ -1,12 +1,12 @@
 // The acquisition command: a new test from the penetrometer. The flow is
-// MenuAcquisitionQuiloClick of devices/AcquisitionCommand.h; the window gives it its forms, its
+// MenuAcquisitionQuiloClick of devices/ui/AcquisitionCommand.h; the window gives it its forms, its
 // GPS values, its save command and its tree.
 #include "app/MainWindow.h"
 
 #include "app/Forms.h"
-#include "devices/AcquisitionCommand.h"
-#include "devices/AcquisitionForm.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/AcquisitionCommand.h"
+#include "devices/ui/AcquisitionForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/RapportPenetro.h"
 
 #include <QSignalBlocker>

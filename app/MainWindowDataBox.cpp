@@ -1,6 +1,6 @@
 // The data-box commands: capture from the box and insert from a dump file.
 #include "app/MainWindow.h"
-#include "devices/TranfertOrbo.h"
+#include "devices/ui/DataBoxCaptureDialog.h"
 #include "model/RapportPenetro.h"
 
 namespace {

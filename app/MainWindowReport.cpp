@@ -1,7 +1,7 @@
 // The report commands: print, preview, PDF, page set-up, e-mail, "Update OSD".
 #include "app/MainWindow.h"
 #include "app/ReportCommands.h"
-#include "devices/Propellent.h"
+#include "devices/ui/FirmwareDownload.h"
 #include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "platform/Mail.h"

@@ -5,7 +5,6 @@
 #include "platform/DateTime.h"
 #include "platform/Numbers.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
 
 #include <QRegularExpression>
 #include <charconv>
@@ -134,24 +133,24 @@ bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg)
         cfg.DateEtalon = plat::Now();
         return true;
     }
-    if (!TDeviceLinks::checkNotLost(links.VaCommParams))
+    if (!links.checkNotLost(links.VaCommParams))
         return false;
     links.VaCommParams.purge(plat::SerialLink::PurgeBoth);
     QByteArray data;
     if (!readFrame(links, CmdLireConfig, 500, data)) {
         // Gone during the exchange: say so rather than blame the calibration data.
-        if (!TDeviceLinks::checkNotLost(links.VaCommParams))
+        if (!links.checkNotLost(links.VaCommParams))
             return false;
-        plat::MessageDlg(QStringLiteral("La réception des données d'étalonnage a échoué."),
-                         plat::MsgType::Error, plat::mbOK);
+        links.notify(QStringLiteral("La réception des données d'étalonnage a échoué."),
+                     NoticeKind::Error);
         return false;
     }
     switch (decodeConfigBlock(data, cfg)) {
     case BlockStatus::Ok: return true;
     case BlockStatus::Invalid:
-        plat::MessageDlg(QStringLiteral("Les données d'étalonnage ne sont pas valides\r"
-                                        "ou n'ont pas encore été initialisées."),
-                         plat::MsgType::Error, plat::mbOK);
+        links.notify(QStringLiteral("Les données d'étalonnage ne sont pas valides\r"
+                                    "ou n'ont pas encore été initialisées."),
+                     NoticeKind::Error);
         return false;
     case BlockStatus::Empty:
     case BlockStatus::Short: return false;

@@ -51,7 +51,8 @@ QString ramMassText(float kg, QChar dec);
 
 // One acknowledged, length-prefixed read on the measures link, verified by its sum byte.
 bool readFrame(TDeviceLinks& links, std::uint8_t command, int timeoutMs, QByteArray& data);
-// Reads the block into cfg (fixed values in debug mode); shows the read's own messages.
+// Reads the block into cfg (fixed values in debug mode); the read's own messages go out as
+// the links' notices.
 bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg);
 // Sends the block; true when the device acknowledged. Input is purged first so a stale
 // acknowledge cannot pass for this one.

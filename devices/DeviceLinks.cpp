@@ -4,7 +4,6 @@
 #include "model/IniFile.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
 namespace {
@@ -68,11 +67,10 @@ void TDeviceLinks::setPanel(int index, const QString& text)
     emit panelChanged(index, text);
 }
 
-void ShowPortBusy(int comNumber)
+QString PortBusyText(int comNumber)
 {
-    plat::MessageDlg(QStringLiteral("Le port COM") + QString::number(comNumber)
-                         + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système."),
-                     plat::MsgType::Warning, plat::mbOK);
+    return QStringLiteral("Le port COM") + QString::number(comNumber)
+           + QStringLiteral(" est déjà occupé\r\nou n'existe pas sur ce système.");
 }
 
 bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
@@ -82,7 +80,7 @@ bool TDeviceLinks::openLink(plat::SerialLink& link, int portIndex)
     link.setPortNumber(n);
     link.setDevicePath(ComDevicePath(n, IniPath.isEmpty() ? CheminConfigIni : IniPath));
     if (link.open()) return true;
-    ShowPortBusy(n);
+    notify(PortBusyText(n), dev::NoticeKind::Warning);
     link.close();
     return false;
 }
@@ -99,7 +97,7 @@ bool TDeviceLinks::checkNotLost(const plat::SerialLink& link)
 {
     if (!link.wasLost())
         return true;
-    plat::MessageDlg(lostLinkText(link), plat::MsgType::Error, plat::mbOK);
+    notify(lostLinkText(link), dev::NoticeKind::Error);
     return false;
 }
 

@@ -17,8 +17,13 @@ class Settings;
 
 // The device path of port "COMn": key COMn of [Ports] in the settings file, else /dev/ttyS<n-1>.
 QString ComDevicePath(int comNumber, const QString& iniPath);
-// The warning shown when port "COMn" cannot be opened.
-void ShowPortBusy(int comNumber);
+// The warning for a port "COMn" that cannot be opened.
+QString PortBusyText(int comNumber);
+
+namespace dev {
+// How a message of the links reads to the user.
+enum class NoticeKind { Warning, Error };
+}
 
 class TDeviceLinks : public QObject {
     Q_OBJECT
@@ -71,9 +76,11 @@ public:
     static QString lostLinkText(const plat::SerialLink& link);
     // "Liaison COM3 perdue": what the status panel of a lost link shows.
     static QString lostLinkPanelText(int portNumber);
-    // False, with the lost-link message shown, when the system closed the link: an exchange on
-    // it must not start and then fail as if the device had answered badly.
-    static bool checkNotLost(const plat::SerialLink& link);
+    // False, with the lost-link notice, when the system closed the link: an exchange on it must
+    // not start and then fail as if the device had answered badly.
+    bool checkNotLost(const plat::SerialLink& link);
+    // Sends a message the user must read before the exchange goes on.
+    void notify(const QString& text, dev::NoticeKind kind) { emit notice(text, kind); }
 
     // Waits on the measures link (events run, user input waits).
     bool WaitAck(int timeoutMs);
@@ -102,6 +109,9 @@ signals:
     void gpsOpened();
     // The system closed one of the links; the text names it (lostLinkText).
     void linkLost(const QString& text);
+    // A port that would not open, a lost link met by an exchange, calibration data refused: the
+    // UI shows the text in a box before the exchange goes on (a direct connection).
+    void notice(const QString& text, dev::NoticeKind kind);
 
 private:
     void setPanel(int index, const QString& text);

@@ -1,17 +1,13 @@
 #pragma once
 // The main window's GPS receiver: follows the GPS link of TDeviceLinks (receiver frames of
 // model 0 byte by byte, NMEA sentences of model 1 through the link's capture), keeps the current
-// position, clears it after 2 s of silence, and shows it on the status panel.
+// position, clears it after 2 s of silence, and tells the GPS panel what to show.
 #include "devices/Gps.h"
 
-#include <QFrame>
 #include <QObject>
 #include <QTimer>
 
-class QLabel;
 class TDeviceLinks;
-class TRapportPenetro;
-class Settings;
 
 class TGpsLink : public QObject {
     Q_OBJECT
@@ -54,40 +50,3 @@ private:
     gps::FrameSync m_sync;
     gps::Display m_display;
 };
-
-// The lamp: a small painted circle.
-class TGpsLed : public QWidget {
-    Q_OBJECT
-public:
-    explicit TGpsLed(QWidget* parent = nullptr);
-    void setColor(const QColor& c);
-    QColor color() const { return m_color; }
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor m_color{255, 0, 0};
-};
-
-// The main window's GPS panel: lamp, fix, satellites and the five values.
-class TPanelGPS : public QFrame {
-    Q_OBJECT
-public:
-    explicit TPanelGPS(QWidget* parent = nullptr);
-    void showDisplay(const gps::Display& d);
-
-    TGpsLed* LMDLedStatusGPS;
-    QLabel* LblFixGPS;
-    QLabel* LblNbSatGPS;
-    QLabel* LMDLblLatGPS;
-    QLabel* LMDLblLongGPS;
-    QLabel* LMDLblAltiGPS;
-    QLabel* LMDLblHEllipsGPS;
-    QLabel* LMDLblDRMSGPS;
-};
-
-// "Données GPS": asks where to write the CSV of the job's positions, then writes it whole
-// (the previous file is kept when the write fails, and the failure is shown).
-void BtnExportGPSClick(const TRapportPenetro& job, const Settings& settings);

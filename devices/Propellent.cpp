@@ -1,13 +1,9 @@
 #include "devices/Propellent.h"
 
-#include "devices/DeviceLinks.h"
 #include "devices/PropellentAbi.h"
 #include "model/Folders.h"
-#include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 QString PropellentLibraryPath()
 {
@@ -26,19 +22,14 @@ void TPropellent::clear()
     GetPropellerVersion = nullptr;
 }
 
-bool TPropellent::LoadPropellent(const QString& path)
+QString TPropellent::LoadPropellent(const QString& path)
 {
     UnloadPropellent();
-    if (!QFileInfo::exists(path)) {
-        plat::MessageDlg(QStringLiteral("Fichier ") + path + QStringLiteral(" non trouvé !"),
-                         plat::MsgType::Error, plat::mbOK);
-        return false;
-    }
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("Fichier ") + path + QStringLiteral(" non trouvé !");
     const auto refuse = [&] {
         UnloadPropellent();
-        plat::MessageDlg(QStringLiteral("Impossible de charger la librairie ") + path,
-                         plat::MsgType::Error, plat::mbOK);
-        return false;
+        return QStringLiteral("Impossible de charger la librairie ") + path;
     };
     // An absolute path only: never the library search path or the working folder.
     m_library.setFileName(QFileInfo(path).absoluteFilePath());
@@ -56,7 +47,7 @@ bool TPropellent::LoadPropellent(const QString& path)
     if (!InitPropellent || !SetResetSignal || !SetSerialSearchMethod || !DownloadToPropeller
         || !FinalizePropellent)
         return refuse();
-    return true;
+    return {};
 }
 
 void TPropellent::UnloadPropellent()
@@ -64,80 +55,4 @@ void TPropellent::UnloadPropellent()
     clear();
     if (m_library.isLoaded())
         m_library.unload();
-}
-
-namespace {
-// The console link closed and the battery poll stopped for the download; both come back
-// however the download ends, and the library is finalized.
-struct DownloadScope {
-    TDeviceLinks& links;
-    TPropellent& library;
-    bool pollWasActive;
-    bool closed = false;
-
-    DownloadScope(TDeviceLinks& l, TPropellent& lib)
-        : links(l), library(lib), pollWasActive(l.TimerCommOSD.isActive())
-    {
-        // A poll writing to the closed port must not run if the library lets events run.
-        links.TimerCommOSD.stop();
-    }
-    void closeLink()
-    {
-        links.VaCommOSD.close();
-        closed = true;
-    }
-    ~DownloadScope()
-    {
-        try {
-            if (closed && !links.VaCommOSD.open())
-                ShowPortBusy(links.VaCommOSD.portNumber());
-        } catch (...) {
-        }
-        try {
-            library.FinalizePropellent();
-        } catch (...) {
-        }
-        library.UnloadPropellent();
-        if (pollWasActive && links.VaCommOSD.isOpen())
-            links.TimerCommOSD.start();
-    }
-};
-} // namespace
-
-void FirmwareDownload(TDeviceLinks& links, QWidget* window, const QString& libraryPath)
-{
-    if (!links.VaCommOSD.isOpen())
-        return;
-    TPropellent library;
-    if (!library.LoadPropellent(libraryPath.isEmpty() ? PropellentLibraryPath() : libraryPath))
-        return;
-
-    plat::FileDialogRequest request;
-    request.kind = plat::FileDialogRequest::Open;
-    request.filter = QStringLiteral("Fichiers EEPROM (*.EEPROM *.eeprom)");
-    const plat::FileDialogResult chosen = plat::FileDialog(request);
-    if (!chosen.accepted || chosen.file().isEmpty())
-        return;
-    const QString image = chosen.file();
-    if (!QFileInfo::exists(image)) {
-        plat::MessageDlg(QStringLiteral("Fichier ") + image + QStringLiteral(" non trouvé !"),
-                         plat::MsgType::Error, plat::mbOK);
-        return;
-    }
-
-    std::int32_t result = 0;
-    {
-        DownloadScope scope(links, library);
-        library.InitPropellent(window ? std::intptr_t(window->winId()) : 0, 0, 0);
-        scope.closeLink();
-        library.SetResetSignal(1);
-        library.SetSerialSearchMethod(links.VaCommOSD.portNumber());
-        const QByteArray path = QFile::encodeName(image);
-        result = library.DownloadToPropeller(path.constData(), 3);
-    }
-    if (result != 0)
-        plat::MessageDlg(QStringLiteral("Echec du téléchargement du fichier %1 (code %2).")
-                             .arg(QFileInfo(image).fileName())
-                             .arg(result),
-                         plat::MsgType::Error, plat::mbOK);
 }

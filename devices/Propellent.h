@@ -1,12 +1,9 @@
 #pragma once
-// "Update OSD": downloads a firmware image to the acquisition console through the download
-// library found in the program's folder.
+// The firmware download library found in the program's folder ("Update OSD" is
+// devices/ui/FirmwareDownload.h).
 #include <QLibrary>
 #include <QString>
 #include <cstdint>
-
-class QWidget;
-class TDeviceLinks;
 
 // The download library, loaded by absolute path and unloaded when this object goes.
 class TPropellent {
@@ -19,10 +16,10 @@ public:
 
     ~TPropellent() { UnloadPropellent(); }
 
-    // Shows "Fichier <path> non trouvé !" or "Impossible de charger la librairie <path>" and
-    // returns false when the file is missing, cannot be loaded or lacks an entry point that a
-    // download calls.
-    bool LoadPropellent(const QString& path);
+    // Empty when loaded; else the message to show: "Fichier <path> non trouvé !" or "Impossible
+    // de charger la librairie <path>" when the file is missing, cannot be loaded or lacks an
+    // entry point that a download calls.
+    QString LoadPropellent(const QString& path);
     void UnloadPropellent();
     bool IsLoaded() const { return m_library.isLoaded(); }
 
@@ -42,9 +39,3 @@ private:
 
 // The library's full path: the program's folder + PROPELLENT_LIBRARY_NAME.
 QString PropellentLibraryPath();
-
-// The whole command: nothing when the console link is closed; otherwise load the library, ask
-// for the image, download it with the console link closed and the battery poll stopped, then
-// reopen the link and restart the poll whatever happened. A failed download is reported.
-// libraryPath empty: PropellentLibraryPath().
-void FirmwareDownload(TDeviceLinks& links, QWidget* window, const QString& libraryPath = {});

@@ -4,8 +4,8 @@
 #include "AppFixture.h"
 
 #include "app/Forms.h"
-#include "devices/AcquisitionForm.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/AcquisitionForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/IniFile.h"
 #include "platform/Numbers.h"
 #include "support/ModalDriver.h"

@@ -4,7 +4,7 @@
 #include "AppFixture.h"
 
 #include "app/Startup.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "report/PageDeGardeForm.h"
 #include "view/AfficheEssai.h"
 

@@ -2,7 +2,7 @@
 // the job, the tree and the docked view they leave.
 #include "AppFixture.h"
 #include "app/TestListDialogs.h"
-#include "devices/TranfertOrbo.h"
+#include "devices/ui/DataBoxCaptureDialog.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"

@@ -183,18 +183,24 @@ void TestDecoder::gapOfTwoCyclesThenNextBlowFromNewPeak()
 void TestDecoder::riseIsDoubledAboveFive_data()
 {
     QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("threshold");
     QTest::addColumn<bool>("peak");
-    // Steady delay 10, threshold 11: a rise of 3 stays 3, a rise of 6 counts 12.
-    QTest::newRow("rise 3") << 13 << false;
-    QTest::newRow("rise 5 stays 5") << 15 << false;
-    QTest::newRow("rise 6 doubled") << 16 << true;
+    // Steady delay 10: a rise of 3 stays 3, a rise of 6 counts 12. Each boundary row sits where
+    // "above" and "at or above" part: a rise of 5 doubled would pass 9, and a rise counting
+    // exactly the threshold is no peak.
+    QTest::newRow("rise 3") << 13 << 9 << false;
+    QTest::newRow("rise 5 stays 5") << 15 << 9 << false;
+    QTest::newRow("rise 6 doubled") << 16 << 9 << true;
+    QTest::newRow("rise 12 at threshold 12") << 16 << 12 << false;
+    QTest::newRow("rise 12 above threshold 11") << 16 << 11 << true;
 }
 
 void TestDecoder::riseIsDoubledAboveFive()
 {
     QFETCH(int, delay);
+    QFETCH(int, threshold);
     QFETCH(bool, peak);
-    Rig r(42350, 3251, 11);
+    Rig r(42350, 3251, threshold);
     ImpulseStreamBuilder b;
     b.spikeAt(4300, delay).steady(10);
     r.feed(b.bytes());

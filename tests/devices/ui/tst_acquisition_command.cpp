@@ -1,12 +1,13 @@
 // The acquisition command end to end on pseudo-terminals: the simulated penetrometer (block and
 // impulse stream), the acquisition console (battery poll) and a GPS receiver, the real link
 // code and forms; the job file saved at the end is read back with kldtool.
-#include "devices/AcquisitionCommand.h"
-#include "devices/AcquisitionForm.h"
+#include "devices/ui/AcquisitionCommand.h"
+#include "devices/ui/AcquisitionForm.h"
 #include "devices/DeviceLinks.h"
 #include "devices/GpsLink.h"
 #include "devices/RawRecords.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
+#include "devices/ui/DeviceNotices.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "support/ModalDriver.h"
@@ -89,6 +90,7 @@ struct Bench {
         settings.StoreImpulsions = true;
         ConfigurationDlg().StoreImpulsions = true;
         penetro.setConfigBlock(kBlock);
+        ShowNoticesInBoxes(links);
         acquisitionForm.setDeviceLinks(&links);
         acquisitionForm.setSilenceInterval(1500);
         op.links = &links;

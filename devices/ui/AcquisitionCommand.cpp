@@ -1,9 +1,9 @@
-#include "devices/AcquisitionCommand.h"
+#include "devices/ui/AcquisitionCommand.h"
 
-#include "devices/AcquisitionForm.h"
+#include "devices/ui/AcquisitionForm.h"
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 

@@ -106,7 +106,6 @@ public:
     QPushButton* LMDBtnAnnuler = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // Any close other than OK (Annuler, the close box, Escape) drops the captured text.
     void done(int result) override;
 

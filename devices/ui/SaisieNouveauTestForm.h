@@ -87,9 +87,6 @@ public:
     QPushButton* BtnLancer;
     QPushButton* BtnAnnuler;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     bool runZoneDialog(bool edit, TZoneFields& fields);
     void fitColumns();

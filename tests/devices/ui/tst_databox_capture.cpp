@@ -1,7 +1,8 @@
 // The data box capture: the ports it listens on, a dump received over a pseudo-terminal, and
 // what OK, Annuler and the close box return.
 #include "devices/DeviceLinks.h"
-#include "devices/TranfertOrbo.h"
+#include "devices/ui/DataBoxCaptureDialog.h"
+#include "devices/ui/DeviceNotices.h"
 #include "model/RapportPenetro.h"
 #include "support/TestSupport.h"
 #include "support/ScriptedDialogs.h"
@@ -96,7 +97,7 @@ QStringList dumpLines(const QByteArray& text)
 
 } // namespace
 
-class TstTranfertOrbo : public QObject {
+class TstDataBoxCapture : public QObject {
     Q_OBJECT
 private slots:
     // Each device once, the program's own links left out, COM1..COM20 only.
@@ -126,6 +127,7 @@ private slots:
         QVERIFY(a.start() && b.start() && c.start() && own.start());
         QTemporaryDir dir;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.VaCommGPS.setDevicePath(own.path());
         QVERIFY(links.VaCommGPS.open());
 
@@ -381,5 +383,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTranfertOrbo)
-#include "tst_tranfert_orbo.moc"
+QTEST_MAIN(TstDataBoxCapture)
+#include "tst_databox_capture.moc"

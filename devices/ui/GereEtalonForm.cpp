@@ -1,9 +1,10 @@
-#include "devices/GereEtalonForm.h"
+#include "devices/ui/GereEtalonForm.h"
 
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
 #include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QCheckBox>
@@ -72,18 +73,9 @@ TGereEtalonForm::TGereEtalonForm(TDeviceLinks& links, QWidget* parent) : QDialog
         plat::guarded([&] { SauveBtnMouseDown(b, m); });
     });
     connect(OkBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TGereEtalonForm::accept));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
-void TGereEtalonForm::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) plat::guarded([this] { FormShow(); });
-}
-
-bool TGereEtalonForm::ReadFrame(std::uint8_t command, int timeoutMs, QByteArray& data)
-{
-    return dev::readFrame(m_links, command, timeoutMs, data);
-}
 
 bool TGereEtalonForm::ReadConfiguration(TConfigAppareil& cfg) { return dev::readConfiguration(m_links, cfg); }
 
@@ -118,7 +110,7 @@ void TGereEtalonForm::FormShow()
 
 void TGereEtalonForm::LireBtnClick()
 {
-    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams))
+    if (!m_links.checkNotLost(m_links.VaCommParams))
         return;
     TConfigAppareil c;
     c.NumSerie = EditNumSerie->text();
@@ -142,7 +134,7 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
 {
     const auto both = Qt::ControlModifier | Qt::AltModifier;
     if (button != Qt::RightButton || (modifiers & both) != both) return;
-    if (!TDeviceLinks::checkNotLost(m_links.VaCommParams)) return;
+    if (!m_links.checkNotLost(m_links.VaCommParams)) return;
     dev::ConfigWrite w;
     QString message;
     if (!dev::ramMassTenths(EditPdsMouton->text(), m_links.DecimalSeparator, w.massTenths, message)) {
@@ -159,6 +151,6 @@ void TGereEtalonForm::SauveBtnMouseDown(Qt::MouseButton button, Qt::KeyboardModi
     if (dev::writeConfiguration(m_links, dev::encodeConfigBlock(w)))
         plat::MessageDlg(QStringLiteral("Enregistrement des données effectué avec succès."),
                          plat::MsgType::Information, plat::mbOK);
-    else if (TDeviceLinks::checkNotLost(m_links.VaCommParams))
+    else if (m_links.checkNotLost(m_links.VaCommParams))
         plat::MessageDlg(QStringLiteral("L'écriture des données a échoué."), plat::MsgType::Error, plat::mbOK);
 }

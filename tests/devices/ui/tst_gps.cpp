@@ -4,6 +4,9 @@
 #include "devices/DeviceProtocol.h"
 #include "devices/Gps.h"
 #include "devices/GpsLink.h"
+#include "devices/ui/GpsPanel.h"
+#include "devices/ui/Lamp.h"
+#include "devices/ui/DeviceNotices.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "support/ScriptedDialogs.h"
@@ -195,6 +198,7 @@ void TestGps::badSentenceLeavesEverything()
     // The altitude is the last field read: the position before it must not leak through.
     plat::ScriptedDialogs dialogs;
     TDeviceLinks links;
+    ShowNoticesInBoxes(links);
     TGpsLink link(links);
     link.PositionGPS = {1.0, 2.0, 3.0, 4.0, 5.0};
     link.VaCaptureGPSMessage("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,x,M,,,,*47");
@@ -470,6 +474,7 @@ void TestGps::binaryReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
+    ShowNoticesInBoxes(links);
     links.IniPath = testsupport::writePortsIni(dir, {{2, receiver.path()}});
     TGpsLink gpsLink(links);
     gpsLink.DecimalSeparator = u'.';
@@ -518,6 +523,7 @@ void TestGps::nmeaReceiverOnPty()
     QVERIFY(receiver.start());
     QTemporaryDir dir;
     TDeviceLinks links;
+    ShowNoticesInBoxes(links);
     links.IniPath = testsupport::writePortsIni(dir, {{5, receiver.path()}});
     TGpsLink gpsLink(links);
     Settings s;

@@ -1,6 +1,7 @@
 // The main window's links: opening from the settings, waits, firmware queries, line errors.
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
+#include "devices/ui/DeviceNotices.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
@@ -42,6 +43,7 @@ private slots:
     {
         plat::ScriptedDialogs dialogs;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         Settings s;
         QSignalSpy panels(&links, &TDeviceLinks::panelChanged);
         links.OpenLinks(s);
@@ -69,6 +71,7 @@ private slots:
         QTemporaryDir dir;
         plat::ScriptedDialogs dialogs;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.IniPath = writePorts(dir, {{1, pen.path()}, {3, osd.path()}, {5, bms.path()}});
         Settings s;
         s.LiaisonParams = s.LiaisonOSD = s.LiaisonBMS = true;
@@ -99,6 +102,7 @@ private slots:
         QTemporaryDir dir;
         plat::ScriptedDialogs dialogs;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.IniPath = writePorts(dir, {{2, osd.path()}});
         Settings s;
         s.LiaisonOSD = true;
@@ -128,6 +132,7 @@ private slots:
         QTemporaryDir dir;
         plat::ScriptedDialogs dialogs;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.IniPath = writePorts(dir, {{4, gps.path()}});
         Settings s;
         s.LiaisonGPS = true;
@@ -155,6 +160,7 @@ private slots:
         sim::AcquisitionUnit osd;
         QVERIFY(pen.start() && osd.start());
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.VaCommParams.setDevicePath(pen.path());
         links.VaCommOSD.setDevicePath(osd.path());
         QVERIFY(links.VaCommParams.open() && links.VaCommOSD.open());
@@ -196,6 +202,7 @@ private slots:
         sim::PtyDevice dev;
         QVERIFY(dev.start());
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         plat::SerialLink& link = console ? links.VaCommOSD : links.VaCommParams;
         link.setDevicePath(dev.path());
         QVERIFY(link.open());
@@ -226,6 +233,7 @@ private slots:
         QFETCH(QStringList, lines);
         QCOMPARE(dev::lineErrorTexts(bits), lines);
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         QSignalSpy log(&links, &TDeviceLinks::measuresLog);
         links.VaCommParamsError(bits);
         QCOMPARE(log.count(), 1);
@@ -238,6 +246,7 @@ private slots:
         sim::Penetrometer pen;
         QVERIFY(pen.start());
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.VaCommParams.setDevicePath(pen.path());
         QVERIFY(links.VaCommParams.open());
         plat::LineCounters c;

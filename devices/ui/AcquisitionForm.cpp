@@ -1,10 +1,12 @@
-#include "devices/AcquisitionForm.h"
+#include "devices/ui/AcquisitionForm.h"
 
 #include "devices/DeviceLinks.h"
+#include "devices/ui/Lamp.h"
 #include "devices/RawRecords.h"
 #include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
 #include "platform/Wait.h"
@@ -32,6 +34,9 @@
 #include <cmath>
 
 namespace {
+
+const QColor LampOn(0, 255, 0);
+const QColor LampOff(0, 64, 0);
 
 const QString kNewRodInfo = QStringLiteral(
     "Veuillez repositionner doucement le mouton sur l'enclume et placer\r"
@@ -96,29 +101,6 @@ AcqState acquisitionTransition(AcqState s, AcqEvent e, AcqState askedFrom)
 }
 
 // ---------------------------------------------------------------------------------------------
-AcquisitionLamp::AcquisitionLamp(QWidget* parent) : QWidget(parent)
-{
-    setMinimumSize(18, 18);
-}
-
-void AcquisitionLamp::setOn(bool on)
-{
-    if (m_on == on)
-        return;
-    m_on = on;
-    update();
-}
-
-void AcquisitionLamp::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int d = qMin(width(), height()) - 2;
-    p.setPen(QPen(Qt::darkGray, 1));
-    p.setBrush(m_on ? QColor(0, 255, 0) : QColor(0, 64, 0));
-    p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
-}
-
 BufferGauge::BufferGauge(QWidget* parent) : QWidget(parent)
 {
     setMinimumHeight(14);
@@ -196,7 +178,8 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     LabNbCoups = new QLabel(this);
     LabProfCoup = new QLabel(this);
     LMDPgBufferComm = new BufferGauge(this);
-    LMDLight1 = new AcquisitionLamp(this);
+    LMDLight1 = new Lamp(LampOff, 1.0, {24, 24}, this);
+    LMDLight1->setMinimumSize(18, 18);
 
     // Counters panel: captions over values, laid out by the layout as the panel resizes.
     auto* counters = new QWidget(this);
@@ -295,6 +278,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     connect(BtnDemo, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemo2Click));
     connect(TimerDelai, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerDelaiTimer));
     connect(TimerProgessBuffer, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerProgessBufferTimer));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TAcquisitionForm::~TAcquisitionForm()
@@ -369,12 +353,6 @@ void TAcquisitionForm::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TAcquisitionForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        plat::guarded([this] { FormShow(); });
-}
 
 void TAcquisitionForm::FormShow()
 {
@@ -405,7 +383,7 @@ void TAcquisitionForm::FormShow()
     LabNbImpuls->setText(QStringLiteral("0"));
     LabProfCoup->setText(fmt("0.0", 0));
     LabNbCoups->setText(QStringLiteral("0"));
-    LMDLight1->setOn(false);
+    LMDLight1->setColor(LampOff);
 
     m_penetro.series[0].clear();
     clearDelays();
@@ -664,7 +642,7 @@ void TAcquisitionForm::ResetAcquisition()
     // Running or not is the form's state, set by the caller's event.
     m_decoder.setRunning(EnCours());
     showCounter();
-    LMDLight1->setOn(false);
+    LMDLight1->setColor(LampOff);
     if (m_link && m_link->isOpen())
         m_link->purge(plat::SerialLink::PurgeBoth);
 }
@@ -802,7 +780,7 @@ void TAcquisitionForm::counterTick(int)
 
 void TAcquisitionForm::lampOn()
 {
-    LMDLight1->setOn(true);
+    LMDLight1->setColor(LampOn);
 }
 
 void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
@@ -862,8 +840,10 @@ void TAcquisitionForm::BtnDemarreTestClick()
 {
     if (m_state != AcqState::Idle)
         return;
-    if (m_link && !TDeviceLinks::checkNotLost(*m_link))
+    if (m_link && m_link->wasLost()) {
+        plat::MessageDlg(TDeviceLinks::lostLinkText(*m_link), plat::MsgType::Error, plat::mbOK);
         return;
+    }
     if (!prepareDecoder())
         return;
 

@@ -1,4 +1,4 @@
-#include "devices/TranfertOrbo.h"
+#include "devices/ui/DataBoxCaptureDialog.h"
 
 #include "devices/DeviceLinks.h"
 #include "model/DataBoxImport.h"
@@ -7,6 +7,7 @@
 #include "platform/Cp1252.h"
 #include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
 
@@ -101,6 +102,7 @@ TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(LMDProgress, 0, Qt::AlignHCenter);
     layout->addWidget(Memo1, 1);
     layout->addLayout(plat::ButtonRow({}, {LMDBtnOK, LMDBtnAnnuler}));
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TTranfertOrboDlg::~TTranfertOrboDlg()
@@ -212,11 +214,6 @@ void TTranfertOrboDlg::FormShow()
     m_up = true;
 }
 
-void TTranfertOrboDlg::showEvent(QShowEvent* event)
-{
-    plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
-}
 
 void TTranfertOrboDlg::step()
 {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QVector>
 
+class Lamp;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,22 +34,6 @@ struct AcquisitionDevice {
     int NbImpuls = 0;
     int Facteur = 0;
     int Seuil = 0;
-};
-
-// The lamp: a filled circle, lime when on.
-class AcquisitionLamp : public QWidget {
-    Q_OBJECT
-public:
-    explicit AcquisitionLamp(QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const { return m_on; }
-    QSize sizeHint() const override { return {24, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool m_on = false;
 };
 
 // A gauge of 22 bars; each bar's colour comes from barColor().
@@ -177,7 +162,7 @@ public:
     QLabel* LabNbCoups = nullptr;
     QLabel* LabProfCoup = nullptr;
     BufferGauge* LMDPgBufferComm = nullptr;
-    AcquisitionLamp* LMDLight1 = nullptr;
+    Lamp* LMDLight1 = nullptr;    // lime when on
     QPlainTextEdit* MemoMesures = nullptr;
     plat::chart::ChartWidget* Graphique = nullptr;
     plat::chart::ChartWidget* ChartDelais = nullptr;
@@ -197,7 +182,6 @@ public slots:
     void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // Escape would close the dialog and drop the test: only "Abandonner" and the close box end it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -246,7 +230,6 @@ private:
     void showCounter();
     void arrangePanels();
     bool waitAck(int ms);
-    QString rodMessage() const;
 
     ImpulseDecoder m_decoder;
     TDeviceLinks* m_links = nullptr;

@@ -1,7 +1,8 @@
 // The penetrometer's configuration block: codec, read and write exchanges, the dialog.
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
-#include "devices/GereEtalonForm.h"
+#include "devices/ui/GereEtalonForm.h"
+#include "devices/ui/DeviceNotices.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
@@ -26,6 +27,7 @@ struct Rig {
     bool up()
     {
         links.DecimalSeparator = u',';
+        ShowNoticesInBoxes(links);
         if (!pen.start()) return false;
         links.VaCommParams.setDevicePath(pen.path());
         return links.VaCommParams.open();
@@ -199,6 +201,7 @@ private slots:
     {
         plat::ScriptedDialogs dialogs;
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         QElapsedTimer t;
         t.start();
         TConfigAppareil c;
@@ -291,6 +294,7 @@ private slots:
     void debugMode()
     {
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         links.ModeDebug = true;
         links.ParamDebug = 33;
         TConfigAppareil c;

@@ -30,7 +30,6 @@ class TGereEtalonForm : public QDialog {
 public:
     explicit TGereEtalonForm(TDeviceLinks& links, QWidget* parent = nullptr);
 
-    bool ReadFrame(std::uint8_t command, int timeoutMs, QByteArray& data);
     bool ReadConfiguration(std::uint8_t& Sens, QString& NumSerie, std::int32_t& Seuil, std::int32_t& Facteur,
                            std::int32_t& NbImpuls, std::int32_t& HChute, float& PdsMouton, double& DateEtalon);
     bool ReadConfiguration(TConfigAppareil& cfg);
@@ -50,9 +49,6 @@ public:
     QPushButton* LireBtn;
     TPressButton* SauveBtn;
     QPushButton* OkBtn;
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     TDeviceLinks& m_links;

@@ -1,9 +1,10 @@
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 
 #include "devices/DeviceProtocol.h"
 #include "model/TextNumbers.h"
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/DialogLayout.h"
 #include "platform/Guard.h"
 #include "view/penetro/CourbesRef.h"
@@ -198,14 +199,9 @@ TSaisieNouveauTestForm::TSaisieNouveauTestForm(QWidget* parent) : QDialog(parent
     connect(LMDPgsRemblai, &TRemblaiGauge::pressed, this,
             [this](int y) { plat::guarded([&] { LMDPgsRemblaiMouseDown(y); }); });
     FillZoneGrid();
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
-void TSaisieNouveauTestForm::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        plat::guarded([this] { FormShow(); });
-}
 
 void TSaisieNouveauTestForm::FormShow()
 {

@@ -1,8 +1,10 @@
 // The acquisition form and the real link code against a simulated penetrometer on a pty.
-#include "devices/AcquisitionForm.h"
+#include "devices/ui/AcquisitionForm.h"
+#include "devices/ui/Lamp.h"
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/RawRecords.h"
+#include "devices/ui/DeviceNotices.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
@@ -76,6 +78,7 @@ struct Bench {
         device.rod = rod;
         device.ackAt = ackAt;
         ConfigurationDlg().StoreImpulsions = true;
+        ShowNoticesInBoxes(links);
         links.ConfigAppareil.NumSerie = QStringLiteral("ABC");
         links.ConfigAppareil.NbImpuls = 42350;
         links.ConfigAppareil.Facteur = 3251;
@@ -449,7 +452,7 @@ void TestAcquisition::showStartsClean()
     QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0,512"));
     QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("141,4"));
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("5"));
-    QVERIFY(b.form.LMDLight1->isOn());
+    QCOMPARE(b.form.LMDLight1->color(), QColor(0, 255, 0));   // lit
     b.form.reject();
 
     b.form.show();
@@ -461,7 +464,7 @@ void TestAcquisition::showStartsClean()
     QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("0,0"));
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("0"));
     QCOMPARE(b.form.LabArretAuto->text(), QStringLiteral("Désactivé"));
-    QVERIFY(!b.form.LMDLight1->isOn());
+    QCOMPARE(b.form.LMDLight1->color(), QColor(0, 64, 0));    // out
     QVERIFY(b.form.ListeMesures.isEmpty());
     QVERIFY(b.form.ListeImpulsions.isEmpty());
     QCOMPARE(b.form.memoLineCount(), 0);

@@ -3,6 +3,8 @@
 // and every failure path.
 #include "devices/DeviceLinks.h"
 #include "devices/Propellent.h"
+#include "devices/ui/FirmwareDownload.h"
+#include "devices/ui/DeviceNotices.h"
 #include "platform/Guard.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
@@ -98,6 +100,7 @@ private slots:
     void downloadCallsInOrderWithTheLinkClosedMeanwhile()
     {
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         openConsole(links);
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile(image);
@@ -149,6 +152,7 @@ private slots:
         if (throws)
             qputenv("FAKE_PROPELLENT_THROW", "1");
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         openConsole(links);
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile(image);
@@ -165,6 +169,7 @@ private slots:
     void consoleThatCannotBeReopenedIsReported()
     {
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         openConsole(links);
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile(image);
@@ -182,6 +187,7 @@ private slots:
     void cancelledFileChoiceCallsNothing()
     {
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         openConsole(links);
         plat::ScriptedDialogs dialogs;   // no file: cancelled
         FirmwareDownload(links, nullptr);
@@ -193,6 +199,7 @@ private slots:
     void closedConsoleDoesNothing()
     {
         TDeviceLinks links;
+        ShowNoticesInBoxes(links);
         g_links = &links;
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile(image);

@@ -1,7 +1,7 @@
 // The new test built from the acquisition (a table), the prefill from the job's last test, and
 // the new-test form: its checks, zones and backfill gauge.
 #include "devices/NouveauTest.h"
-#include "devices/SaisieNouveauTestForm.h"
+#include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Guard.h"
