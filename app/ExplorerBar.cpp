@@ -49,16 +49,6 @@ int TExplorerBar::addSection(const QString& title, QWidget* body, int stretch, b
     return index;
 }
 
-bool TExplorerBar::isExpanded(int section) const
-{
-    return m_sections[size_t(section)].header->isChecked();
-}
-
-void TExplorerBar::setExpanded(int section, bool expanded)
-{
-    m_sections[size_t(section)].header->setChecked(expanded);
-}
-
 void TExplorerBar::toggled(int section, bool expanded)
 {
     emit beforeToggle(section, expanded);

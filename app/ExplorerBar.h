@@ -16,8 +16,6 @@ public:
     // Adds a section under the others; stretch > 0 lets its body take the spare height.
     int addSection(const QString& title, QWidget* body, int stretch, bool expanded);
     int sectionCount() const { return int(m_sections.size()); }
-    bool isExpanded(int section) const;
-    void setExpanded(int section, bool expanded);
     QToolButton* header(int section) const { return m_sections[size_t(section)].header; }
     QWidget* body(int section) const { return m_sections[size_t(section)].body; }
 

@@ -11,8 +11,6 @@
 
 TGereEtalonForm* GereEtalonForm = nullptr;
 TAcquisitionForm* AcquisitionForm = nullptr;
-TfrmAPropoDe* frmAPropoDe = nullptr;
-TConfigurationDlg* ConfigurationDlgForm = nullptr;
 
 void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& created)
 {
@@ -20,7 +18,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
         if (created) created(QString::fromLatin1(name));
     };
     // The order matters: the curve list comes after the test view, which fills the built-in
-    // reference curves. Forms of commands not yet present take their place in this list.
+    // reference curves.
     GereEtalonForm = new TGereEtalonForm(main.Links(), &main);
     done("GereEtalonForm");
     AcquisitionForm = new TAcquisitionForm(main.History, &main);
@@ -28,24 +26,16 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     done("AcquisitionForm");
     SaisieNouveauTestForm = new TSaisieNouveauTestForm(&main);
     done("SaisieNouveauTestForm");
-    // SaisieCoupleRotationForm, EditParamsCourbesForm.
     main.CreateDockedViews();   // AfficheEssaiForm and PageDeGardeForm, docked in FormDisplay
     done("AfficheEssaiForm");
     new TfrmCourbeEtal(&main);   // sets frmCourbeEtal
     done("frmCourbeEtal");
-    // frmAfficheData.
-    frmAPropoDe = new TfrmAPropoDe(&main);
+    main.AProposForm = new TfrmAPropoDe(&main);
     done("frmAPropoDe");
-    // frmAjouterCourbe (made by the curve list), frmTypeImpression, frmNiveauEau,
-    // frmCanalisation, frmProfondeur.
-    ConfigurationDlgForm = new TConfigurationDlg(ConfigurationDlg(), &main);
+    main.ConfigurationForm = new TConfigurationDlg(ConfigurationDlg(), &main);
     done("ConfigurationDlg");
-    // AdresseLogoForm (made by the cover page).
     ImpDlg = new TImpDlg(&main);
     done("ImpDlg");
-    // PreviewProForm, ImpressionDlg, ExportPDFForm, MiseEnPageDlg, PageDeGardeForm (docked
-    // above), EditDonneesForm, OrdonneEssaisDlg, DupliqueDonneesForm, SupprimeEssaiDlg,
-    // TransMailForm, TranfertOrboDlg.
 }
 
 void ReleaseForms()
@@ -53,12 +43,5 @@ void ReleaseForms()
     GereEtalonForm = nullptr;
     AcquisitionForm = nullptr;
     SaisieNouveauTestForm = nullptr;
-    frmAPropoDe = nullptr;
-    ConfigurationDlgForm = nullptr;
     ImpDlg = nullptr;
-}
-
-int ShowAPropos()
-{
-    return frmAPropoDe ? frmAPropoDe->exec() : 0;
 }

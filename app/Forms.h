@@ -1,6 +1,6 @@
 #pragma once
-// The forms created once at start, in a fixed order, each reached through its global and kept
-// until the main window goes (they are its children).
+// The forms created once at start, in a fixed order, and kept until the main window goes (they
+// are its children).
 #include <QString>
 #include <functional>
 
@@ -8,20 +8,12 @@ class QWidget;
 class TMainWindow;
 class TGereEtalonForm;
 class TAcquisitionForm;
-class TfrmAPropoDe;
-class TConfigurationDlg;
 
 extern TGereEtalonForm* GereEtalonForm;
 extern TAcquisitionForm* AcquisitionForm;
-extern TfrmAPropoDe* frmAPropoDe;
-// The options dialog over the settings holder ConfigurationDlg().
-extern TConfigurationDlg* ConfigurationDlgForm;
 
 // Creates the forms in their order under the main window. created(name) runs after each one
 // (start-up traces and tests). An exception from a form's creation goes to the caller.
 void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& created = {});
 // Clears the globals (the forms themselves go with the main window).
 void ReleaseForms();
-
-// Shows the about box modally; its modal result.
-int ShowAPropos();

@@ -3,6 +3,7 @@
 #include "app/CommandIcons.h"
 #include "app/ExplorerBar.h"
 #include "app/Forms.h"
+#include "app/Splash.h"
 #include "devices/ui/AcquisitionForm.h"
 #include "devices/DeviceProtocol.h"
 #include "devices/ui/DeviceNotices.h"
@@ -37,8 +38,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TMainWindow* MainWindow = nullptr;
-
 namespace {
 IDockedView* asDocked(QWidget* w) { return dynamic_cast<IDockedView*>(w); }
 }
@@ -66,7 +65,6 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), ConfigAppareil(m_links.ConfigAppareil)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    MainWindow = this;
     MainWindowLink = this;
     // 1. The job, for the whole run.
     RapportPenetro = new TRapportPenetro(ConfigurationDlg());
@@ -109,7 +107,6 @@ TMainWindow::~TMainWindow()
     TimerCommGPS.stop();
     m_links.CloseLinks();
     if (MainWindowLink == this) MainWindowLink = nullptr;
-    if (MainWindow == this) MainWindow = nullptr;
     delete RapportPenetro;
     RapportPenetro = nullptr;
 }
@@ -657,10 +654,13 @@ void TMainWindow::BtnGereEtalonClick()
 
 void TMainWindow::BtnParametresClick()
 {
-    if (ConfigurationDlgForm) ConfigurationDlgForm->exec();
+    if (ConfigurationForm) ConfigurationForm->exec();
 }
 
-void TMainWindow::BtnAProposClick() { ShowAPropos(); }
+void TMainWindow::BtnAProposClick()
+{
+    if (AProposForm) AProposForm->exec();
+}
 
 void TMainWindow::dxBarLargeButton2Click() { m_links.dxBarLargeButton2Click(); }
 

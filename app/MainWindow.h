@@ -32,6 +32,11 @@ class TExplorerBar;
 class ImageBox;
 class TRapportPenetro;
 class TReportCommands;
+class TfrmAPropoDe;
+class TConfigurationDlg;
+class TSupprimeEssaiDlg;
+class TOrdonneEssaisDlg;
+class TDupliqueDonneesForm;
 
 // The record of a test tree node, kept in the item's Qt::UserRole data.
 struct TNoeudEssai {
@@ -62,7 +67,7 @@ class TMainWindow : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
 public:
     // The creation step: the job, the command line (arguments without the program), GPS values,
-    // caption and battery gauge. Publishes itself as MainWindow and MainWindowLink.
+    // caption and battery gauge. Publishes itself as MainWindowLink.
     explicit TMainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
@@ -130,6 +135,9 @@ public:
     ImageBox* CoverSituation = nullptr;
 
     // --- Other own commands ----------------------------------------------------------
+    // Made by CreateForms; null until then.
+    TfrmAPropoDe* AProposForm = nullptr;
+    TConfigurationDlg* ConfigurationForm = nullptr;   // over the settings holder ConfigurationDlg()
     void ExitItemClick();
     void MenuListedescourbesClick();
     void BtnGereEtalonClick();
@@ -267,7 +275,8 @@ private:
     TGpsLink m_gps{m_links, TimerCommGPS, PositionGPS};
     TReportCommands* m_reportCommands = nullptr;
     void CreateReportCommands();
+    // The test list dialogs, made at their first use.
+    TSupprimeEssaiDlg* m_supprimeEssai = nullptr;
+    TOrdonneEssaisDlg* m_ordonneEssais = nullptr;
+    TDupliqueDonneesForm* m_dupliqueDonnees = nullptr;
 };
-
-// The one main window; null when none exists.
-extern TMainWindow* MainWindow;

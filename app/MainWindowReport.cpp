@@ -17,9 +17,9 @@ void TMainWindow::CreateReportCommands()
     c.Window = this;
     c.TestNodeSelected = [this] { return SelectedTest() > 0; };
     c.ShowCoverPage = [this] { LMDExplorerBar1Sections0Items0Click(); };
-    c.SelectCurrentTestNode = [] {
-        if (MainWindow && RapportPenetro && RapportPenetro->TestCourant)
-            MainWindow->SelectTest(RapportPenetro->TestCourant->IndexNoeud + 1);
+    c.SelectCurrentTestNode = [this] {
+        if (RapportPenetro && RapportPenetro->TestCourant)
+            SelectTest(RapportPenetro->TestCourant->IndexNoeud + 1);
     };
     // The report pages drew the test view's chart for each test.
     c.RepaintChart = [this] {

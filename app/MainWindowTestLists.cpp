@@ -10,18 +10,18 @@ namespace {
 
 // The dialogs are made at their first use, children of the main window.
 template <class Dialog>
-Dialog& dialog(Dialog*& global, TMainWindow* main)
+Dialog& dialog(Dialog*& made, TMainWindow* main)
 {
-    if (!global)
-        global = new Dialog(*RapportPenetro, main);
-    return *global;
+    if (!made)
+        made = new Dialog(*RapportPenetro, main);
+    return *made;
 }
 
 } // namespace
 
 void TMainWindow::MenuSupprimerEssaiClick()
 {
-    TSupprimeEssaiDlg& dlg = dialog(SupprimeEssaiDlg, this);
+    TSupprimeEssaiDlg& dlg = dialog(m_supprimeEssai, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     DockedShowCurrent();
@@ -34,7 +34,7 @@ void TMainWindow::MenuSupprimerEssaiClick()
 
 void TMainWindow::MenuOrdonnerEssaisClick()
 {
-    TOrdonneEssaisDlg& dlg = dialog(OrdonneEssaisDlg, this);
+    TOrdonneEssaisDlg& dlg = dialog(m_ordonneEssais, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     DockedShowCurrent();
@@ -52,5 +52,5 @@ void TMainWindow::MenuOrdonnerEssaisClick()
 
 void TMainWindow::MenuDupliquerDonneesClick()
 {
-    dialog(DupliqueDonneesForm, this).exec();
+    dialog(m_dupliqueDonnees, this).exec();
 }

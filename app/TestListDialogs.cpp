@@ -4,6 +4,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QComboBox>
@@ -14,10 +15,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-TSupprimeEssaiDlg* SupprimeEssaiDlg = nullptr;
-TOrdonneEssaisDlg* OrdonneEssaisDlg = nullptr;
-TDupliqueDonneesForm* DupliqueDonneesForm = nullptr;
 
 QString TestListLine(const TTestPenetro& test)
 {
@@ -109,18 +106,7 @@ TSupprimeEssaiDlg::TSupprimeEssaiDlg(TRapportPenetro& job, QWidget* parent) : QD
     layout->addWidget(Label);
     layout->addWidget(ListeEssais, 1);
     layout->addLayout(buttonRow({OKBtn, CancelBtn}));
-}
-
-TSupprimeEssaiDlg::~TSupprimeEssaiDlg()
-{
-    if (SupprimeEssaiDlg == this)
-        SupprimeEssaiDlg = nullptr;
-}
-
-void TSupprimeEssaiDlg::showEvent(QShowEvent* event)
-{
-    plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TSupprimeEssaiDlg::FormShow()
@@ -180,18 +166,7 @@ TOrdonneEssaisDlg::TOrdonneEssaisDlg(TRapportPenetro& job, QWidget* parent) : QD
     layout->addWidget(Label);
     layout->addLayout(middle, 1);
     layout->addLayout(buttonRow({OkBtn}));
-}
-
-TOrdonneEssaisDlg::~TOrdonneEssaisDlg()
-{
-    if (OrdonneEssaisDlg == this)
-        OrdonneEssaisDlg = nullptr;
-}
-
-void TOrdonneEssaisDlg::showEvent(QShowEvent* event)
-{
-    plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TOrdonneEssaisDlg::FormShow()
@@ -273,18 +248,7 @@ TDupliqueDonneesForm::TDupliqueDonneesForm(TRapportPenetro& job, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(buttonRow({BtnOK, BtnAnnuler}));
-}
-
-TDupliqueDonneesForm::~TDupliqueDonneesForm()
-{
-    if (DupliqueDonneesForm == this)
-        DupliqueDonneesForm = nullptr;
-}
-
-void TDupliqueDonneesForm::showEvent(QShowEvent* event)
-{
-    plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TDupliqueDonneesForm::FormShow()

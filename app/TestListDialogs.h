@@ -22,7 +22,6 @@ class TSupprimeEssaiDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSupprimeEssaiDlg(TRapportPenetro& job, QWidget* parent = nullptr);
-    ~TSupprimeEssaiDlg() override;   // clears the global when it is this one
 
     void FormShow();
     // Closes with OK after the confirmation; with nothing selected, says so and stays open.
@@ -36,9 +35,6 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     TRapportPenetro& m_job;
 };
@@ -48,7 +44,6 @@ class TOrdonneEssaisDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOrdonneEssaisDlg(TRapportPenetro& job, QWidget* parent = nullptr);
-    ~TOrdonneEssaisDlg() override;   // clears the global when it is this one
 
     void FormShow();
     void TestUPClick();
@@ -63,7 +58,6 @@ public:
     QPushButton* OkBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // The moves are already in the job: closing by the close box or Escape after a move ends
     // like OK, so the command refreshes the tree and marks the job modified.
     void reject() override;
@@ -87,7 +81,6 @@ public:
     };
 
     explicit TDupliqueDonneesForm(TRapportPenetro& job, QWidget* parent = nullptr);
-    ~TDupliqueDonneesForm() override;   // clears the global when it is this one
 
     void FormShow();
     void LMDCBChoixTestChange();
@@ -110,13 +103,6 @@ public:
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnAnnuler = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     TRapportPenetro& m_job;
 };
-
-extern TSupprimeEssaiDlg* SupprimeEssaiDlg;
-extern TOrdonneEssaisDlg* OrdonneEssaisDlg;
-extern TDupliqueDonneesForm* DupliqueDonneesForm;

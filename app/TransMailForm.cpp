@@ -1,12 +1,12 @@
 #include "app/TransMailForm.h"
 
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TTransMailForm::TTransMailForm(QWidget* parent)
@@ -38,15 +38,11 @@ TTransMailForm::TTransMailForm(QWidget* parent)
     connect(CBRapportPDF, &QCheckBox::toggled, this, plat::guardedSlot(this, &TTransMailForm::CBRapportPDFChange));
     connect(BtnEnvoyer, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TTransMailForm::showEvent(QShowEvent* e)
-{
-    if (!e->spontaneous())
-        plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(e);
-    if (parentWidget())
-        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    plat::runOnShow(this, [this] {
+        FormShow();
+        if (parentWidget())
+            move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    });
 }
 
 void TTransMailForm::FormShow()

@@ -19,9 +19,6 @@ public:
     void CBFichierSourceChange();
     void CBRapportPDFChange();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void enableSend();
 };

@@ -7,6 +7,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,6 +81,14 @@ struct Window {
     }
     QString logoFolder;
 };
+
+// The program's main window among the top-level widgets; null when none exists.
+inline TMainWindow* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<TMainWindow*>(w)) return main;
+    return nullptr;
+}
 
 // The tests' numbers, in the job's order.
 inline QStringList testNumbers(const TRapportPenetro& job)

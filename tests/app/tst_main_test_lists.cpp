@@ -94,9 +94,10 @@ private slots:
         m.showTest(2);
         QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
         Driver driver([&] {
-            if (!SupprimeEssaiDlg || !SupprimeEssaiDlg->isVisible()) return false;
-            for (int r : rows) SupprimeEssaiDlg->ListeEssais->item(r)->setSelected(true);
-            SupprimeEssaiDlg->OKBtn->click();
+            auto* dlg = m.main.findChild<TSupprimeEssaiDlg*>();
+            if (!dlg || !dlg->isVisible()) return false;
+            for (int r : rows) dlg->ListeEssais->item(r)->setSelected(true);
+            dlg->OKBtn->click();
             return true;
         });
         m.main.MenuSupprimerEssaiClick();
@@ -119,9 +120,10 @@ private slots:
         Main m;
         m.fill(3);
         Driver driver([&] {
-            if (!SupprimeEssaiDlg || !SupprimeEssaiDlg->isVisible()) return false;
-            SupprimeEssaiDlg->ListeEssais->item(0)->setSelected(true);
-            SupprimeEssaiDlg->CancelBtn->click();
+            auto* dlg = m.main.findChild<TSupprimeEssaiDlg*>();
+            if (!dlg || !dlg->isVisible()) return false;
+            dlg->ListeEssais->item(0)->setSelected(true);
+            dlg->CancelBtn->click();
             return true;
         });
         m.main.MenuSupprimerEssaiClick();
@@ -147,12 +149,13 @@ private slots:
         TTestPenetro* third = RapportPenetro->TestCourant;
         QCOMPARE(third->NumEssai, QString("E3"));
         Driver driver([&] {
-            if (!OrdonneEssaisDlg || !OrdonneEssaisDlg->isVisible()) return false;
-            OrdonneEssaisDlg->ListeEssais->setCurrentRow(2);
-            OrdonneEssaisDlg->TestUP->click();
-            OrdonneEssaisDlg->TestUP->click();
-            if (closeBox) OrdonneEssaisDlg->close();
-            else OrdonneEssaisDlg->OkBtn->click();
+            auto* dlg = m.main.findChild<TOrdonneEssaisDlg*>();
+            if (!dlg || !dlg->isVisible()) return false;
+            dlg->ListeEssais->setCurrentRow(2);
+            dlg->TestUP->click();
+            dlg->TestUP->click();
+            if (closeBox) dlg->close();
+            else dlg->OkBtn->click();
             return true;
         });
         m.main.MenuOrdonnerEssaisClick();
@@ -175,10 +178,11 @@ private slots:
         RapportPenetro->DeleteTest(3);
         m.main.FillTestTree();
         Driver driver([&] {
-            if (!OrdonneEssaisDlg || !OrdonneEssaisDlg->isVisible()) return false;
-            OrdonneEssaisDlg->ListeEssais->setCurrentRow(0);
-            OrdonneEssaisDlg->TestDOWN->click();
-            OrdonneEssaisDlg->OkBtn->click();
+            auto* dlg = m.main.findChild<TOrdonneEssaisDlg*>();
+            if (!dlg || !dlg->isVisible()) return false;
+            dlg->ListeEssais->setCurrentRow(0);
+            dlg->TestDOWN->click();
+            dlg->OkBtn->click();
             return true;
         });
         m.main.MenuOrdonnerEssaisClick();
@@ -195,11 +199,12 @@ private slots:
         m.fill(2);
         RapportPenetro->GetTest(1)->Operateur = "Anne";
         Driver driver([&] {
-            if (!DupliqueDonneesForm || !DupliqueDonneesForm->isVisible()) return false;
-            DupliqueDonneesForm->LMDCLBDonnees->item(1)->setCheckState(Qt::Checked);
-            DupliqueDonneesForm->LMDButton1->click();
-            DupliqueDonneesForm->BtnOK->click();
-            DupliqueDonneesForm->BtnAnnuler->click();
+            auto* form = m.main.findChild<TDupliqueDonneesForm*>();
+            if (!form || !form->isVisible()) return false;
+            form->LMDCLBDonnees->item(1)->setCheckState(Qt::Checked);
+            form->LMDButton1->click();
+            form->BtnOK->click();
+            form->BtnAnnuler->click();
             return true;
         });
         m.main.MenuDupliquerDonneesClick();

@@ -179,7 +179,7 @@ private slots:
         o.trace = [&](const QString& step) {
             steps << step;
             if (step == "MainWindow") nameAtWindow = ConfigurationDlg().NomEtabli;
-            if (step == "loop") QVERIFY(MainWindow && AcquisitionForm && GereEtalonForm && frmCourbeEtal);
+            if (step == "loop") QVERIFY(apptest::mainWindow() && AcquisitionForm && GereEtalonForm && frmCourbeEtal);
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QCOMPARE(steps, QStringList({"printers", "settings", "MainWindow", "splash", "GereEtalonForm",
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(nameAtWindow, QString("Dupont"));
         QCOMPARE(CheminConfigIni, GetDataFolder() + "Configuration.ini");
         // Everything went with the window.
-        QVERIFY(!MainWindow && !MainWindowLink && !AcquisitionForm && !ImpDlg);
+        QVERIFY(!apptest::mainWindow() && !MainWindowLink && !AcquisitionForm && !ImpDlg);
     }
 
     void secondStartDuringTheSplash()
@@ -211,7 +211,7 @@ private slots:
                 second.connectToServer(SingleInstance(o.instanceName).socketPath());
                 second.write("raise\n");
             }
-            if (step == "splash released") visibleAfterSplash = MainWindow->isVisible();
+            if (step == "splash released") visibleAfterSplash = apptest::mainWindow()->isVisible();
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QVERIFY2(steps.indexOf("raise") >= 0 && steps.indexOf("raise") < steps.indexOf("splash released"),
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(steps.contains("splash released"));
         QVERIFY(!steps.contains("loop"));
         for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TfrmSplash*>(w));
-        QVERIFY(!MainWindow);
+        QVERIFY(!apptest::mainWindow());
     }
 
     void noPrinter()

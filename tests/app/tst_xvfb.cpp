@@ -46,9 +46,9 @@ int runProgram(int argc, char** argv)
     StartupOptions o;
     o.instanceName = "strativore-smoke";
     auto screenshot = [&] {
-        out << "tests " << MainWindow->TreeRapports->topLevelItemCount() << "\n";
-        out << "title " << MainWindow->windowTitle() << "\n";
-        out << "view " << (MainWindow->CoverPageShown() ? "cover" : "test") << "\n";
+        out << "tests " << apptest::mainWindow()->TreeRapports->topLevelItemCount() << "\n";
+        out << "title " << apptest::mainWindow()->windowTitle() << "\n";
+        out << "view " << (apptest::mainWindow()->CoverPageShown() ? "cover" : "test") << "\n";
         out << "logo " << RapportPenetro->Cartouche.FichierLogo << "\n";
         const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
         out << (saved ? "shot" : "no shot") << "\n";
@@ -59,7 +59,7 @@ int runProgram(int argc, char** argv)
     QTimer viewShown;
     viewShown.setInterval(20);
     QObject::connect(&viewShown, &QTimer::timeout, qApp, [&] {
-        if (MainWindow->CoverPageShown()) return;
+        if (apptest::mainWindow()->CoverPageShown()) return;
         viewShown.stop();
         QTimer::singleShot(500, qApp, screenshot);
     });
@@ -67,11 +67,11 @@ int runProgram(int argc, char** argv)
         // The job's logo lies in this program folder, so opening it asks nothing.
         if (step == "loop") ConfigurationDlg().RepertoireBase = logoFolder;
         if (step != "shown") return;
-        out << "first show " << (MainWindow->FirstShowDone() ? "done" : "not done") << "\n";
+        out << "first show " << (apptest::mainWindow()->FirstShowDone() ? "done" : "not done") << "\n";
         // A user's command comes from the event loop, after the first show: so does this one.
         QTimer::singleShot(0, qApp, [&] {
-            out << "opened " << (MainWindow->OpenReport(job) ? "yes" : "no") << "\n";
-            MainWindow->SelectTest(1);
+            out << "opened " << (apptest::mainWindow()->OpenReport(job) ? "yes" : "no") << "\n";
+            apptest::mainWindow()->SelectTest(1);
             viewShown.start();
         });
     };

@@ -48,7 +48,9 @@ int runProgram(int argc, char** argv)
         if (step == "splash")
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* s = qobject_cast<TfrmSplash*>(w)) s->Image1Click();
-        if (step == "MainWindow") MainWindow->installEventFilter(&paint);
+        if (step == "MainWindow")
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<TMainWindow*>(w)) main->installEventFilter(&paint);
     };
     return RunProgram(app, {}, o);
 }
