@@ -239,7 +239,7 @@ public:
         if (m_pos > 0)
             --m_pos;
     }
-    size_t read(char* buffer, size_t length) override
+    size_t read(char* out, size_t length) override
     {
         last_offset = m_pos;
         size_t done = 0;
@@ -251,7 +251,7 @@ public:
             const size_t n = std::min(length - done, size_t(m_blockLength - at));
             if (n == 0)
                 break;
-            std::memcpy(buffer + done, m_data + at, n);
+            std::memcpy(out + done, m_data + at, n);
             done += n;
             m_pos += qpdf_offset_t(n);
         }

@@ -171,8 +171,8 @@ void TstMetafile::emfWalk_data()
     QTest::newRow("public comment without its second identifier")
         << emf({emfRecord(70, u32({4, 0x43494447}))}) << -1;
     // A 96-byte header record holding a description of four characters.
-    const auto described = [](const QByteArray& text) {
-        return QByteArray(emfHeader(116, 2, 88, 4)).replace(4, 4, u32({96})) + text + emfEof;
+    const auto described = [](const QByteArray& description) {
+        return QByteArray(emfHeader(116, 2, 88, 4)).replace(4, 4, u32({96})) + description + emfEof;
     };
     QTest::newRow("description without its nul") << described(u16({'a', 'b', 'c', 'd'})) << -1;
     QTest::newRow("description beyond the header") << emfHeader(108, 2, 88, 4) + emfEof << -1;

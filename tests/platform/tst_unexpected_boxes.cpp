@@ -86,8 +86,8 @@ private slots:
         QVERIFY2(out.contains(text), qPrintable(out));
         QVERIFY2(out.contains("ChildBoxes::" + function + "()"), qPrintable(out));
         QVERIFY2(!out.contains("PASS   : ChildBoxes::" + function), qPrintable(out));
-        // Start-up and the crash report included; a box waiting for a click would take minutes.
-        QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+        // Start-up included; a box waiting for a click would wait for the ctest timeout.
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
     }
 };
 
@@ -96,7 +96,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
         ChildBoxes child;
-        return QTest::qExec(&child, QStringList{QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[2])});
+        // Without the debugger's stack dump, which takes seconds of its own on a loaded machine.
+        return QTest::qExec(&child, QStringList{QString::fromLocal8Bit(argv[0]), QStringLiteral("-nocrashhandler"),
+                                                QString::fromLocal8Bit(argv[2])});
     }
     TstUnexpectedBoxes t;
     return QTest::qExec(&t, argc, argv);
