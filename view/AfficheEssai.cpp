@@ -12,10 +12,10 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/chart/ChartWidget.h"
-#include "view/penetro/CourbesRef.h"
 #include "view/CsvExport.h"
 #include "view/EditHelpers.h"
 #include "view/EntryDialogs.h"
+#include "view/ZoneDialog.h"
 #include "view/penetro/PenetroCalc.h"
 #include "view/TestGrids.h"
 
@@ -45,8 +45,6 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-
-TAfficheEssaiForm* AfficheEssaiForm = nullptr;
 
 // =============================================================================================
 // Result lists and gauge
@@ -223,7 +221,12 @@ void setLabelColour(QLabel* l, const QColor& c)
 
 TAfficheEssaiForm::TAfficheEssaiForm(QWidget* parent) : QWidget(parent)
 {
-    CreateEntryDialogs(this);
+    frmProfondeur = new TfrmProfondeur(this);
+    frmCanalisation = new TfrmCanalisation(this);
+    frmNiveauEau = new TfrmNiveauEau(this);
+    ZoneDialog = new TZoneDialog(this);
+    SaisieCoupleRotationForm = new TSaisieCoupleRotationForm(this);
+    EditDonneesForm = new TEditDonneesForm(this);
     Graphique = new plat::chart::ChartWidget(this);
     Graphique->setMinimumWidth(300);
     LMDPageControl = new QTabWidget(this);
@@ -587,7 +590,7 @@ TTestPenetro* TAfficheEssaiForm::test() const
 
 bool TAfficheEssaiForm::loading() const
 {
-    return m_chargement || (MainWindowLink && MainWindowLink->ChargementEssai);
+    return m_chargement;
 }
 
 void TAfficheEssaiForm::ShowCurrentTest()
@@ -703,13 +706,7 @@ void TAfficheEssaiForm::clearControls()
 void TAfficheEssaiForm::LoadTestIntoForm()
 {
     m_chargement = true;
-    if (MainWindowLink)
-        MainWindowLink->ChargementEssai = true;
-    const auto reset = qScopeGuard([this] {
-        m_chargement = false;
-        if (MainWindowLink)
-            MainWindowLink->ChargementEssai = false;
-    });
+    const auto reset = qScopeGuard([this] { m_chargement = false; });
 
     TTestPenetro* t = test();
     if (!t) {

@@ -7,9 +7,9 @@
 #include "platform/StringList.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
-#include "view/ZoneDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,34 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-TfrmProfondeur* frmProfondeur = nullptr;
-TfrmCanalisation* frmCanalisation = nullptr;
-TfrmNiveauEau* frmNiveauEau = nullptr;
-TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
-TEditDonneesForm* EditDonneesForm = nullptr;
-
-namespace {
-// The dialog lives as long as its parent; the global forgets it then.
-template <class T>
-void create(T*& instance, QWidget* parent)
-{
-    if (instance)
-        return;
-    instance = new T(parent);
-    QObject::connect(instance, &QObject::destroyed, [&instance] { instance = nullptr; });
-}
-} // namespace
-
-void CreateEntryDialogs(QWidget* parent)
-{
-    create(frmProfondeur, parent);
-    create(frmCanalisation, parent);
-    create(frmNiveauEau, parent);
-    create(ZoneDialogForm, parent);
-    create(SaisieCoupleRotationForm, parent);
-    create(EditDonneesForm, parent);
-}
 
 namespace {
 
@@ -242,6 +214,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
         b->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
     plat::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TfrmCanalisation::~TfrmCanalisation()
@@ -295,12 +268,6 @@ void TfrmCanalisation::SaveToTest()
         *diameters[r] = out[r][2];
         *positions[r] = out[r][3];
     }
-}
-
-void TfrmCanalisation::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TfrmCanalisation::FormShow()
@@ -407,6 +374,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     btEffacer->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
     plat::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TfrmNiveauEau::~TfrmNiveauEau()
@@ -440,12 +408,6 @@ void TfrmNiveauEau::SaveToTest()
     t->LibeleNiveauEau = edtLibele->text();
     t->ProfNiveauEau = depth;
     t->PosXNiveauEau = position;
-}
-
-void TfrmNiveauEau::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TfrmNiveauEau::FormShow()
@@ -529,6 +491,7 @@ TSaisieCoupleRotationForm::TSaisieCoupleRotationForm(QWidget* parent) : QDialog(
     grid->addWidget(new QLabel(QStringLiteral("Couple (N.m) :"), this), 1, 0);
     grid->addWidget(LMDEditCouple, 1, 1);
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
@@ -543,12 +506,6 @@ QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
         if (!used.contains(band))   // compared exactly
             out << band;
     return out;
-}
-
-void TSaisieCoupleRotationForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TSaisieCoupleRotationForm::FormShow()

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "view/penetro/CourbesRef.h"
 #include "view/EditHelpers.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-TZoneDialog* ZoneDialogForm = nullptr;
 
 namespace {
 void refuse(const QString& message)
@@ -70,12 +69,7 @@ TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(label(QStringLiteral("Courbe réf. :")), 5, 0);
     grid->addWidget(LabelCourbeRef, 5, 1);
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
-}
-
-void TZoneDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TZoneDialog::FormShow()
