@@ -163,20 +163,6 @@ void RemblaiGauge::mousePressEvent(QMouseEvent* event)
 // =============================================================================================
 namespace {
 
-QLineEdit* lineEdit(QWidget* parent, int width = 0, bool readOnly = false)
-{
-    auto* e = new QLineEdit(parent);
-    if (width > 0)
-        e->setFixedWidth(width);
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
 QTableWidget* grid(QWidget* parent, const QStringList& headers)
 {
     auto* g = new QTableWidget(0, int(headers.size()), parent);
@@ -280,8 +266,8 @@ TAfficheEssaiForm::~TAfficheEssaiForm()
 void TAfficheEssaiForm::buildParametres()
 {
     QWidget* w = LMDTSParametres;
-    edtNumEssai = lineEdit(w, 120);
-    Label3 = label(QStringLiteral("Date :"), w);
+    edtNumEssai = view::LineEdit(w, 120);
+    Label3 = view::Label(QStringLiteral("Date :"), w);
     Label3->installEventFilter(this);
     DatePick = new QDateEdit(w);
     DatePick->setCalendarPopup(true);
@@ -293,31 +279,31 @@ void TAfficheEssaiForm::buildParametres()
     CBTypeOuvrage->setInsertPolicy(QComboBox::NoInsert);
     CBTypeOuvrage->addItems({QStringLiteral("Eaux usées"), QStringLiteral("Eaux pluviales"), QStringLiteral("Unitaire"),
                              QStringLiteral("Eaux usées industrielles")});
-    EditAdresse = lineEdit(w);
-    edtProfVisee = lineEdit(w, 70);
-    edtProfAtteinte = lineEdit(w, 70, true);
-    edtProfGraphique = lineEdit(w, 70);
+    EditAdresse = view::LineEdit(w);
+    edtProfVisee = view::LineEdit(w, 70);
+    edtProfAtteinte = view::LineEdit(w, 70, true);
+    edtProfGraphique = view::LineEdit(w, 70);
     chkProfAuto = new QCheckBox(QStringLiteral("Ajustement automatique"), w);
-    edtPoidsMouton = lineEdit(w, 70, true);
-    edtNbrTiges = lineEdit(w, 70, true);
-    edtProfPreTrou = lineEdit(w, 70);
-    edtNbrCoups = lineEdit(w, 70, true);
-    edtOriginesClassif = lineEdit(w);
-    lblBorneMin = label(QStringLiteral("Enfoncement min. :"), w);
-    lblBorneMax = label(QStringLiteral("max. :"), w);
-    edtBorneMin = lineEdit(w, 50);
+    edtPoidsMouton = view::LineEdit(w, 70, true);
+    edtNbrTiges = view::LineEdit(w, 70, true);
+    edtProfPreTrou = view::LineEdit(w, 70);
+    edtNbrCoups = view::LineEdit(w, 70, true);
+    edtOriginesClassif = view::LineEdit(w);
+    lblBorneMin = view::Label(QStringLiteral("Enfoncement min. :"), w);
+    lblBorneMax = view::Label(QStringLiteral("max. :"), w);
+    edtBorneMin = view::LineEdit(w, 50);
     view::LimitTyping(edtBorneMin, 4);
-    edtBorneMax = lineEdit(w, 50);
+    edtBorneMax = view::LineEdit(w, 50);
     view::LimitTyping(edtBorneMax, 4);
-    EditOperateur = lineEdit(w);
+    EditOperateur = view::LineEdit(w);
     LMDRadioLocalisRegard = new QRadioButton(QStringLiteral("Entre regards"), w);
-    EditRegardAmont = lineEdit(w, 90);
-    EditRegardAval = lineEdit(w, 90);
-    EditDistance = lineEdit(w, 60);
+    EditRegardAmont = view::LineEdit(w, 90);
+    EditRegardAval = view::LineEdit(w, 90);
+    EditDistance = view::LineEdit(w, 60);
     LMDCBPositionTest = new QComboBox(w);
     LMDCBPositionTest->addItems({QStringLiteral("A gauche"), QStringLiteral("Au dessus"), QStringLiteral("A droite")});
     LMDRadioLocalisAutre = new QRadioButton(QStringLiteral("Autre"), w);
-    LMDEditLocalisAutre = lineEdit(w);
+    LMDEditLocalisAutre = view::LineEdit(w);
     LMDRBFonctionB = new QRadioButton(QStringLiteral("Fonction B"), w);
     LMDRBFonctionG = new QRadioButton(QStringLiteral("Fonction G"), w);
     for (QLineEdit* e : {edtProfGraphique, edtProfPreTrou, edtBorneMin, edtBorneMax})
@@ -331,7 +317,7 @@ void TAfficheEssaiForm::buildParametres()
     auto* g = new QGridLayout(w);
     int r = 0;
     auto row = [&](const QString& caption, QWidget* field, QWidget* extra = nullptr) {
-        g->addWidget(label(caption, w), r, 0);
+        g->addWidget(view::Label(caption, w), r, 0);
         if (extra) {
             auto* h = new QHBoxLayout;
             h->addWidget(field);
@@ -375,11 +361,11 @@ void TAfficheEssaiForm::buildParametres()
         auto* box = new QGroupBox(QStringLiteral("Position du sondage"), w);
         auto* bg = new QGridLayout(box);
         bg->addWidget(LMDRadioLocalisRegard, 0, 0, 1, 4);
-        bg->addWidget(label(QStringLiteral("Amont :"), box), 1, 0);
+        bg->addWidget(view::Label(QStringLiteral("Amont :"), box), 1, 0);
         bg->addWidget(EditRegardAmont, 1, 1);
-        bg->addWidget(label(QStringLiteral("Aval :"), box), 1, 2);
+        bg->addWidget(view::Label(QStringLiteral("Aval :"), box), 1, 2);
         bg->addWidget(EditRegardAval, 1, 3);
-        bg->addWidget(label(QStringLiteral("Distance (m) :"), box), 2, 0);
+        bg->addWidget(view::Label(QStringLiteral("Distance (m) :"), box), 2, 0);
         bg->addWidget(EditDistance, 2, 1);
         bg->addWidget(LMDCBPositionTest, 2, 2, 1, 2);
         bg->addWidget(LMDRadioLocalisAutre, 3, 0, 1, 4);
@@ -412,8 +398,8 @@ void TAfficheEssaiForm::buildZones()
     for (QPushButton* b : {BtnAddCourbe, BtnDelCourbe})
         b->setFixedWidth(32);
     LMDPgsRemblai = new RemblaiGauge(w);
-    LMDSimpleLabel1 = label(QStringLiteral(" Remblai"), w);
-    LMDSimpleLabel2 = label(QStringLiteral(" Enrobage"), w);
+    LMDSimpleLabel1 = view::Label(QStringLiteral(" Remblai"), w);
+    LMDSimpleLabel2 = view::Label(QStringLiteral(" Enrobage"), w);
     setLabelColour(LMDSimpleLabel1, CouleurRemblai);
     setLabelColour(LMDSimpleLabel2, CouleurEnrobage);
 
@@ -446,15 +432,15 @@ void TAfficheEssaiForm::buildFonctionG()
     rbNorme = new QRadioButton(QStringLiteral("PV selon la norme NF EN ISO 22476-2 (P94-115)"), w);
     rbEchLin = new QRadioButton(QStringLiteral("Linéaire"), w);
     rbEchLog = new QRadioButton(QStringLiteral("Logarithmique"), w);
-    edtSurfacePointe = lineEdit(w, 70);
-    edtMasseTiges = lineEdit(w, 70);
-    edtEnclume = lineEdit(w, 70);
-    edtMassePointe = lineEdit(w, 70);
+    edtSurfacePointe = view::LineEdit(w, 70);
+    edtMasseTiges = view::LineEdit(w, 70);
+    edtEnclume = view::LineEdit(w, 70);
+    edtMassePointe = view::LineEdit(w, 70);
     LMDBtnValDefCondEssai = new QPushButton(QStringLiteral("Utiliser les valeurs par défaut"), w);
 
     auto* v = new QVBoxLayout(w);
     auto* h = new QHBoxLayout;
-    h->addWidget(label(QStringLiteral("Intervalle h (m) :"), w));
+    h->addWidget(view::Label(QStringLiteral("Intervalle h (m) :"), w));
     h->addWidget(cmbh);
     h->addStretch();
     v->addLayout(h);
@@ -477,13 +463,13 @@ void TAfficheEssaiForm::buildFonctionG()
     v->addWidget(scale);
     auto* cond = new QGroupBox(QStringLiteral("Conditions d'essai"), w);
     auto* cg = new QGridLayout(cond);
-    cg->addWidget(label(QStringLiteral("Surface de la pointe (cm²) :"), cond), 0, 0);
+    cg->addWidget(view::Label(QStringLiteral("Surface de la pointe (cm²) :"), cond), 0, 0);
     cg->addWidget(edtSurfacePointe, 0, 1);
-    cg->addWidget(label(QStringLiteral("Masse d'une tige (kg) :"), cond), 1, 0);
+    cg->addWidget(view::Label(QStringLiteral("Masse d'une tige (kg) :"), cond), 1, 0);
     cg->addWidget(edtMasseTiges, 1, 1);
-    cg->addWidget(label(QStringLiteral("Masse de l'enclume (kg) :"), cond), 2, 0);
+    cg->addWidget(view::Label(QStringLiteral("Masse de l'enclume (kg) :"), cond), 2, 0);
     cg->addWidget(edtEnclume, 2, 1);
-    cg->addWidget(label(QStringLiteral("Masse de la pointe (kg) :"), cond), 3, 0);
+    cg->addWidget(view::Label(QStringLiteral("Masse de la pointe (kg) :"), cond), 3, 0);
     cg->addWidget(edtMassePointe, 3, 1);
     cg->addWidget(LMDBtnValDefCondEssai, 4, 0, 1, 2);
     cg->setColumnStretch(2, 1);
@@ -526,8 +512,8 @@ void TAfficheEssaiForm::buildObservations()
     BtnNiveauEau = new QPushButton(QStringLiteral("&Niveau d'eau"), w);
     cmbResultatRemblai = new ResultCombo(false, w);
     cmbResultatEnrobage = new ResultCombo(true, w);
-    LMDLabelResRemblai = label(QStringLiteral(" Remblai"), w);
-    LMDLabelResEnrobage = label(QStringLiteral(" Enrobage"), w);
+    LMDLabelResRemblai = view::Label(QStringLiteral(" Remblai"), w);
+    LMDLabelResEnrobage = view::Label(QStringLiteral(" Enrobage"), w);
     setLabelColour(LMDLabelResRemblai, CouleurRemblai);
     setLabelColour(LMDLabelResEnrobage, CouleurEnrobage);
     for (QLabel* l : {LMDLabelResRemblai, LMDLabelResEnrobage})
@@ -541,7 +527,7 @@ void TAfficheEssaiForm::buildObservations()
     BtnSansPhotoPoint = new QPushButton(QStringLiteral("&Aucun"), w);
 
     auto* v = new QVBoxLayout(w);
-    v->addWidget(label(QStringLiteral("Observations :"), w));
+    v->addWidget(view::Label(QStringLiteral("Observations :"), w));
     v->addWidget(Observations, 2);
     v->addWidget(chkRefus);
     auto* results = new QGridLayout(BevelResultat);
@@ -551,7 +537,7 @@ void TAfficheEssaiForm::buildObservations()
     results->addWidget(cmbResultatEnrobage, 1, 1);
     results->setColumnStretch(1, 1);
     v->addWidget(BevelResultat);
-    v->addWidget(label(QStringLiteral("Couples de rotation du train de tiges (Max = 32,8 N.m) :"), w));
+    v->addWidget(view::Label(QStringLiteral("Couples de rotation du train de tiges (Max = 32,8 N.m) :"), w));
     auto* torque = new QHBoxLayout;
     torque->addWidget(GrilleCouple, 1);
     auto* tb = new QVBoxLayout;
@@ -562,7 +548,7 @@ void TAfficheEssaiForm::buildObservations()
     tb->addWidget(BtnNiveauEau);
     torque->addLayout(tb);
     v->addLayout(torque, 2);
-    v->addWidget(label(QStringLiteral("Accréditation :"), w));
+    v->addWidget(view::Label(QStringLiteral("Accréditation :"), w));
     v->addWidget(Accreditation, 1);
     auto* photo = new QGroupBox(QStringLiteral("Photo du point"), w);
     auto* ph = new QHBoxLayout(photo);

@@ -55,18 +55,17 @@ TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
-    auto label = [this](const QString& text) { return new QLabel(text, this); };
-    grid->addWidget(label(QStringLiteral("Couche :")), 0, 0);
+    grid->addWidget(view::Label(QStringLiteral("Couche :"), this), 0, 0);
     grid->addWidget(LMDCBCouche, 0, 1);
-    grid->addWidget(label(QStringLiteral("Nature :")), 1, 0);
+    grid->addWidget(view::Label(QStringLiteral("Nature :"), this), 1, 0);
     grid->addWidget(LMDCBNature, 1, 1);
-    grid->addWidget(label(QStringLiteral("Etat :")), 2, 0);
+    grid->addWidget(view::Label(QStringLiteral("Etat :"), this), 2, 0);
     grid->addWidget(LMDCBEtat, 2, 1);
-    grid->addWidget(label(QStringLiteral("Profondeur (m) :")), 3, 0);
+    grid->addWidget(view::Label(QStringLiteral("Profondeur (m) :"), this), 3, 0);
     grid->addWidget(LMDEditProfondeur, 3, 1);
-    grid->addWidget(label(QStringLiteral("Matériaux :")), 4, 0);
+    grid->addWidget(view::Label(QStringLiteral("Matériaux :"), this), 4, 0);
     grid->addWidget(LMDEditMateriaux, 4, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("Courbe réf. :")), 5, 0);
+    grid->addWidget(view::Label(QStringLiteral("Courbe réf. :"), this), 5, 0);
     grid->addWidget(LabelCourbeRef, 5, 1);
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
     plat::runOnShow(this, [this] { FormShow(); });
