@@ -231,6 +231,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One builder per tab (AfficheEssaiTabs.cpp): it makes the page, adds its tab and creates
+    // the page's controls.
     void buildParametres();
     void buildZones();
     void buildFonctionG();
