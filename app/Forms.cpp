@@ -7,6 +7,7 @@
 #include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
+#include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 
 TGereEtalonForm* GereEtalonForm = nullptr;
@@ -28,7 +29,11 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     done("SaisieNouveauTestForm");
     main.CreateDockedViews();   // AfficheEssaiForm and PageDeGardeForm, docked in FormDisplay
     done("AfficheEssaiForm");
-    new TfrmCourbeEtal(&main);   // sets frmCourbeEtal
+    // The new-test form edits its zones with the test view's zone dialog, which keeps its last
+    // fields for both.
+    if (auto* testView = qobject_cast<TAfficheEssaiForm*>(main.AfficheEssaiForm()))
+        SaisieNouveauTestForm->ProgramZoneDialog = testView->ZoneDialog;
+    main.CurveList = new TfrmCourbeEtal(&main);
     done("frmCourbeEtal");
     main.AProposForm = new TfrmAPropoDe(&main);
     done("frmAPropoDe");

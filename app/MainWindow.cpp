@@ -370,11 +370,7 @@ void TMainWindow::CreateDockedViews()
     ::PageDeGardeForm = new TPageDeGardeForm;
     CoverLogo = ::PageDeGardeForm->Logo;
     CoverSituation = ::PageDeGardeForm->Situation;
-    if (!::AfficheEssaiForm) {
-        ::AfficheEssaiForm = new TAfficheEssaiForm(this);
-        connect(::AfficheEssaiForm, &QObject::destroyed, [] { ::AfficheEssaiForm = nullptr; });
-    }
-    setDockedViews(::PageDeGardeForm, ::AfficheEssaiForm);
+    setDockedViews(::PageDeGardeForm, new TAfficheEssaiForm(this));
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)
@@ -644,7 +640,7 @@ void TMainWindow::LMDExplorerBar1Sections2BeforeCollapse()
 
 void TMainWindow::MenuListedescourbesClick()
 {
-    if (frmCourbeEtal) frmCourbeEtal->ShowCurveList();
+    if (CurveList) CurveList->ShowCurveList();
 }
 
 void TMainWindow::BtnGereEtalonClick()

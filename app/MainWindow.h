@@ -29,6 +29,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TExplorerBar;
+class TfrmCourbeEtal;
 class ImageBox;
 class TRapportPenetro;
 class TReportCommands;
@@ -93,6 +94,8 @@ public:
     void setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai);
     QWidget* PageDeGardeForm() const { return m_pageDeGarde; }
     QWidget* AfficheEssaiForm() const { return m_afficheEssai; }
+    // The list of the user's reference curves, made with the other forms.
+    TfrmCourbeEtal* CurveList = nullptr;
 
     // --- Tree and views --------------------------------------------------------------
     // Sender: the tree for a selection change, the window for a direct call.

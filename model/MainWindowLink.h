@@ -29,9 +29,6 @@ public:
     virtual void UpdateCommands() = 0;
     virtual void DockedShowCurrent() = 0;
     virtual QWidget* Window() = 0;
-
-    // True while the test view fills its controls from the current test.
-    bool ChargementEssai = false;
 };
 
 // Set by the main window while it exists; null otherwise (views must then skip the calls).

@@ -22,7 +22,13 @@ class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimeEdit;
+class TEditDonneesForm;
+class TSaisieCoupleRotationForm;
 class TTestPenetro;
+class TZoneDialog;
+class TfrmCanalisation;
+class TfrmNiveauEau;
+class TfrmProfondeur;
 namespace plat::chart { class ChartWidget; }
 
 // The colour of a result item: backfill and
@@ -210,6 +216,14 @@ public:
     QPushButton* BtnChargePhotoPoint = nullptr;
     QPushButton* BtnSansPhotoPoint = nullptr;
 
+    // ---- entry dialogs, children of the view ----------------------------------------
+    TfrmProfondeur* frmProfondeur = nullptr;
+    TfrmCanalisation* frmCanalisation = nullptr;
+    TfrmNiveauEau* frmNiveauEau = nullptr;
+    TZoneDialog* ZoneDialog = nullptr;   // also the new-test form's
+    TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
+    TEditDonneesForm* EditDonneesForm = nullptr;
+
     // The file the test's photo is written to for display, in the data folder.
     static QString TempPhotoPath();
 
@@ -217,6 +231,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One builder per tab (AfficheEssaiTabs.cpp): it makes the page, adds its tab and creates
+    // the page's controls.
     void buildParametres();
     void buildZones();
     void buildFonctionG();
@@ -251,6 +267,3 @@ private:
     bool m_chargement = false;
     std::map<QWidget*, std::function<bool()>> m_exitHandlers;
 };
-
-// The one instance, created at start-up.
-extern TAfficheEssaiForm* AfficheEssaiForm;

@@ -498,9 +498,8 @@ void TAfficheEssaiForm::LMDPgsRemblaiMouseDown(int y)
 
 // ---- zones ----------------------------------------------------------------------------
 namespace {
-void addZoneFromDialog(TTestPenetro& t)
+void addZoneFromDialog(TTestPenetro& t, const TZoneDialog& d)
 {
-    const TZoneDialog& d = *ZoneDialogForm;
     t.AddZone(d.Couche, d.Profondeur, d.Materiaux, d.Nature, d.Nature + d.Etat + d.Couche);
 }
 } // namespace
@@ -514,9 +513,9 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
         warn(QStringLiteral("Le tableau est limité à 10 couches."));
         return;
     }
-    if (ZoneDialogForm->exec() != QDialog::Accepted)
+    if (ZoneDialog->exec() != QDialog::Accepted)
         return;
-    addZoneFromDialog(*t);
+    addZoneFromDialog(*t, *ZoneDialog);
     edited(Refresh::Zones);
 }
 
@@ -539,7 +538,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     if (row < 0)
         return;
     auto cell = [&](int c) { return GrilleCourbes1->item(row, c) ? GrilleCourbes1->item(row, c)->text() : QString(); };
-    TZoneDialog& d = *ZoneDialogForm;
+    TZoneDialog& d = *ZoneDialog;
     const int index = CurveTable::IndexOfCourbeRef(cell(4));
     if (index >= 0) {
         d.Couche = CourbesRef[index].Couche;
@@ -556,7 +555,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     }
     if (d.exec() != QDialog::Accepted)
         return;
-    replaceLine(t->Zones, row, [t] { addZoneFromDialog(*t); });
+    replaceLine(t->Zones, row, [t, &d] { addZoneFromDialog(*t, d); });
     edited(Refresh::Zones);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "view/CourbeEtal.h"
 #include "view/CourbesRefList.h"
+#include "view/EditHelpers.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -15,11 +16,7 @@
 TfrmAjouterCourbe::TfrmAjouterCourbe(TfrmCourbeEtal* owner)
     : QDialog(owner), m_owner(owner)
 {
-    auto makeEdit = [this] {
-        auto* e = new QLineEdit(this);
-        e->setFixedWidth(70);
-        return e;
-    };
+    auto makeEdit = [this] { return view::LineEdit(this, 70); };
     edtNature = makeEdit();
     edtEtat = makeEdit();
     edtCouche = makeEdit();
@@ -35,7 +32,7 @@ TfrmAjouterCourbe::TfrmAjouterCourbe(TfrmCourbeEtal* owner)
         FilterNumericKey(edit(c));
 
     auto* grid = new QGridLayout;
-    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    auto label = [this](const char* text) { return view::Label(QString::fromUtf8(text), this); };
     grid->addWidget(label("Nature :"), 0, 0);
     grid->addWidget(edtNature, 0, 1);
     grid->addWidget(label("(Ex: DC1)"), 0, 2);

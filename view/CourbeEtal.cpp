@@ -15,8 +15,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TfrmCourbeEtal* frmCourbeEtal = nullptr;
-
 namespace {
 
 // The form's column widths; a column only grows past its width when a text would not fit.
@@ -97,7 +95,6 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     frmAjouterCourbe = new TfrmAjouterCourbe(this);
-    frmCourbeEtal = this;
 
     m_fichierCourbes = fichierCourbes.isEmpty() ? CurveFile::DataFilePath() : fichierCourbes;
     m_fichierProgramme = fichierProgramme.isEmpty()
@@ -107,12 +104,6 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     LoadCurves();
     rebuildTable();
     ActionList1Update();
-}
-
-TfrmCourbeEtal::~TfrmCourbeEtal()
-{
-    if (frmCourbeEtal == this)
-        frmCourbeEtal = nullptr;
 }
 
 void TfrmCourbeEtal::ShowCurveList()

@@ -18,7 +18,6 @@ public:
     // the program.
     explicit TfrmCourbeEtal(QWidget* parent = nullptr, const QString& fichierCourbes = {},
                             const QString& fichierProgramme = {});
-    ~TfrmCourbeEtal() override;
 
     // Reloads the list from the file and shows the form modally; a file that cannot be read
     // shows its error and the form does not open, so the file stays as it is.
@@ -68,6 +67,3 @@ private:
     QString m_fichierProgramme;
     CurveTable::UserCurveList m_curves;
 };
-
-// The one instance, created at start-up.
-extern TfrmCourbeEtal* frmCourbeEtal;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -17,6 +18,20 @@
 #include <memory>
 
 namespace view {
+
+QLineEdit* LineEdit(QWidget* parent, int width, bool readOnly)
+{
+    auto* e = new QLineEdit(parent);
+    if (width > 0)
+        e->setFixedWidth(width);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QLabel* Label(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
 
 ExitWatch::ExitWatch(QWidget* watched, std::function<void()> onExit)
     : QObject(watched), m_onExit(std::move(onExit))

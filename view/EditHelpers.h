@@ -1,6 +1,7 @@
 #pragma once
-// Small widget helpers shared by the test view and its entry dialogs: the "leaving an edit"
-// hook, the pair of spin arrows beside a number edit, sorted drop-down lists.
+// Small widget helpers shared by the test view and its entry dialogs: the edits and labels
+// they are built of, the "leaving an edit" hook, the pair of spin arrows beside a number edit,
+// sorted drop-down lists.
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -8,10 +9,15 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
 namespace view {
+
+// A line edit of fixed width (none when width is 0).
+QLineEdit* LineEdit(QWidget* parent, int width = 0, bool readOnly = false);
+QLabel* Label(const QString& text, QWidget* parent);
 
 // Runs onExit when the widget loses the focus to another control of the window (Tab, Backtab,
 // mouse or programmatic moves) — not when the window is deactivated or a pop-up opens. A box

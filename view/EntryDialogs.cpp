@@ -7,9 +7,9 @@
 #include "platform/StringList.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
-#include "view/ZoneDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,34 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-TfrmProfondeur* frmProfondeur = nullptr;
-TfrmCanalisation* frmCanalisation = nullptr;
-TfrmNiveauEau* frmNiveauEau = nullptr;
-TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
-TEditDonneesForm* EditDonneesForm = nullptr;
-
-namespace {
-// The dialog lives as long as its parent; the global forgets it then.
-template <class T>
-void create(T*& instance, QWidget* parent)
-{
-    if (instance)
-        return;
-    instance = new T(parent);
-    QObject::connect(instance, &QObject::destroyed, [&instance] { instance = nullptr; });
-}
-} // namespace
-
-void CreateEntryDialogs(QWidget* parent)
-{
-    create(frmProfondeur, parent);
-    create(frmCanalisation, parent);
-    create(frmNiveauEau, parent);
-    create(ZoneDialogForm, parent);
-    create(SaisieCoupleRotationForm, parent);
-    create(EditDonneesForm, parent);
-}
 
 namespace {
 
@@ -64,9 +36,8 @@ QString orDefault(const QString& value, const QString& whenEmpty)
 
 QLineEdit* makeNumberEdit(QWidget* parent, int maxLength, int width = 64)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = view::LineEdit(parent, width);
     view::LimitTyping(e, maxLength);
-    e->setFixedWidth(width);
     FilterNumericKey(e);
     return e;
 }
@@ -116,11 +87,6 @@ public:
     }
 };
 
-QPushButton* button(const QString& text, QWidget* parent)
-{
-    return new QPushButton(text, parent);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -129,14 +95,14 @@ TfrmProfondeur::TfrmProfondeur(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Profondeur réelle"));
     edtProfondeur = new QLineEdit(this);
     edtProfondeur->installEventFilter(new DepthKeyFilter(edtProfondeur));
-    bntOk = button(QStringLiteral("OK"), this);
+    bntOk = new QPushButton(QStringLiteral("OK"), this);
     bntOk->setDefault(true);
-    btnCancel = button(QStringLiteral("Annuler"), this);
+    btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
     btnCancel->setAutoDefault(false);
     connect(bntOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Profondeur réelle atteinte (m) :"), this));
+    row->addWidget(view::Label(QStringLiteral("Profondeur réelle atteinte (m) :"), this));
     row->addWidget(edtProfondeur);
     plat::LayoutDialog(this, row, {}, {bntOk, btnCancel});
 }
@@ -193,13 +159,13 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Ajouter une canalisation"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Libellé"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Profondeur (m)\n(gén. supérieure)"), this), 0, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Diamètre\n(mm)"), this), 0, 4, 1, 2);
+    grid->addWidget(view::Label(QStringLiteral("Libellé"), this), 0, 1);
+    grid->addWidget(view::Label(QStringLiteral("Profondeur (m)\n(gén. supérieure)"), this), 0, 2, 1, 2);
+    grid->addWidget(view::Label(QStringLiteral("Diamètre\n(mm)"), this), 0, 4, 1, 2);
     lblPosition = new QLabel(this);
     grid->addWidget(lblPosition, 0, 6, 1, 2);
     for (int r = 0; r < 3; ++r) {
-        grid->addWidget(new QLabel(QStringLiteral("Canalisation %1").arg(r + 1), this), r + 1, 0);
+        grid->addWidget(view::Label(QStringLiteral("Canalisation %1").arg(r + 1), this), r + 1, 0);
         edtLibele[r] = new QLineEdit(this);
         view::LimitTyping(edtLibele[r], 20);
         edtLibele[r]->setMinimumWidth(140);
@@ -223,15 +189,15 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
                     view::RefocusLater(e);
             });
         }
-        BtnEffacer[r] = button(QStringLiteral("Effacer"), this);
+        BtnEffacer[r] = new QPushButton(QStringLiteral("Effacer"), this);
         BtnEffacer[r]->setAutoDefault(false);
         grid->addWidget(BtnEffacer[r], r + 1, 8);
         connect(BtnEffacer[r], &QPushButton::clicked, this,
                 [this, r] { plat::guarded([&] { btEffacerClick(r); }); });
     }
-    btOk = button(QStringLiteral("&Ok"), this);
+    btOk = new QPushButton(QStringLiteral("&Ok"), this);
     btOk->setDefault(true);
-    btAnnuler = button(QStringLiteral("&Annuler"), this);
+    btAnnuler = new QPushButton(QStringLiteral("&Annuler"), this);
     btAnnuler->setAutoDefault(false);
     btAnnuler->setFocusPolicy(Qt::NoFocus);   // cancelling runs no exit check
     connect(btOk, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmCanalisation::btOkClick));
@@ -242,6 +208,7 @@ TfrmCanalisation::TfrmCanalisation(QWidget* parent) : QDialog(parent)
         b->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
     plat::LayoutDialog(this, grid, {}, {btOk, btAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TfrmCanalisation::~TfrmCanalisation()
@@ -295,12 +262,6 @@ void TfrmCanalisation::SaveToTest()
         *diameters[r] = out[r][2];
         *positions[r] = out[r][3];
     }
-}
-
-void TfrmCanalisation::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TfrmCanalisation::FormShow()
@@ -373,9 +334,9 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     SpinButton2 = new view::SpinButtons(this);
     lblPosition = new QLabel(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Libellé :"), this), 0, 0);
+    grid->addWidget(view::Label(QStringLiteral("Libellé :"), this), 0, 0);
     grid->addWidget(edtLibele, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Profondeur (m) :"), this), 1, 0);
+    grid->addWidget(view::Label(QStringLiteral("Profondeur (m) :"), this), 1, 0);
     grid->addWidget(edtProf, 1, 1);
     grid->addWidget(SpinButton, 1, 2, Qt::AlignLeft);
     grid->addWidget(lblPosition, 2, 0);
@@ -394,11 +355,11 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
         connect(spins[tag], &view::SpinButtons::down, this,
                 [this, tag] { plat::guarded([&] { SpinButtonDownClick(tag); }); });
     }
-    btEffacer = button(QStringLiteral("&Effacer"), this);
+    btEffacer = new QPushButton(QStringLiteral("&Effacer"), this);
     btEffacer->setAutoDefault(false);
-    btOk = button(QStringLiteral("&Ok"), this);
+    btOk = new QPushButton(QStringLiteral("&Ok"), this);
     btOk->setDefault(true);
-    btAnnuler = button(QStringLiteral("&Annuler"), this);
+    btAnnuler = new QPushButton(QStringLiteral("&Annuler"), this);
     btAnnuler->setAutoDefault(false);
     btAnnuler->setFocusPolicy(Qt::NoFocus);
     connect(btEffacer, &QPushButton::clicked, this, plat::guardedSlot(this, &TfrmNiveauEau::btEffacerClick));
@@ -407,6 +368,7 @@ TfrmNiveauEau::TfrmNiveauEau(QWidget* parent) : QDialog(parent)
     btEffacer->setFocusPolicy(Qt::TabFocus);
     btOk->setFocusPolicy(Qt::TabFocus);
     plat::LayoutDialog(this, grid, {btEffacer}, {btOk, btAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 TfrmNiveauEau::~TfrmNiveauEau()
@@ -440,12 +402,6 @@ void TfrmNiveauEau::SaveToTest()
     t->LibeleNiveauEau = edtLibele->text();
     t->ProfNiveauEau = depth;
     t->PosXNiveauEau = position;
-}
-
-void TfrmNiveauEau::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TfrmNiveauEau::FormShow()
@@ -517,18 +473,19 @@ TSaisieCoupleRotationForm::TSaisieCoupleRotationForm(QWidget* parent) : QDialog(
     LMDCBProfondeur->setMinimumWidth(110);
     LMDEditCouple = new QLineEdit(this);
     LMDEditCouple->setFixedWidth(110);
-    BtnOK = button(QStringLiteral("OK"), this);
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setDefault(true);
-    BtnAnnuler = button(QStringLiteral("Annuler"), this);
+    BtnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     BtnAnnuler->setAutoDefault(false);
     connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TSaisieCoupleRotationForm::BtnOKClick));
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Profondeur (m) :"), this), 0, 0);
+    grid->addWidget(view::Label(QStringLiteral("Profondeur (m) :"), this), 0, 0);
     grid->addWidget(LMDCBProfondeur, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Couple (N.m) :"), this), 1, 0);
+    grid->addWidget(view::Label(QStringLiteral("Couple (N.m) :"), this), 1, 0);
     grid->addWidget(LMDEditCouple, 1, 1);
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
@@ -543,12 +500,6 @@ QStringList TSaisieCoupleRotationForm::FreeBands(const plat::StringList& lines)
         if (!used.contains(band))   // compared exactly
             out << band;
     return out;
-}
-
-void TSaisieCoupleRotationForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
 }
 
 void TSaisieCoupleRotationForm::FormShow()

@@ -1,7 +1,7 @@
 #pragma once
 // The small modal dialogs with which the operator enters data of the current test: real depth,
 // pipes, water level, rod torque and (debug mode) the raw blow lines. The zone dialog is in
-// view/ZoneDialog.h. Each is one instance for the whole run (CreateEntryDialogs).
+// view/ZoneDialog.h. The test view owns one of each.
 #include <QDialog>
 #include <QStringList>
 #include <array>
@@ -60,9 +60,6 @@ public:
     QPushButton* btOk = nullptr;
     QPushButton* btAnnuler = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QLineEdit* numberEdit(int spinTag) const;
     void step(int tag, double sign);
@@ -95,9 +92,6 @@ public:
     QPushButton* btOk = nullptr;
     QPushButton* btAnnuler = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     bool checkEdit(QLineEdit* edit);   // the range check of the edit, its message on refusal
 };
@@ -125,9 +119,6 @@ public:
     QLineEdit* LMDEditCouple = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnAnnuler = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // Check of raw blow lines: each line empty or "number=whole number". Returns the message of the
@@ -144,12 +135,3 @@ public:
 
     QPlainTextEdit* Memo1 = nullptr;
 };
-
-// The instances, created by CreateEntryDialogs (the zone dialog with them).
-extern TfrmProfondeur* frmProfondeur;
-extern TfrmCanalisation* frmCanalisation;
-extern TfrmNiveauEau* frmNiveauEau;
-extern TSaisieCoupleRotationForm* SaisieCoupleRotationForm;
-extern TEditDonneesForm* EditDonneesForm;
-// Creates the dialogs that do not exist yet, as children of parent.
-void CreateEntryDialogs(QWidget* parent);

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/DialogLayout.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "view/penetro/CourbesRef.h"
 #include "view/EditHelpers.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-TZoneDialog* ZoneDialogForm = nullptr;
 
 namespace {
 void refuse(const QString& message)
@@ -56,26 +55,20 @@ TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
-    auto label = [this](const QString& text) { return new QLabel(text, this); };
-    grid->addWidget(label(QStringLiteral("Couche :")), 0, 0);
+    grid->addWidget(view::Label(QStringLiteral("Couche :"), this), 0, 0);
     grid->addWidget(LMDCBCouche, 0, 1);
-    grid->addWidget(label(QStringLiteral("Nature :")), 1, 0);
+    grid->addWidget(view::Label(QStringLiteral("Nature :"), this), 1, 0);
     grid->addWidget(LMDCBNature, 1, 1);
-    grid->addWidget(label(QStringLiteral("Etat :")), 2, 0);
+    grid->addWidget(view::Label(QStringLiteral("Etat :"), this), 2, 0);
     grid->addWidget(LMDCBEtat, 2, 1);
-    grid->addWidget(label(QStringLiteral("Profondeur (m) :")), 3, 0);
+    grid->addWidget(view::Label(QStringLiteral("Profondeur (m) :"), this), 3, 0);
     grid->addWidget(LMDEditProfondeur, 3, 1);
-    grid->addWidget(label(QStringLiteral("Matériaux :")), 4, 0);
+    grid->addWidget(view::Label(QStringLiteral("Matériaux :"), this), 4, 0);
     grid->addWidget(LMDEditMateriaux, 4, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("Courbe réf. :")), 5, 0);
+    grid->addWidget(view::Label(QStringLiteral("Courbe réf. :"), this), 5, 0);
     grid->addWidget(LabelCourbeRef, 5, 1);
     plat::LayoutDialog(this, grid, {}, {BtnOK, BtnAnnuler});
-}
-
-void TZoneDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    plat::guarded([this] { FormShow(); });
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TZoneDialog::FormShow()

@@ -43,12 +43,7 @@ public:
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnAnnuler = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void fillStates();
     void showKey();
 };
-
-extern TZoneDialog* ZoneDialogForm;

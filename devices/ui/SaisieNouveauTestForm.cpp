@@ -311,10 +311,10 @@ bool TSaisieNouveauTestForm::runZoneDialog(bool edit, TZoneFields& f)
 {
     if (ZoneDialog)
         return ZoneDialog(edit, f);
-    // The program's one zone dialog; a form made without it (a tool, a test) brings its own.
-    if (!ZoneDialogForm && !m_zoneDialog)
+    // The program's zone dialog; a form made without it (a tool, a test) brings its own.
+    if (!ProgramZoneDialog && !m_zoneDialog)
         m_zoneDialog = new TZoneDialog(this);
-    TZoneDialog& d = ZoneDialogForm ? *ZoneDialogForm : *m_zoneDialog;
+    TZoneDialog& d = ProgramZoneDialog ? *ProgramZoneDialog : *m_zoneDialog;
     if (edit) {
         d.Couche = f.Couche;
         d.Nature = f.Nature;

@@ -57,6 +57,8 @@ public:
     // for an addition the dialog keeps the fields of its last use. By default the program's zone
     // dialog; tests answer it themselves.
     std::function<bool(bool edit, TZoneFields& fields)> ZoneDialog;
+    // The program's zone dialog (the test view's); a form made without it brings its own.
+    class TZoneDialog* ProgramZoneDialog = nullptr;
 
     void FormShow();
     void BtnLancerClick();

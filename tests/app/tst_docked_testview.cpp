@@ -23,15 +23,15 @@ private slots:
         TMainWindow w(QStringList{});
         w.OpenLinksOverride = [] {};
         w.FormShow();
-        QVERIFY(::AfficheEssaiForm);
-        QCOMPARE(w.AfficheEssaiForm(), static_cast<QWidget*>(::AfficheEssaiForm));
+        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm());
+        QVERIFY(testView);
         QVERIFY(w.OpenReport(job));
         w.SelectTest(2);
-        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(::AfficheEssaiForm));
-        QTRY_COMPARE(::AfficheEssaiForm->edtNumEssai->text(), QString("2"));
+        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(testView));
+        QTRY_COMPARE(testView->edtNumEssai->text(), QString("2"));
         QVERIFY(!RapportPenetro->Modifie);
         // Typing a number renames the node at once.
-        QLineEdit* num = ::AfficheEssaiForm->edtNumEssai;
+        QLineEdit* num = testView->edtNumEssai;
         num->setFocus();
         num->selectAll();
         QTest::keyClicks(num, "2b");
@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(w.TreeRapports->topLevelItem(1)->text(0), QString("N° 2B"));
         QVERIFY(RapportPenetro->Modifie);
         w.SelectTest(1);
-        QTRY_COMPARE(::AfficheEssaiForm->edtNumEssai->text(), QString("1"));
+        QTRY_COMPARE(testView->edtNumEssai->text(), QString("1"));
     }
 
     void focusedEditTakenBeforeTheSaveQuestion()
@@ -54,11 +54,13 @@ private slots:
         w.FormShow();
         QVERIFY(w.OpenReport(job));
         w.SelectTest(1);
-        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(::AfficheEssaiForm));
+        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm());
+        QVERIFY(testView);
+        QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(testView));
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QLineEdit* preHole = ::AfficheEssaiForm->edtProfPreTrou;
+        QLineEdit* preHole = testView->edtProfPreTrou;
         preHole->setFocus();
         QTRY_VERIFY(preHole->hasFocus());
         preHole->selectAll();

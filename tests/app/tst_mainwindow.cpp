@@ -369,8 +369,8 @@ private slots:
         w.SelectTest(1);
         QTRY_COMPARE(RapportPenetro->IndexCourant, 1);
         QTRY_VERIFY(!w.CoverPageShown());
-        QVERIFY(AfficheEssaiForm);
-        QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(AfficheEssaiForm));
+        QVERIFY(qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm()));
+        QCOMPARE(w.FormDisplay->currentWidget(), w.AfficheEssaiForm());
     }
 
     void backupFolderNotCreatable()

@@ -179,7 +179,7 @@ private slots:
         o.trace = [&](const QString& step) {
             steps << step;
             if (step == "MainWindow") nameAtWindow = ConfigurationDlg().NomEtabli;
-            if (step == "loop") QVERIFY(apptest::mainWindow() && AcquisitionForm && GereEtalonForm && frmCourbeEtal);
+            if (step == "loop") QVERIFY(apptest::mainWindow() && AcquisitionForm && GereEtalonForm && apptest::mainWindow()->CurveList);
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QCOMPARE(steps, QStringList({"printers", "settings", "MainWindow", "splash", "GereEtalonForm",

@@ -64,7 +64,6 @@ private slots:
     {
         plat::ScriptedDialogs dialogs;
         TfrmCourbeEtal form(nullptr, dataFile(), programFile());
-        QCOMPARE(frmCourbeEtal, &form);
         QCOMPARE(form.windowTitle(), QString("Courbes d'étalonnage"));
         QStringList headers;
         for (int c = 0; c < form.GrilleCourbes->columnCount(); ++c)

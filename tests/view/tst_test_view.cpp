@@ -201,7 +201,6 @@ private slots:
         QCOMPARE(f.Graphique->model().circles.size(), 1);
         QVERIFY(!m_job->Modifie);
         QVERIFY(!f.AffichageEnCours);
-        QVERIFY(!m_link->ChargementEssai);
     }
 
     void emptyState()
@@ -689,7 +688,7 @@ private slots:
     {
         show();
         plat::ScriptedDialogs dialogs;
-        TZoneDialog* d = ZoneDialogForm;
+        TZoneDialog* d = form().ZoneDialog;
         d->Couche = "q4";
         d->Nature = "F2";
         d->Etat = "th";
@@ -766,7 +765,7 @@ private slots:
     {
         show();
         plat::ScriptedDialogs dialogs;
-        TSaisieCoupleRotationForm* d = SaisieCoupleRotationForm;
+        TSaisieCoupleRotationForm* d = form().SaisieCoupleRotationForm;
         QTimer::singleShot(0, d, [d] {
             d->LMDCBProfondeur->setCurrentIndex(1);   // 5 à 6m
             d->LMDEditCouple->setText("8,5");
@@ -804,7 +803,7 @@ private slots:
         m_test->ProfGraphique = "2000";
         show();
         m_job->Modifie = false;
-        TfrmCanalisation* d = frmCanalisation;
+        TfrmCanalisation* d = form().frmCanalisation;
         QTimer::singleShot(0, d, [d] {
             d->edtProf[1]->setText("3.5");
             d->edtDiametre[1]->setText("500");
@@ -817,7 +816,8 @@ private slots:
         QVERIFY(m_job->Modifie);
         // Cancel still marks the job modified.
         m_job->Modifie = false;
-        QTimer::singleShot(0, frmNiveauEau, [] { frmNiveauEau->reject(); });
+        TfrmNiveauEau* water = form().frmNiveauEau;
+        QTimer::singleShot(0, water, [water] { water->reject(); });
         form().actNiveauEauExecute();
         QVERIFY(m_job->Modifie);
     }
@@ -878,9 +878,10 @@ private slots:
         m_form = std::make_unique<TAfficheEssaiForm>();
         show();
         QVERIFY(!form().BtnShowData->isHidden());
-        QTimer::singleShot(0, EditDonneesForm, [] {
-            EditDonneesForm->Memo1->setPlainText("20=1\n30=1\n15,5=2\n");
-            EditDonneesForm->accept();
+        TEditDonneesForm* raw = form().EditDonneesForm;
+        QTimer::singleShot(0, raw, [raw] {
+            raw->Memo1->setPlainText("20=1\n30=1\n15,5=2\n");
+            raw->accept();
         });
         form().BtnShowDataClick();
         QCOMPARE(m_test->Mesures.items(), (QStringList{"20=1", "30=1", "15,5=2"}));
@@ -918,14 +919,15 @@ private slots:
         form().grab().save(folder + "/testview_G.png");
         // The entry dialogs as they open.
         m_test->FonctionG = 0;
-        ZoneDialogForm->Couche = "q3";
-        ZoneDialogForm->Nature = "A1";
-        ZoneDialogForm->Etat = "th";
-        QList<QDialog*> dialogs{frmCanalisation, frmNiveauEau, ZoneDialogForm, SaisieCoupleRotationForm,
-                                frmProfondeur, EditDonneesForm};
-        frmCanalisation->LoadFromTest();
-        frmNiveauEau->LoadFromTest();
-        SaisieCoupleRotationForm->CouplesEssai = &m_test->Couples;
+        TAfficheEssaiForm& f = form();
+        f.ZoneDialog->Couche = "q3";
+        f.ZoneDialog->Nature = "A1";
+        f.ZoneDialog->Etat = "th";
+        QList<QDialog*> dialogs{f.frmCanalisation, f.frmNiveauEau, f.ZoneDialog, f.SaisieCoupleRotationForm,
+                                f.frmProfondeur, f.EditDonneesForm};
+        f.frmCanalisation->LoadFromTest();
+        f.frmNiveauEau->LoadFromTest();
+        f.SaisieCoupleRotationForm->CouplesEssai = &m_test->Couples;
         for (QDialog* d : dialogs) {
             d->show();
             QApplication::processEvents();
