@@ -7,6 +7,7 @@
 #include "devices/SaisieNouveauTestForm.h"
 #include "model/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
+#include "report/SuperPrint.h"
 #include "view/CourbeEtal.h"
 
 TGereEtalonForm* GereEtalonForm = nullptr;
@@ -41,7 +42,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     ConfigurationDlgForm = new TConfigurationDlg(ConfigurationDlg(), &main);
     done("ConfigurationDlg");
     // AdresseLogoForm (made by the cover page).
-    ImpDlg = new TImpDlg(&main);
+    SuperPrint.ProgressDialog = new TImpDlg(&main);
     done("ImpDlg");
     // PreviewProForm, ImpressionDlg, ExportPDFForm, MiseEnPageDlg, PageDeGardeForm (docked
     // above), EditDonneesForm, OrdonneEssaisDlg, DupliqueDonneesForm, SupprimeEssaiDlg,
@@ -55,7 +56,7 @@ void ReleaseForms()
     SaisieNouveauTestForm = nullptr;
     frmAPropoDe = nullptr;
     ConfigurationDlgForm = nullptr;
-    ImpDlg = nullptr;
+    SuperPrint.ProgressDialog = nullptr;
 }
 
 int ShowAPropos()

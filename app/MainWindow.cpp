@@ -368,14 +368,14 @@ void TMainWindow::wireLinks()
 void TMainWindow::CreateDockedViews()
 {
     if (m_pageDeGarde || m_afficheEssai) return;
-    ::PageDeGardeForm = new TPageDeGardeForm;
-    CoverLogo = ::PageDeGardeForm->Logo;
-    CoverSituation = ::PageDeGardeForm->Situation;
+    auto* cover = new TPageDeGardeForm;
+    CoverLogo = cover->Logo;
+    CoverSituation = cover->Situation;
     if (!::AfficheEssaiForm) {
         ::AfficheEssaiForm = new TAfficheEssaiForm(this);
         connect(::AfficheEssaiForm, &QObject::destroyed, [] { ::AfficheEssaiForm = nullptr; });
     }
-    setDockedViews(::PageDeGardeForm, ::AfficheEssaiForm);
+    setDockedViews(cover, ::AfficheEssaiForm);
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)
