@@ -7,6 +7,7 @@
 #include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
+#include "report/SuperPrint.h"
 #include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 
@@ -39,7 +40,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     done("frmAPropoDe");
     main.ConfigurationForm = new TConfigurationDlg(ConfigurationDlg(), &main);
     done("ConfigurationDlg");
-    ImpDlg = new TImpDlg(&main);
+    SuperPrint.ProgressDialog = new TImpDlg(&main);
     done("ImpDlg");
 }
 
@@ -48,5 +49,5 @@ void ReleaseForms()
     GereEtalonForm = nullptr;
     AcquisitionForm = nullptr;
     SaisieNouveauTestForm = nullptr;
-    ImpDlg = nullptr;
+    SuperPrint.ProgressDialog = nullptr;
 }

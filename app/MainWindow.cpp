@@ -367,10 +367,10 @@ void TMainWindow::wireLinks()
 void TMainWindow::CreateDockedViews()
 {
     if (m_pageDeGarde || m_afficheEssai) return;
-    ::PageDeGardeForm = new TPageDeGardeForm;
-    CoverLogo = ::PageDeGardeForm->Logo;
-    CoverSituation = ::PageDeGardeForm->Situation;
-    setDockedViews(::PageDeGardeForm, new TAfficheEssaiForm(this));
+    auto* cover = new TPageDeGardeForm;
+    CoverLogo = cover->Logo;
+    CoverSituation = cover->Situation;
+    setDockedViews(cover, new TAfficheEssaiForm(this));
 }
 
 void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)

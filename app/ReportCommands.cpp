@@ -70,21 +70,21 @@ TReportCommands::~TReportCommands()
 TImpressionDlg& TReportCommands::Impression()
 {
     if (!m_impression)
-        ImpressionDlg = m_impression = new TImpressionDlg(m_engine, Window);
+        m_impression = new TImpressionDlg(m_engine, Window);
     return *m_impression;
 }
 
 TPreviewProForm& TReportCommands::Preview()
 {
     if (!m_preview)
-        PreviewProForm = m_preview = new TPreviewProForm(m_engine, Window);
+        m_preview = new TPreviewProForm(m_engine, Window);
     return *m_preview;
 }
 
 TMiseEnPageDlg& TReportCommands::MiseEnPage()
 {
     if (!m_miseEnPage)
-        MiseEnPageDlg = m_miseEnPage = new TMiseEnPageDlg(Window);
+        m_miseEnPage = new TMiseEnPageDlg(Window);
     return *m_miseEnPage;
 }
 

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TAdresseLogoForm* AdresseLogoForm = nullptr;
 
 namespace {
 QLineEdit* addressEdit(const char* name, QObject* validatorParent)

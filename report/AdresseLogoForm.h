@@ -31,4 +31,3 @@ private:
 };
 
 // The one instance, created at start-up with the other forms.
-extern TAdresseLogoForm* AdresseLogoForm;

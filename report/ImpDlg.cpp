@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TImpDlg* ImpDlg = nullptr;
 
 TImpDlg::TImpDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -27,13 +26,6 @@ TImpDlg::TImpDlg(QWidget* parent)
     layout->addWidget(StopBtn, 0, Qt::AlignHCenter);
     connect(StopBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpDlg::StopBtnClick));
     plat::runOnShow(this, [this] { FormShow(); });
-}
-
-TImpDlg::~TImpDlg()
-{
-    // Created on first use under whatever window was active: that window may go first.
-    if (ImpDlg == this)
-        ImpDlg = nullptr;
 }
 
 void TImpDlg::FormShow()

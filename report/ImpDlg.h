@@ -10,7 +10,6 @@ class TImpDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TImpDlg(QWidget* parent = nullptr);
-    ~TImpDlg() override;
 
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar = nullptr;
@@ -27,4 +26,3 @@ protected:
 };
 
 // The one progress dialog; the engine creates it on first use when the program has not.
-extern TImpDlg* ImpDlg;

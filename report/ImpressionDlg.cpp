@@ -22,7 +22,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TImpressionDlg* ImpressionDlg = nullptr;
 
 namespace {
 // An empty or unreadable edit reads as 0.
@@ -112,12 +111,6 @@ TImpressionDlg::TImpressionDlg(TSuperPrint& engine, QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TImpressionDlg::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     plat::runOnShow(this, [this] { FormShow(); });
-}
-
-TImpressionDlg::~TImpressionDlg()
-{
-    if (ImpressionDlg == this)
-        ImpressionDlg = nullptr;
 }
 
 void TImpressionDlg::FormShow()

@@ -17,7 +17,6 @@ class TImpressionDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TImpressionDlg(TSuperPrint& engine, QWidget* parent = nullptr);
-    ~TImpressionDlg() override;
 
     int PageMin = 1;
     int PageMax = 0;
@@ -60,4 +59,3 @@ private:
     QString m_printerName;
 };
 
-extern TImpressionDlg* ImpressionDlg;

@@ -17,7 +17,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TMiseEnPageDlg* MiseEnPageDlg = nullptr;
 
 namespace {
 const char* const kSections[] = {"Page d'entête", "Critères d'acceptation", "Synthèse des points",
@@ -110,12 +109,6 @@ TMiseEnPageDlg::TMiseEnPageDlg(QWidget* parent)
 
     connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TMiseEnPageDlg::BtnOKClick));
     plat::runOnShow(this, [this] { FormShow(); });
-}
-
-TMiseEnPageDlg::~TMiseEnPageDlg()
-{
-    if (MiseEnPageDlg == this)
-        MiseEnPageDlg = nullptr;
 }
 
 void TMiseEnPageDlg::FormShow()

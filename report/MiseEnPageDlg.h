@@ -16,7 +16,6 @@ class TMiseEnPageDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TMiseEnPageDlg(QWidget* parent = nullptr);
-    ~TMiseEnPageDlg() override;
 
     // The job edited; set by the page set-up command before exec().
     TRapportPenetro* Job = nullptr;
@@ -44,4 +43,3 @@ protected:
     void reject() override {}
 };
 
-extern TMiseEnPageDlg* MiseEnPageDlg;

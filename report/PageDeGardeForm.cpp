@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TPageDeGardeForm* PageDeGardeForm = nullptr;
 
 namespace {
 
@@ -210,20 +209,10 @@ TPageDeGardeForm::TPageDeGardeForm(QWidget* parent, TRapportPenetro* job, Settin
     setWindowTitle(QStringLiteral("Page de garde"));
     buildForm();
     m_adresseLogoForm = new TAdresseLogoForm(this, job);
-    if (!AdresseLogoForm)
-        AdresseLogoForm = m_adresseLogoForm;
     plat::runOnShow(this, [this] {
         ShowCurrentData();
         EditCommune->setFocus();
     });
-}
-
-TPageDeGardeForm::~TPageDeGardeForm()
-{
-    if (AdresseLogoForm == m_adresseLogoForm)
-        AdresseLogoForm = nullptr;
-    if (PageDeGardeForm == this)
-        PageDeGardeForm = nullptr;
 }
 
 TRapportPenetro& TPageDeGardeForm::job() const

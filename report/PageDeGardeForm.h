@@ -25,7 +25,6 @@ public:
     // each use (the main window replaces nothing, but tests pass their own).
     explicit TPageDeGardeForm(QWidget* parent = nullptr, TRapportPenetro* job = nullptr,
                               Settings* settings = nullptr);
-    ~TPageDeGardeForm() override;
 
     // Fills every control from the job; never writes into it nor marks it modified (the two
     // check boxes excepted, which copy their mark back).
@@ -131,4 +130,3 @@ private:
 };
 
 // The one instance, created at start-up with the other forms.
-extern TPageDeGardeForm* PageDeGardeForm;

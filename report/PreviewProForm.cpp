@@ -31,7 +31,6 @@
 
 using report::roundEven;
 
-TPreviewProForm* PreviewProForm = nullptr;
 
 TPreviewFit FitPreviewPage(QSize area, const report::DeviceMetrics& m, int zoomPercent)
 {
@@ -197,12 +196,6 @@ TPreviewProForm::TPreviewProForm(TSuperPrint& engine, QWidget* parent)
         });
     });
     plat::runOnShow(this, [this] { FormShow(); });
-}
-
-TPreviewProForm::~TPreviewProForm()
-{
-    if (PreviewProForm == this)
-        PreviewProForm = nullptr;
 }
 
 void TPreviewProForm::resetScroll()

@@ -48,7 +48,6 @@ class TPreviewProForm : public QDialog {
     Q_OBJECT
 public:
     explicit TPreviewProForm(TSuperPrint& engine, QWidget* parent = nullptr);
-    ~TPreviewProForm() override;
 
     // The job shown; set by the preview command before exec().
     TRapportPenetro* Job = nullptr;
@@ -111,4 +110,3 @@ private:
 // whole because the program makes the copies and ranges itself.
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
 
-extern TPreviewProForm* PreviewProForm;

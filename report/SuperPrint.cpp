@@ -107,11 +107,9 @@ std::uint8_t TSuperPrint::GetPageLevel(std::uint16_t page) const
 
 TImpDlg* TSuperPrint::progress()
 {
-    if (ProgressDialog)
-        return ProgressDialog;
-    if (!ImpDlg)
-        ImpDlg = new TImpDlg(QApplication::activeWindow());
-    return ImpDlg;
+    if (!ProgressDialog)
+        ProgressDialog = new TImpDlg(QApplication::activeWindow());
+    return ProgressDialog;
 }
 
 std::unique_ptr<TReportTarget> TSuperPrint::makeTarget(int mode)

@@ -1,9 +1,11 @@
 #pragma once
 // The report engine: the page table, the page dispatch and the print and PDF runs, drawing
 // through its canvas (ReportCanvas.h).
+#include "report/ImpDlg.h"
 #include "report/ReportCanvas.h"
 
 #include <QMarginsF>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +15,6 @@
 
 class QPainter;
 class QPrinter;
-class TImpDlg;
 struct TRunScope;
 class TRapportPenetro;
 
@@ -106,7 +107,9 @@ public:
     std::function<std::unique_ptr<TReportTarget>(int mode)> TargetFactory;
     std::function<void(const QString&)> OpenFile;     // opens a written PDF
     QString SecretFolder;                             // empty: the data folder
-    TImpDlg* ProgressDialog = nullptr;                // empty: the global ImpDlg
+    // Empty: one is made under the active window at the first run. Cleared when its window
+    // deletes it.
+    QPointer<TImpDlg> ProgressDialog;
 
 private:
     TImpDlg* progress();

@@ -360,10 +360,11 @@ private slots:
         QVERIFY(!doneAtLinks);
         QVERIFY(w.FirstShowDone());
         QVERIFY(w.CoverPageShown());
-        QVERIFY(PageDeGardeForm);
-        QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(PageDeGardeForm));
-        QCOMPARE(w.CoverLogo, PageDeGardeForm->Logo);
-        QCOMPARE(w.CoverSituation, PageDeGardeForm->Situation);
+        auto* cover = dynamic_cast<TPageDeGardeForm*>(w.PageDeGardeForm());
+        QVERIFY(cover);
+        QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(cover));
+        QCOMPARE(w.CoverLogo, cover->Logo);
+        QCOMPARE(w.CoverSituation, cover->Situation);
         RapportPenetro->AddTest();
         w.FillTestTree();
         w.SelectTest(1);

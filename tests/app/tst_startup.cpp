@@ -11,6 +11,7 @@
 #include "platform/Guard.h"
 #include "platform/Printers.h"
 #include "report/ImpDlg.h"
+#include "report/SuperPrint.h"
 #include "view/CourbeEtal.h"
 
 #include <QApplication>
@@ -188,7 +189,7 @@ private slots:
         QCOMPARE(nameAtWindow, QString("Dupont"));
         QCOMPARE(CheminConfigIni, GetDataFolder() + "Configuration.ini");
         // Everything went with the window.
-        QVERIFY(!apptest::mainWindow() && !MainWindowLink && !AcquisitionForm && !ImpDlg);
+        QVERIFY(!apptest::mainWindow() && !MainWindowLink && !AcquisitionForm && !SuperPrint.ProgressDialog);
     }
 
     void secondStartDuringTheSplash()

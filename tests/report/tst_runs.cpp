@@ -74,7 +74,7 @@ private slots:
     void otherModesDoNothing();
     void stateResetBetweenPages();
     void progressDialog();
-    void globalDialogOutlivedByItsParent();
+    void progressDialogOutlivedByItsParent();
     void printerList();
 };
 
@@ -269,13 +269,14 @@ void TestRuns::progressDialog()
     QVERIFY(dlg.StopBtn->isEnabled());
 }
 
-void TestRuns::globalDialogOutlivedByItsParent()
+void TestRuns::progressDialogOutlivedByItsParent()
 {
-    QVERIFY(ImpDlg == nullptr);
+    TSuperPrint e;
+    QVERIFY(e.ProgressDialog == nullptr);
     auto* window = new QWidget;
-    ImpDlg = new TImpDlg(window);
+    e.ProgressDialog = new TImpDlg(window);
     delete window;
-    QVERIFY(ImpDlg == nullptr);
+    QVERIFY(e.ProgressDialog == nullptr);
 }
 
 void TestRuns::printerList()
