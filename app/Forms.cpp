@@ -9,8 +9,6 @@
 #include "report/ImpDlg.h"
 #include "view/CourbeEtal.h"
 
-TGereEtalonForm* GereEtalonForm = nullptr;
-TAcquisitionForm* AcquisitionForm = nullptr;
 TfrmAPropoDe* frmAPropoDe = nullptr;
 TConfigurationDlg* ConfigurationDlgForm = nullptr;
 
@@ -21,12 +19,12 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     };
     // The order matters: the curve list comes after the test view, which fills the built-in
     // reference curves. Forms of commands not yet present take their place in this list.
-    GereEtalonForm = new TGereEtalonForm(main.Links(), &main);
+    main.DeviceForms.calibration = new TGereEtalonForm(main.Links(), &main);
     done("GereEtalonForm");
-    AcquisitionForm = new TAcquisitionForm(main.History, &main);
-    AcquisitionForm->setDeviceLinks(&main.Links());
+    main.DeviceForms.acquisition = new TAcquisitionForm(main.History, &main);
+    main.DeviceForms.acquisition->setDeviceLinks(&main.Links());
     done("AcquisitionForm");
-    SaisieNouveauTestForm = new TSaisieNouveauTestForm(&main);
+    main.DeviceForms.newTest = new TSaisieNouveauTestForm(&main);
     done("SaisieNouveauTestForm");
     // SaisieCoupleRotationForm, EditParamsCourbesForm.
     main.CreateDockedViews();   // AfficheEssaiForm and PageDeGardeForm, docked in FormDisplay
@@ -50,9 +48,6 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
 
 void ReleaseForms()
 {
-    GereEtalonForm = nullptr;
-    AcquisitionForm = nullptr;
-    SaisieNouveauTestForm = nullptr;
     frmAPropoDe = nullptr;
     ConfigurationDlgForm = nullptr;
     ImpDlg = nullptr;

@@ -6,13 +6,9 @@
 
 class QWidget;
 class TMainWindow;
-class TGereEtalonForm;
-class TAcquisitionForm;
 class TfrmAPropoDe;
 class TConfigurationDlg;
 
-extern TGereEtalonForm* GereEtalonForm;
-extern TAcquisitionForm* AcquisitionForm;
 extern TfrmAPropoDe* frmAPropoDe;
 // The options dialog over the settings holder ConfigurationDlg().
 extern TConfigurationDlg* ConfigurationDlgForm;

@@ -179,7 +179,7 @@ private slots:
         o.trace = [&](const QString& step) {
             steps << step;
             if (step == "MainWindow") nameAtWindow = ConfigurationDlg().NomEtabli;
-            if (step == "loop") QVERIFY(MainWindow && AcquisitionForm && GereEtalonForm && frmCourbeEtal);
+            if (step == "loop") QVERIFY(MainWindow && MainWindow->DeviceForms.acquisition && MainWindow->DeviceForms.calibration && frmCourbeEtal);
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QCOMPARE(steps, QStringList({"printers", "settings", "MainWindow", "splash", "GereEtalonForm",
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(nameAtWindow, QString("Dupont"));
         QCOMPARE(CheminConfigIni, GetDataFolder() + "Configuration.ini");
         // Everything went with the window.
-        QVERIFY(!MainWindow && !MainWindowLink && !AcquisitionForm && !ImpDlg);
+        QVERIFY(!MainWindow && !MainWindowLink && !ImpDlg);
     }
 
     void secondStartDuringTheSplash()
