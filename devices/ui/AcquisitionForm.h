@@ -1,7 +1,8 @@
 #pragma once
 // The acquisition form: drives the penetrometer over the measures link while a test is driven,
-// decodes the impulse stream into blows (ImpulseDecoder), handles rod changes and the motor stop,
-// and keeps the raw bytes of every rod. Also the debug replay of ".bin" series.
+// feeds the impulse stream to its AcquisitionSession (state and decoder) and shows it, handles
+// rod changes and the motor stop, and keeps the raw bytes of every rod. Also the debug replay
+// of ".bin" series.
 #include "devices/AcquisitionSession.h"
 #include "devices/ImpulseDecoder.h"
 #include "devices/RawRecords.h"
