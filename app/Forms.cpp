@@ -11,9 +11,6 @@
 #include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 
-TGereEtalonForm* GereEtalonForm = nullptr;
-TAcquisitionForm* AcquisitionForm = nullptr;
-
 void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& created)
 {
     auto done = [&](const char* name) {
@@ -21,19 +18,19 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     };
     // The order matters: the curve list comes after the test view, which fills the built-in
     // reference curves.
-    GereEtalonForm = new TGereEtalonForm(main.Links(), &main);
+    main.DeviceForms.calibration = new TGereEtalonForm(main.Links(), &main);
     done("GereEtalonForm");
-    AcquisitionForm = new TAcquisitionForm(main.History, &main);
-    AcquisitionForm->setDeviceLinks(&main.Links());
+    main.DeviceForms.acquisition = new TAcquisitionForm(main.History, &main);
+    main.DeviceForms.acquisition->setDeviceLinks(&main.Links());
     done("AcquisitionForm");
-    SaisieNouveauTestForm = new TSaisieNouveauTestForm(&main);
+    main.DeviceForms.newTest = new TSaisieNouveauTestForm(&main);
     done("SaisieNouveauTestForm");
     main.CreateDockedViews();   // AfficheEssaiForm and PageDeGardeForm, docked in FormDisplay
     done("AfficheEssaiForm");
     // The new-test form edits its zones with the test view's zone dialog, which keeps its last
     // fields for both.
     if (auto* testView = qobject_cast<TAfficheEssaiForm*>(main.AfficheEssaiForm()))
-        SaisieNouveauTestForm->ProgramZoneDialog = testView->ZoneDialog;
+        main.DeviceForms.newTest->ProgramZoneDialog = testView->ZoneDialog;
     main.CurveList = new TfrmCourbeEtal(&main);
     done("frmCourbeEtal");
     main.AProposForm = new TfrmAPropoDe(&main);
@@ -46,8 +43,5 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
 
 void ReleaseForms()
 {
-    GereEtalonForm = nullptr;
-    AcquisitionForm = nullptr;
-    SaisieNouveauTestForm = nullptr;
     SuperPrint.ProgressDialog = nullptr;
 }

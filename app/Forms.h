@@ -6,11 +6,6 @@
 
 class QWidget;
 class TMainWindow;
-class TGereEtalonForm;
-class TAcquisitionForm;
-
-extern TGereEtalonForm* GereEtalonForm;
-extern TAcquisitionForm* AcquisitionForm;
 
 // Creates the forms in their order under the main window. created(name) runs after each one
 // (start-up traces and tests). An exception from a form's creation goes to the caller.

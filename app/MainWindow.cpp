@@ -645,7 +645,7 @@ void TMainWindow::MenuListedescourbesClick()
 
 void TMainWindow::BtnGereEtalonClick()
 {
-    if (GereEtalonForm) GereEtalonForm->exec();
+    if (DeviceForms.calibration) DeviceForms.calibration->exec();
 }
 
 void TMainWindow::BtnParametresClick()

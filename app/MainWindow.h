@@ -5,6 +5,7 @@
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/GpsLink.h"
+#include "devices/ui/DeviceForms.h"
 #include "devices/ui/GpsPanel.h"
 #include "devices/ImpulseDecoder.h"
 #include "model/MainWindowLink.h"
@@ -163,6 +164,7 @@ public:
     TConfigAppareil& ConfigAppareil;          // the links' copy of the configuration block
     TPositionGPS PositionGPS;
     BlowHistory History;                      // the acquisition's last three blows, whole run
+    TDeviceForms DeviceForms;                 // made by CreateForms
 
     // --- Acquisition (new test) ------------------------------------------------------
     void MenuAcquisitionQuiloClick();

@@ -14,8 +14,8 @@
 
 void TMainWindow::MenuAcquisitionQuiloClick()
 {
-    if (!SaisieNouveauTestForm || !AcquisitionForm) return;
-    ::MenuAcquisitionQuiloClick({m_links, *RapportPenetro, *SaisieNouveauTestForm, *AcquisitionForm,
+    if (!DeviceForms.newTest || !DeviceForms.acquisition) return;
+    ::MenuAcquisitionQuiloClick({m_links, *RapportPenetro, *DeviceForms.newTest, *DeviceForms.acquisition,
                                  [this] { return PositionGPS; }, [this] { SaveItemClick(); },
                                  [this] { ShowTestAfterAcquisition(); }});
 }

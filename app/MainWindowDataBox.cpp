@@ -16,11 +16,12 @@ void showImported(TMainWindow& main)
 
 void TMainWindow::MenuAcquisitionOrboClick()
 {
-    if (!TranfertOrboDlg)
-        TranfertOrboDlg = new TTranfertOrboDlg(this);
+    TTranfertOrboDlg*& dialog = DeviceForms.dataBox;
+    if (!dialog)
+        dialog = new TTranfertOrboDlg(this);
     // The program's own links hold their ports; the capture leaves them alone.
-    TranfertOrboDlg->ExcludedPaths = TTranfertOrboDlg::OpenLinkPaths(Links());
-    CaptureAndImport(*TranfertOrboDlg, *RapportPenetro, [this] { showImported(*this); });
+    dialog->ExcludedPaths = TTranfertOrboDlg::OpenLinkPaths(Links());
+    CaptureAndImport(*dialog, *RapportPenetro, [this] { showImported(*this); });
 }
 
 void TMainWindow::MenuAjouterEssaiFichClick()

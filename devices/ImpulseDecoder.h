@@ -1,6 +1,6 @@
 #pragma once
 // Turns the penetrometer's impulse stream into blows, one byte at a time.
-// No widget here: the acquisition form, the decode tool and the tests drive it alike.
+// No widget here: the acquisition session, the decode tool and the tests drive it alike.
 #include <QByteArray>
 #include <QString>
 #include <array>

@@ -55,51 +55,6 @@ double PenetrationAxisMaximum(double widest)
 
 } // namespace
 
-AcqState acquisitionTransition(AcqState s, AcqEvent e, AcqState askedFrom)
-{
-    using S = AcqState;
-    using E = AcqEvent;
-    switch (e) {
-    case E::Show:
-        return S::Idle;
-    case E::Start:
-        return s == S::Idle ? S::Starting : s;
-    case E::Acknowledged:
-        return s == S::Starting ? S::Acquiring : s;
-    case E::NotAcknowledged:
-        return s == S::Starting ? S::Idle : s;
-    case E::Replay:
-        // A finished replay or debug run may be replayed again, as the form stays open then.
-        return s == S::Idle || s == S::Stopped ? S::Replaying : s;
-    case E::RodEnded:
-        return s == S::Acquiring ? S::RodEnd : s == S::Replaying ? S::ReplayRodEnd : s;
-    case E::NextRod:
-        return s == S::RodEnd ? S::Acquiring : s == S::ReplayRodEnd ? S::Replaying : s;
-    case E::Finish:
-        return s == S::RodEnd || s == S::ReplayRodEnd || s == S::Replaying || s == S::LinkLost || s == S::CloseAsked
-                   ? S::Stopped
-                   : s;
-    case E::Halt:
-        return s == S::Replaying || s == S::ReplayRodEnd || s == S::LinkLost ? S::Idle : s;
-    case E::LinkLost:
-        return s == S::Starting || s == S::Acquiring || s == S::RodEnd ? S::LinkLost : s;
-    case E::Close:
-        // A finished test stays finished however the form closes.
-        return s == S::Stopped || s == S::Closing || s == S::Abandoned ? s : S::Closing;
-    case E::Closed:
-        return s == S::Closing ? S::Abandoned : s;
-    case E::AskClose:
-        // Not while a lost link ends the rod: that keeps the measures already.
-        return s == S::Idle || s == S::Starting || s == S::Acquiring || s == S::Replaying || s == S::RodEnd
-                       || s == S::ReplayRodEnd
-                   ? S::CloseAsked
-                   : s;
-    case E::BackToForm:
-        return s == S::CloseAsked ? askedFrom : s;
-    }
-    return s;
-}
-
 // ---------------------------------------------------------------------------------------------
 BufferGauge::BufferGauge(QWidget* parent) : QWidget(parent)
 {
@@ -148,8 +103,9 @@ void BufferGauge::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
-    : QDialog(parent), m_decoder(history, this)
+    : QDialog(parent), m_session(history), m_decoder(m_session.decoder())
 {
+    m_decoder.setEvents(this);
     setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
     // Maximised at each show (setVisible).
     setModal(true);
@@ -429,7 +385,7 @@ void TAcquisitionForm::arrangePanels()
 
 void TAcquisitionForm::done(int result)
 {
-    const AcqState before = m_state;
+    const AcqState before = m_session.state();
     setState(AcqEvent::Close);
     // A close from inside the close (a box shown while closing) does not close twice.
     if (before != AcqState::Closing)
@@ -447,21 +403,15 @@ void TAcquisitionForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TAcquisitionForm::setState(AcqEvent event)
-{
-    if (event == AcqEvent::AskClose)
-        m_askedFrom = m_state;
-    m_state = acquisitionTransition(m_state, event, m_askedFrom);
-    m_decoder.setRunning(EnCours());
-}
+void TAcquisitionForm::setState(AcqEvent event) { m_session.apply(event); }
 
 void TAcquisitionForm::reject()
 {
     // The question is open already: a second close neither asks again nor drops the measures.
-    if (m_state == AcqState::CloseAsked)
+    if (m_session.state() == AcqState::CloseAsked)
         return;
     if (isVisible() && !Termine() && ListeMesures.count() > 0
-        && acquisitionTransition(m_state, AcqEvent::AskClose) == AcqState::CloseAsked) {
+        && acquisitionTransition(m_session.state(), AcqEvent::AskClose) == AcqState::CloseAsked) {
         switch (askBeforeClosing()) {
         case CloseAnswer::Back:
         case CloseAnswer::Settled:
@@ -502,7 +452,7 @@ TAcquisitionForm::CloseAnswer TAcquisitionForm::askBeforeClosing()
                                         {{plat::mbYes, QStringLiteral("&Terminer le test")},
                                          {plat::mbNo, QStringLiteral("A&bandonner les mesures")},
                                          {plat::mbCancel, QStringLiteral("&Revenir à l'acquisition")}});
-    if (m_state != AcqState::CloseAsked)
+    if (m_session.state() != AcqState::CloseAsked)
         return CloseAnswer::Settled;
     if (answer == plat::mrYes)
         return CloseAnswer::Finish;
@@ -524,7 +474,7 @@ void TAcquisitionForm::resumeAfterQuestion()
     if (EnCours() && m_decoder.counter() > 100)
         TimerDelai->start(m_silenceMs);
     // The bytes that came meanwhile wait in the link; inside the receive loop, it reads them on.
-    if (m_state == AcqState::Acquiring && m_receiving == 0)
+    if (m_session.state() == AcqState::Acquiring && m_receiving == 0)
         QTimer::singleShot(0, this, plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
 }
 
@@ -661,8 +611,8 @@ void TAcquisitionForm::EndOfRod()
     // The link may go away while a box is open: the rod then ends on what was acquired.
     const auto ask = [this](const QString& text, plat::MsgType type, plat::MsgButtons buttons, bool& stop) {
         const int answer = plat::MessageDlg(text, type, buttons);
-        stop = m_state != AcqState::RodEnd && m_state != AcqState::ReplayRodEnd;
-        if (m_state == AcqState::LinkLost)
+        stop = m_session.state() != AcqState::RodEnd && m_session.state() != AcqState::ReplayRodEnd;
+        if (m_session.state() == AcqState::LinkLost)
             endOnLostLink();
         return answer;
     };
@@ -713,7 +663,7 @@ void TAcquisitionForm::onLinkLost()
 {
     if (!isVisible())
         return;
-    if (m_state == AcqState::Acquiring) {
+    if (m_session.state() == AcqState::Acquiring) {
         // The bytes received before the loss belong to the rod: the receive loop decodes them,
         // then ends the rod. Inside that loop the decoder is in the middle of a byte: the loop
         // itself ends the rod when it has read the last byte.
@@ -741,7 +691,7 @@ void TAcquisitionForm::endOnLostLink()
                                                "mesures acquises."),
                          plat::MsgType::Warning, plat::mbOK);
         setState(AcqEvent::Finish);
-        if (!m_debugMode && m_state == AcqState::Stopped)
+        if (!m_debugMode && m_session.state() == AcqState::Stopped)
             accept();
     } else {
         plat::MessageDlg(lost + QStringLiteral("\r\nAucune mesure n'a été acquise."), plat::MsgType::Warning,
@@ -838,7 +788,7 @@ bool TAcquisitionForm::prepareDecoder()
 
 void TAcquisitionForm::BtnDemarreTestClick()
 {
-    if (m_state != AcqState::Idle)
+    if (m_session.state() != AcqState::Idle)
         return;
     if (m_link && m_link->wasLost()) {
         plat::MessageDlg(TDeviceLinks::lostLinkText(*m_link), plat::MsgType::Error, plat::mbOK);
@@ -855,17 +805,17 @@ void TAcquisitionForm::BtnDemarreTestClick()
 
     bool acknowledged = false;
     // Closed while waiting: no further start command once the rest command went out.
-    for (int i = 0; i < 6 && !acknowledged && m_state == AcqState::Starting; ++i) {
+    for (int i = 0; i < 6 && !acknowledged && m_session.state() == AcqState::Starting; ++i) {
         sendCommand(CmdModeAcquisition);
         acknowledged = waitAck(200);
     }
-    if (m_state == AcqState::Starting && m_link && m_link->wasLost())
+    if (m_session.state() == AcqState::Starting && m_link && m_link->wasLost())
         setState(AcqEvent::LinkLost);
-    if (m_state == AcqState::LinkLost) {
+    if (m_session.state() == AcqState::LinkLost) {
         endOnLostLink();
         return;
     }
-    if (m_state != AcqState::Starting)
+    if (m_session.state() != AcqState::Starting)
         return;
     if (acknowledged) {
         ResetAcquisition();
@@ -913,12 +863,12 @@ void TAcquisitionForm::VaCommParamsRxChar()
         } depth(m_receiving);
         // Checked before every byte: a rod end inside the loop may have closed the form or
         // purged. A replay feeds the decoder itself: live bytes stay in the link meanwhile.
-        while (isVisible() && m_state == AcqState::Acquiring && m_link->readByte(b))
+        while (isVisible() && m_session.state() == AcqState::Acquiring && m_link->readByte(b))
             ProcessImpulse(b);
         feedRecord(false);
     }
     // Every byte received before the link went is decoded: the rod ends on them.
-    if (m_receiving == 0 && isVisible() && m_state == AcqState::Acquiring && m_link->wasLost()) {
+    if (m_receiving == 0 && isVisible() && m_session.state() == AcqState::Acquiring && m_link->wasLost()) {
         setState(AcqEvent::LinkLost);
         endOnLostLink();
     }
@@ -986,7 +936,7 @@ void TAcquisitionForm::BtnDemo2Click()
         setState(AcqEvent::Halt);
         return;
     }
-    if (m_state == AcqState::Replaying) {
+    if (m_session.state() == AcqState::Replaying) {
         storeRecord();
         setState(AcqEvent::Finish);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The acquisition form: drives the penetrometer over the measures link while a test is driven,
-// decodes the impulse stream into blows (ImpulseDecoder), handles rod changes and the motor stop,
-// and keeps the raw bytes of every rod. Also the debug replay of ".bin" series.
+// feeds the impulse stream to its AcquisitionSession (state and decoder) and shows it, handles
+// rod changes and the motor stop, and keeps the raw bytes of every rod. Also the debug replay
+// of ".bin" series.
+#include "devices/AcquisitionSession.h"
 #include "devices/ImpulseDecoder.h"
 #include "devices/RawRecords.h"
 #include "model/RapportPenetro.h"
@@ -61,41 +63,6 @@ private:
 
 class TDeviceLinks;
 
-// Where the acquisition form is. Only TAcquisitionForm::setState changes it, through
-// acquisitionTransition, so every change can be read from one table.
-enum class AcqState {
-    Idle,          // shown, not started (or a start that failed)
-    Starting,      // acquisition-mode command sent, waiting for the acknowledge
-    Acquiring,     // decoding the live stream
-    Replaying,     // decoding ".bin" files (debug)
-    RodEnd,        // rod-end dialog of a live rod
-    ReplayRodEnd,  // rod-end dialog between replayed files
-    LinkLost,      // the measures link went away; the form is ending the rod
-    Stopped,       // the test ended normally: the command makes a test of it
-    Closing,       // the form is closing without a finished test
-    Abandoned,     // closed without a finished test
-    CloseAsked,    // asked to close with blows measured: the operator says what becomes of them
-};
-enum class AcqEvent {
-    Show,
-    Start,
-    Acknowledged,
-    NotAcknowledged,
-    Replay,
-    RodEnded,
-    NextRod,       // new rod or the same rod goes on
-    Finish,        // the acquired rods make the test
-    Halt,          // back to idle with nothing to keep
-    LinkLost,
-    Close,
-    Closed,
-    AskClose,      // closing with blows measured: the question pauses the acquisition
-    BackToForm,    // the operator goes back to where the question came
-};
-// The state an event leads to; the same state when the event does not apply there. askedFrom is
-// the state the close question came from, where going back returns.
-AcqState acquisitionTransition(AcqState state, AcqEvent event, AcqState askedFrom = AcqState::Idle);
-
 class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
     Q_OBJECT
 public:
@@ -111,10 +78,11 @@ public:
     plat::StringList ListeMesures;
     TListeImpulsions ListeImpulsions;
     // The acquisition ended normally: a test is to be made of it.
-    bool Termine() const { return m_state == AcqState::Stopped; }
+    bool Termine() const { return m_session.state() == AcqState::Stopped; }
     // Decoding is running.
-    bool EnCours() const { return m_state == AcqState::Acquiring || m_state == AcqState::Replaying; }
-    AcqState state() const { return m_state; }
+    bool EnCours() const { return m_session.decoding(); }
+    AcqState state() const { return m_session.state(); }
+    const AcquisitionSession& session() const { return m_session; }
 
     // The main window's links: the measures link, its waits, the configuration block copy and
     // the debug flag (read at every show), and the line errors for the log.
@@ -231,7 +199,8 @@ private:
     void arrangePanels();
     bool waitAck(int ms);
 
-    ImpulseDecoder m_decoder;
+    AcquisitionSession m_session;
+    ImpulseDecoder& m_decoder;   // the session's
     TDeviceLinks* m_links = nullptr;
     plat::SerialLink* m_link = nullptr;
     AcquisitionDevice m_device;
@@ -239,8 +208,6 @@ private:
     bool m_memoFontSet = false;
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
-    AcqState m_state = AcqState::Idle;
-    AcqState m_askedFrom = AcqState::Idle;
     int m_receiving = 0;        // depth of the receive loop (events run inside the decoder)
     rawrecords::StreamCompressor m_record;
 

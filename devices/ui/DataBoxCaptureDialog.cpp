@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TTranfertOrboDlg* TranfertOrboDlg = nullptr;
 
 namespace {
 const QString Prompt = QStringLiteral("Connectez le boîtier au port série\net lancez la transmission");
@@ -107,8 +106,6 @@ TTranfertOrboDlg::TTranfertOrboDlg(QWidget* parent) : QDialog(parent)
 
 TTranfertOrboDlg::~TTranfertOrboDlg()
 {
-    if (TranfertOrboDlg == this)
-        TranfertOrboDlg = nullptr;
     ClosePorts();
 }
 

@@ -65,7 +65,7 @@ public:
     static constexpr int MemoRefreshMs = 100;
 
     explicit TTranfertOrboDlg(QWidget* parent = nullptr);
-    ~TTranfertOrboDlg() override;   // clears the global when it is this one
+    ~TTranfertOrboDlg() override;   // closes the ports it opened
 
     // COM1..COM20 through the [Ports] section of the settings file (iniPath), each device once,
     // leaving out the excluded ones (the program's own open links, which would refuse anyway).
@@ -130,7 +130,6 @@ private:
     bool m_stopped = false;
 };
 
-extern TTranfertOrboDlg* TranfertOrboDlg;
 
 // The two data-box commands up to the main window's refresh. Both split the dump into lines and
 // import it; refresh (tree, cover page, root shown) runs whenever the import ran, also when a

@@ -30,7 +30,6 @@
 
 #include <cmath>
 
-TSaisieNouveauTestForm* SaisieNouveauTestForm = nullptr;
 
 TRemblaiGauge::TRemblaiGauge(QWidget* parent) : QWidget(parent)
 {

@@ -101,4 +101,3 @@ private:
 };
 
 // The program's one new-test form (created with the other forms at start).
-extern TSaisieNouveauTestForm* SaisieNouveauTestForm;

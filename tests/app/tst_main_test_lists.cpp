@@ -248,14 +248,15 @@ private slots:
         bool sent = false;
         QList<int> opened;
         Driver driver([&] {
-            if (!TranfertOrboDlg || !TranfertOrboDlg->isVisible()) return false;
+            TTranfertOrboDlg* dataBox = m.main.DeviceForms.dataBox;
+            if (!dataBox || !dataBox->isVisible()) return false;
             if (!sent) {
-                opened = TranfertOrboDlg->OpenedPorts();
+                opened = dataBox->OpenedPorts();
                 box.dump(Dump, 5);
                 sent = true;
             }
-            if (!TranfertOrboDlg->LMDBtnOK->isEnabled()) return false;
-            TranfertOrboDlg->LMDBtnOK->click();
+            if (!dataBox->LMDBtnOK->isEnabled()) return false;
+            dataBox->LMDBtnOK->click();
             return true;
         });
         m.main.MenuAcquisitionOrboClick();

@@ -180,7 +180,7 @@ private slots:
         o.trace = [&](const QString& step) {
             steps << step;
             if (step == "MainWindow") nameAtWindow = ConfigurationDlg().NomEtabli;
-            if (step == "loop") QVERIFY(apptest::mainWindow() && AcquisitionForm && GereEtalonForm && apptest::mainWindow()->CurveList);
+            if (step == "loop") QVERIFY(apptest::mainWindow() && apptest::mainWindow()->DeviceForms.acquisition && apptest::mainWindow()->DeviceForms.calibration && apptest::mainWindow()->CurveList);
         };
         QCOMPARE(RunProgram(*qApp, {}, o), 0);
         QCOMPARE(steps, QStringList({"printers", "settings", "MainWindow", "splash", "GereEtalonForm",
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(nameAtWindow, QString("Dupont"));
         QCOMPARE(CheminConfigIni, GetDataFolder() + "Configuration.ini");
         // Everything went with the window.
-        QVERIFY(!apptest::mainWindow() && !MainWindowLink && !AcquisitionForm && !SuperPrint.ProgressDialog);
+        QVERIFY(!apptest::mainWindow() && !MainWindowLink && !SuperPrint.ProgressDialog);
     }
 
     void secondStartDuringTheSplash()
