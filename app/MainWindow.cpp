@@ -3,7 +3,10 @@
 #include "app/CommandIcons.h"
 #include "app/ExplorerBar.h"
 #include "app/Forms.h"
+#include "app/JobFileCommands.h"
+#include "app/ReportCommands.h"
 #include "app/Splash.h"
+#include "app/TestTree.h"
 #include "devices/ui/AcquisitionForm.h"
 #include "devices/DeviceProtocol.h"
 #include "devices/ui/DeviceNotices.h"
@@ -29,7 +32,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -37,18 +39,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-IDockedView* asDocked(QWidget* w) { return dynamic_cast<IDockedView*>(w); }
-}
-
-int ImageResultat(int resultatRemblai, int resultatEnrobage)
-{
-    const int m = std::max(resultatRemblai, resultatEnrobage);
-    if (m == 0) return ImageNonDetermine;
-    if (m >= 1 && m <= 3) return ImageAcceptable;
-    return ImageNonAcceptable;
-}
 
 CommandLine ParseCommandLine(const QStringList& arguments)
 {
@@ -78,32 +68,24 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     setWindowTitle(GetApplicationTitle());
     setMinimumSize(640, 431);
 
-    m_nodeIcons = {CommandIcon(CommandPicture::NodeUndetermined), CommandIcon(CommandPicture::NodeRejected),
-                   CommandIcon(CommandPicture::NodeAccepted)};
     buildActions();
     buildMenus();
     buildCentre();
+    m_fileCommands = new TJobFileCommands(*m_tree, *this, BtnLastFile);
+    m_fileCommands->UpdateCommands = [this] { UpdateCommands(); };
     // 6. Status bar with the battery gauge over panel 1.
     buildStatusBar();
     wireLinks();
     CreateReportCommands();
 
     TimerCommGPS.setInterval(2000);
-    m_selectionDelay.setSingleShot(true);
-    m_selectionDelay.setInterval(50);
-    connect(&m_selectionDelay, &QTimer::timeout, this, [this] {
-        plat::guarded([this] {
-            const QList<QTreeWidgetItem*> sel = TreeRapports->selectedItems();
-            TreeRapportsChange(TreeRapports, sel.isEmpty() ? nullptr : sel.first());
-        });
-    });
 }
 
 TMainWindow::~TMainWindow()
 {
     // The forms borrow the links and the blow history: they go before those members do.
     for (QDialog* form : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete form;
-    m_selectionDelay.stop();
+    m_tree->StopSelectionDelay();
     TimerCommGPS.stop();
     m_links.CloseLinks();
     if (MainWindowLink == this) MainWindowLink = nullptr;
@@ -113,62 +95,67 @@ TMainWindow::~TMainWindow()
 
 void TMainWindow::buildActions()
 {
-    auto make = [this](const QString& caption, void (TMainWindow::*handler)(), const QIcon& icon = {}) {
+    // The handlers run on the objects of their own, made after the actions.
+    auto make = [this](const QString& caption, std::function<void()> handler, const QIcon& icon = {}) {
         auto* a = new QAction(icon, caption, this);
-        if (handler) connect(a, &QAction::triggered, this, plat::guardedSlot(this, handler));
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] { plat::guarded(handler); });
         return a;
     };
-    btnNouveau = make(QStringLiteral("&Nouveau"), &TMainWindow::NouveauItemClick, CommandIcon(CommandPicture::New));
+    auto own = [this](void (TMainWindow::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    auto file = [this](auto handler) { return [this, handler] { (m_fileCommands->*handler)(); }; };
+    auto tree = [this](void (TTestTree::*handler)()) { return [this, handler] { (m_tree->*handler)(); }; };
+    auto report = [this](auto handler) { return [this, handler] { (m_reportCommands->*handler)(); }; };
+    btnNouveau = make(QStringLiteral("&Nouveau"), file(&TJobFileCommands::NouveauItemClick), CommandIcon(CommandPicture::New));
     btnNouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    btnOpen = make(QStringLiteral("&Ouvrir..."), &TMainWindow::OpenItemClick, CommandIcon(CommandPicture::Open));
+    btnOpen = make(QStringLiteral("&Ouvrir..."), file(&TJobFileCommands::OpenItemClick), CommandIcon(CommandPicture::Open));
     btnOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    btnSave = make(QStringLiteral("&Enregistrer"), nullptr, CommandIcon(CommandPicture::Save));
-    connect(btnSave, &QAction::triggered, this, [this] { plat::guarded([this] { SaveItemClick(); }); });
+    btnSave = make(QStringLiteral("&Enregistrer"), file(&TJobFileCommands::SaveItemClick), CommandIcon(CommandPicture::Save));
     btnSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    btnSaveAs = make(QStringLiteral("E&nregistrer sous..."), nullptr);
-    connect(btnSaveAs, &QAction::triggered, this, [this] { plat::guarded([this] { EnregistrersousItemClick(); }); });
-    BtnFusionner = make(QStringLiteral("Fusionner..."), &TMainWindow::BtnFusionnerClick);
+    btnSaveAs = make(QStringLiteral("E&nregistrer sous..."), file(&TJobFileCommands::EnregistrersousItemClick));
+    BtnFusionner = make(QStringLiteral("Fusionner..."), file(&TJobFileCommands::BtnFusionnerClick));
     BtnFusionner->setStatusTip(QStringLiteral("Fusionner deux dossiers"));
     BtnFusionner->setToolTip(BtnFusionner->statusTip());
-    BtnArchivageVers = make(QStringLiteral("Archivage vers..."), &TMainWindow::BtnArchivageVersClick,
+    BtnArchivageVers = make(QStringLiteral("Archivage vers..."), file(&TJobFileCommands::BtnArchivageVersClick),
                             CommandIcon(CommandPicture::Archive));
     BtnArchivageVers->setStatusTip(QStringLiteral("Archivage vers un lecteur externe"));
     BtnArchivageVers->setToolTip(BtnArchivageVers->statusTip());
-    BtnExportPDF = make(QStringLiteral("E&xport PDF"), &TMainWindow::ExportPDFBtnClick, CommandIcon(CommandPicture::ExportPdf));
-    BtnExportGPS = make(QStringLiteral("Données GPS"), &TMainWindow::BtnExportGPSClick);
-    BtnSendMail = make(QStringLiteral("Envoyer par email..."), &TMainWindow::BtnSendMailClick);
-    dxBarLargeButton5 = make(QStringLiteral("Mise en &page..."), &TMainWindow::ConfigImpItemClick);
-    BtnImprimer = make(QStringLiteral("&Imprimer..."), &TMainWindow::PrintItemClick, CommandIcon(CommandPicture::Print));
-    btnPrintPreview = make(QStringLiteral("&Aperçu avant impression"), &TMainWindow::PreviewItemClick,
+    BtnExportPDF = make(QStringLiteral("E&xport PDF"), report(&TReportCommands::ExportPDFBtnClick),
+                        CommandIcon(CommandPicture::ExportPdf));
+    BtnExportGPS = make(QStringLiteral("Données GPS"), own(&TMainWindow::BtnExportGPSClick));
+    BtnSendMail = make(QStringLiteral("Envoyer par email..."), report(&TReportCommands::BtnSendMailClick));
+    dxBarLargeButton5 = make(QStringLiteral("Mise en &page..."), report(&TReportCommands::ConfigImpItemClick));
+    BtnImprimer = make(QStringLiteral("&Imprimer..."), report(&TReportCommands::PrintItemClick),
+                       CommandIcon(CommandPicture::Print));
+    btnPrintPreview = make(QStringLiteral("&Aperçu avant impression"), report(&TReportCommands::PreviewItemClick),
                            CommandIcon(CommandPicture::Preview));
     for (size_t i = 0; i < BtnLastFile.size(); ++i) {
         QAction* a = new QAction(QStringLiteral("&%1 ").arg(i + 1), this);
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, a] { plat::guarded([this, a] { MRUListClick(a); }); });
+        connect(a, &QAction::triggered, this, [this, a] { plat::guarded([this, a] { m_fileCommands->MRUListClick(a); }); });
         BtnLastFile[i] = a;
     }
-    btnExit = make(QStringLiteral("&Quitter"), &TMainWindow::ExitItemClick, CommandIcon(CommandPicture::Exit));
-    MenuAcquisitionQuilo = make(QStringLiteral("&Aquisition Quilo..."), &TMainWindow::MenuAcquisitionQuiloClick,
+    btnExit = make(QStringLiteral("&Quitter"), own(&TMainWindow::ExitItemClick), CommandIcon(CommandPicture::Exit));
+    MenuAcquisitionQuilo = make(QStringLiteral("&Aquisition Quilo..."), own(&TMainWindow::MenuAcquisitionQuiloClick),
                                 CommandIcon(CommandPicture::Acquisition));
-    MenuAcquisitionOrbo = make(QStringLiteral("Lecture &Orbo..."), &TMainWindow::MenuAcquisitionOrboClick);
+    MenuAcquisitionOrbo = make(QStringLiteral("Lecture &Orbo..."), own(&TMainWindow::MenuAcquisitionOrboClick));
     MenuAcquisitionOrbo->setStatusTip(QStringLiteral("Lecture des données du boitier Orbo"));
     MenuAcquisitionOrbo->setToolTip(MenuAcquisitionOrbo->statusTip());
-    MenuAjouterEssaiFich = make(QStringLiteral("&Insérer d'un fichier..."), &TMainWindow::MenuAjouterEssaiFichClick);
-    MenuSupprimerEssai = make(QStringLiteral("S&upprimer..."), &TMainWindow::MenuSupprimerEssaiClick);
-    MenuOrdonnerEssais = make(QStringLiteral("&Ordonner..."), &TMainWindow::MenuOrdonnerEssaisClick);
-    MenuDupliquerDonnees = make(QStringLiteral("&Duplication des données..."), &TMainWindow::MenuDupliquerDonneesClick);
-    BtnCourbesEtalon = make(QStringLiteral("Cour&bes d'étalonnage..."), &TMainWindow::MenuListedescourbesClick);
-    BtnGereEtalon = make(QStringLiteral("Données d'étalonnage..."), &TMainWindow::BtnGereEtalonClick);
+    MenuAjouterEssaiFich = make(QStringLiteral("&Insérer d'un fichier..."), own(&TMainWindow::MenuAjouterEssaiFichClick));
+    MenuSupprimerEssai = make(QStringLiteral("S&upprimer..."), tree(&TTestTree::MenuSupprimerEssaiClick));
+    MenuOrdonnerEssais = make(QStringLiteral("&Ordonner..."), tree(&TTestTree::MenuOrdonnerEssaisClick));
+    MenuDupliquerDonnees = make(QStringLiteral("&Duplication des données..."), tree(&TTestTree::MenuDupliquerDonneesClick));
+    BtnCourbesEtalon = make(QStringLiteral("Cour&bes d'étalonnage..."), own(&TMainWindow::MenuListedescourbesClick));
+    BtnGereEtalon = make(QStringLiteral("Données d'étalonnage..."), own(&TMainWindow::BtnGereEtalonClick));
     BtnGereEtalon->setEnabled(false);   // until the measures link opens
-    BtnParametres = make(QStringLiteral("Paramètres..."), &TMainWindow::BtnParametresClick);
-    BtnAPropos = make(QStringLiteral("&A propos de..."), &TMainWindow::BtnAProposClick);
-    dxBarLargeButton2 = make(QStringLiteral("Update Mesures"), &TMainWindow::dxBarLargeButton2Click);
+    BtnParametres = make(QStringLiteral("Paramètres..."), own(&TMainWindow::BtnParametresClick));
+    BtnAPropos = make(QStringLiteral("&A propos de..."), own(&TMainWindow::BtnAProposClick));
+    dxBarLargeButton2 = make(QStringLiteral("Update Mesures"), [this] { m_links.dxBarLargeButton2Click(); });
     dxBarLargeButton2->setVisible(false);
-    MenuExtractImpuls = make(QStringLiteral("Extraction des impulsions"), &TMainWindow::MenuExtractImpulsClick,
+    MenuExtractImpuls = make(QStringLiteral("Extraction des impulsions"), own(&TMainWindow::MenuExtractImpulsClick),
                              CommandIcon(CommandPicture::ExtractImpulses));
     MenuExtractImpuls->setVisible(false);
     MenuExtractImpuls->setEnabled(false);
-    dxBarLargeButton1 = make(QStringLiteral("Update OSD"), &TMainWindow::dxBarLargeButton1Click,
+    dxBarLargeButton1 = make(QStringLiteral("Update OSD"), own(&TMainWindow::dxBarLargeButton1Click),
                              CommandIcon(CommandPicture::UpdateOsd));
     dxBarLargeButton1->setVisible(false);
     // Enabled by the first show.
@@ -232,8 +219,6 @@ void TMainWindow::buildCentre()
     Splitter->addWidget(FormDisplay);
 
     auto* document = new TExplorerItem(QStringLiteral("Page de garde"));
-    connect(document, &TExplorerItem::clicked, this,
-            plat::guardedSlot(this, &TMainWindow::LMDExplorerBar1Sections0Items0Click));
     LMDExplorerBar1->addSection(QStringLiteral("Document"), document, 0, true);
 
     TreeRapports = new QTreeWidget;
@@ -247,7 +232,6 @@ void TMainWindow::buildCentre()
     TreeRapports->setStyleSheet(QStringLiteral(
         "QTreeWidget { background: rgb(214, 223, 247); border: 1px solid #8da5d9; }"
         "QTreeWidget::item:hover { color: #3b6ad6; }"));
-    connect(TreeRapports, &QTreeWidget::itemSelectionChanged, this, [this] { m_selectionDelay.start(); });
     LMDExplorerBar1->addSection(QStringLiteral("Pénétrogrammes"), TreeRapports, 1, true);
 
     PanelGPS = new QWidget;
@@ -255,17 +239,17 @@ void TMainWindow::buildCentre()
     PanelGPS->setFixedHeight(144);
     LMDExplorerBar1->addSection(QStringLiteral("GPS"), PanelGPS, 0, false);
     BuildPanelGPS();
-    connect(LMDExplorerBar1, &TExplorerBar::beforeToggle, this, [this](int section, bool expanding) {
+
+    m_tree = new TTestTree(*TreeRapports, *FormDisplay, *this);
+    m_tree->UpdateCommands = [this] { UpdateCommands(); };
+    connect(document, &TExplorerItem::clicked, m_tree, plat::guardedSlot(m_tree, &TTestTree::ShowCoverPage));
+    // Folding the GPS section open or shut with no test selected shows the cover page again.
+    connect(LMDExplorerBar1, &TExplorerBar::beforeToggle, m_tree, [this](int section, bool) {
         if (section != 2) return;
-        plat::guarded([this, expanding] {
-            if (expanding) LMDExplorerBar1Sections2BeforeExpand();
-            else LMDExplorerBar1Sections2BeforeCollapse();
+        plat::guarded([this] {
+            if (m_tree->SelectedTest() == 0) m_tree->ShowCoverPage();
         });
     });
-
-    m_emptyPage = new QWidget;
-    m_emptyPage->setAutoFillBackground(true);
-    FormDisplay->addWidget(m_emptyPage);
 
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
@@ -349,11 +333,11 @@ void TMainWindow::wireLinks()
     });
     connect(&m_links, &TDeviceLinks::btnGereEtalonEnabledChanged, BtnGereEtalon, &QAction::setEnabled);
     // GPS link: the frame decoder restarts at each opening, the watchdog starts with the link.
-    connect(&m_links, &TDeviceLinks::gpsReset, this, plat::guardedSlot(this, &TMainWindow::ResetGpsFrame));
+    connect(&m_links, &TDeviceLinks::gpsReset, this, plat::guardedSlot(&m_gps, &TGpsLink::ResetFrame));
     connect(&m_links, &TDeviceLinks::gpsOpened, this, [this] { TimerCommGPS.start(); });
-    connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(this, &TMainWindow::TimerCommGPSTimer));
+    connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(&m_gps, &TGpsLink::TimerCommGPSTimer));
     connect(&m_links.VaCaptureGPS, &plat::FrameCapture::message, this,
-            [this](const QByteArray& data) { plat::guarded([&] { VaCaptureGPSMessage(data); }); });
+            [this](const QByteArray& data) { plat::guarded([&] { m_gps.VaCaptureGPSMessage(data); }); });
     // The receiver's own frames (model 0) are read byte by byte. NMEA (model 1) goes through the
     // capture, which gets its own copy: the handler then drops the link's bytes so they do not
     // pile up. The model is the one the link was opened with, whatever the settings say since.
@@ -366,22 +350,11 @@ void TMainWindow::wireLinks()
 
 void TMainWindow::CreateDockedViews()
 {
-    if (m_pageDeGarde || m_afficheEssai) return;
+    if (m_tree->PageDeGardeForm() || m_tree->AfficheEssaiForm()) return;
     auto* cover = new TPageDeGardeForm;
-    CoverLogo = cover->Logo;
-    CoverSituation = cover->Situation;
-    setDockedViews(cover, new TAfficheEssaiForm(this));
-}
-
-void TMainWindow::setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai)
-{
-    for (QWidget* w : {pageDeGarde, afficheEssai}) {
-        if (!w) continue;
-        w->setWindowFlags(Qt::Widget);
-        FormDisplay->addWidget(w);
-    }
-    m_pageDeGarde = pageDeGarde;
-    m_afficheEssai = afficheEssai;
+    m_fileCommands->CoverLogo = cover->Logo;
+    m_fileCommands->CoverSituation = cover->Situation;
+    m_tree->setDockedViews(cover, new TAfficheEssaiForm(this));
 }
 
 void TMainWindow::FormShow()
@@ -395,14 +368,14 @@ void TMainWindow::FormShow()
                          plat::MsgType::Error, plat::mbOK);
     // 2. Docked views, the cover page shown.
     CreateDockedViews();
-    showDocked(m_pageDeGarde);
+    m_tree->ShowDocked(m_tree->PageDeGardeForm());
     // 3-5.
     RapportPenetro->NewReport();
-    FillTestTree();
-    showCoverOfNewJob();
+    m_tree->FillTestTree();
+    m_tree->ShowCoverOfNewJob();
     // 6-7.
     UpdateCommands();
-    LoadMRU();
+    m_fileCommands->LoadMRU();
     setWindowTitle(GetApplicationTitle());
     maximise();
     // 8. Links.
@@ -412,13 +385,13 @@ void TMainWindow::FormShow()
     // 9-10. A firmware query that fails must not skip the steps after it.
     if (m_links.VaCommParams.isOpen())
         plat::guarded([this] {
-            ReadMeasuresFirmware();
+            m_links.ReadMeasuresFirmware();
             const auto& f = m_links.FirmwareMesures;
             if (f[0] > 0) StatusPanels[5]->setText(dev::firmwareText(QStringLiteral("FW Tarsk"), f[0], f[1], f[2]));
         });
     if (m_links.VaCommOSD.isOpen())
         plat::guarded([this] {
-            ReadOsdFirmware();
+            m_links.ReadOsdFirmware();
             const auto& f = m_links.FirmwareOsd;
             if (f[0] > 0) StatusPanels[4]->setText(dev::firmwareText(QStringLiteral("FW Quilo"), f[0], f[1], f[2]));
         });
@@ -444,8 +417,6 @@ void TMainWindow::OpenLinks()
     m_links.OpenLinks();
 }
 
-void TMainWindow::CloseLinks() { m_links.CloseLinks(); }
-
 // ---------------------------------------------------------------------------------------------
 // Closing
 
@@ -458,10 +429,10 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         if (plat::MessageDlg(QStringLiteral("Voulez-vous quitter le logiciel ?"), plat::MsgType::Confirmation,
                              plat::mbYesNo) != plat::mrYes)
             return;
-        if (AskSaveReport()) return;
-        m_selectionDelay.stop();
+        if (m_fileCommands->AskSaveReport()) return;
+        m_tree->StopSelectionDelay();
         TimerCommGPS.stop();
-        CloseLinks();
+        m_links.CloseLinks();
         accept = true;
     });
     if (accept) event->accept();
@@ -469,111 +440,19 @@ void TMainWindow::closeEvent(QCloseEvent* event)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tree
+// The tree's side of the views' link
 
-QIcon TMainWindow::NodeIcon(int imageIndex) const
-{
-    const int i = imageIndex - ImageNonDetermine;
-    return (i >= 0 && i < 3) ? m_nodeIcons[size_t(i)] : QIcon();
-}
+void TMainWindow::SetCurrentNodeText(const QString& text) { m_tree->SetCurrentNodeText(text); }
 
-void TMainWindow::FillTestTree()
-{
-    // The rebuild reports no selection change: the callers show what follows.
-    const QSignalBlocker blockTree(TreeRapports);
-    const QSignalBlocker blockSelection(TreeRapports->selectionModel());
-    TreeRapports->clear();
-    for (int i = 1; i <= RapportPenetro->NbTests(); ++i) {
-        TTestPenetro* test = RapportPenetro->GetTest(i);
-        auto* item = new QTreeWidgetItem(QStringList(QStringLiteral("N° ") + test->NumEssai));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(TNoeudEssai{GenreEssai, i}));
-        item->setIcon(0, NodeIcon(ImageResultat(test->ResultatRemblai, test->ResultatEnrobage)));
-        TreeRapports->addTopLevelItem(item);
-        test->IndexNoeud = TreeRapports->indexOfTopLevelItem(item);
-    }
-    TreeRapports->expandAll();
-    // The old tree's selection went without a change report: the commands follow the new one.
-    UpdateCommands();
-}
+void TMainWindow::SetCurrentNodeImage(int imageIndex) { m_tree->SetCurrentNodeImage(imageIndex); }
 
-namespace {
-bool nodeRecord(const QTreeWidgetItem* node, TNoeudEssai& record)
-{
-    if (!node) return false;
-    const QVariant v = node->data(0, Qt::UserRole);
-    if (!v.canConvert<TNoeudEssai>()) return false;
-    record = v.value<TNoeudEssai>();
-    return true;
-}
-}
+void TMainWindow::FillTestTree() { m_tree->FillTestTree(); }
 
-int TMainWindow::SelectedTest() const
-{
-    const QList<QTreeWidgetItem*> sel = TreeRapports->selectedItems();
-    TNoeudEssai r;
-    if (sel.isEmpty() || !nodeRecord(sel.first(), r) || r.Genre != GenreEssai) return 0;
-    return r.IndexEssai;
-}
-
-void TMainWindow::SelectTest(int index)
-{
-    if (index <= 0 || index > TreeRapports->topLevelItemCount()) {
-        deselectTree();
-        return;
-    }
-    QTreeWidgetItem* item = TreeRapports->topLevelItem(index - 1);
-    TreeRapports->setCurrentItem(item);
-    item->setSelected(true);
-}
-
-void TMainWindow::deselectTree()
-{
-    TreeRapports->clearSelection();
-    TreeRapports->setCurrentItem(nullptr);
-}
-
-void TMainWindow::TreeRapportsChange(QObject* sender, QTreeWidgetItem* node)
-{
-    // A hook may open a box whose event loop delivers another change: take it afterwards.
-    if (m_inSelection) {
-        if (sender == TreeRapports) m_selectionDelay.start();
-        return;
-    }
-    m_inSelection = true;
-    struct Reset { bool& f; ~Reset() { f = false; } } reset{m_inSelection};
-
-    if (sender == TreeRapports) DockedBeforeLeaveTest();
-    TNoeudEssai r;
-    if (nodeRecord(node, r) && r.Genre == GenreEssai) {
-        RapportPenetro->SetCurrentTest(r.IndexEssai);
-        if (auto* v = asDocked(m_afficheEssai)) v->ShowCurrent();
-        showDocked(m_afficheEssai);
-        if (m_afficheEssai) m_afficheEssai->update();
-    } else if (sender == TreeRapports && !node && FormDisplay->currentWidget() != m_pageDeGarde
-               && m_pageDeGarde) {
-        // The selection went away (a click on empty space): the cover page stands for no test.
-        if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
-        showDocked(m_pageDeGarde);
-    }
-    UpdateCommands();
-}
-
-void TMainWindow::SetCurrentNodeText(const QString& text)
-{
-    if (RapportPenetro->IndexCourant < 1) return;
-    if (QTreeWidgetItem* item = TreeRapports->topLevelItem(RapportPenetro->IndexCourant - 1)) item->setText(0, text);
-}
-
-void TMainWindow::SetCurrentNodeImage(int imageIndex)
-{
-    if (RapportPenetro->IndexCourant < 1) return;
-    if (QTreeWidgetItem* item = TreeRapports->topLevelItem(RapportPenetro->IndexCourant - 1))
-        item->setIcon(0, NodeIcon(imageIndex));
-}
+void TMainWindow::DockedShowCurrent() { m_tree->DockedShowCurrent(); }
 
 void TMainWindow::UpdateCommands()
 {
-    const int selected = SelectedTest();
+    const int selected = m_tree->SelectedTest();
     const int n = RapportPenetro->NbTests();
     MenuAcquisitionQuilo->setEnabled(true);
     MenuAjouterEssaiFich->setEnabled(true);
@@ -583,56 +462,9 @@ void TMainWindow::UpdateCommands()
     bool impulses = false;
     if (selected > 0 && selected <= n) impulses = !RapportPenetro->GetTest(selected)->Impulsions.isEmpty();
     MenuExtractImpuls->setEnabled(impulses);
-    const bool named = !isNewJob();   // a named job can be archived and mailed
+    const bool named = !IsNewJob();   // a named job can be archived and mailed
     BtnArchivageVers->setEnabled(named);
     BtnSendMail->setEnabled(named);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Docked views
-
-void TMainWindow::showDocked(QWidget* view)
-{
-    FormDisplay->setCurrentWidget(view ? view : m_emptyPage);
-}
-
-bool TMainWindow::CoverPageShown() const
-{
-    QWidget* cur = FormDisplay->currentWidget();
-    return cur == m_pageDeGarde || (!m_pageDeGarde && cur == m_emptyPage);
-}
-
-void TMainWindow::DockedBeforeSave()
-{
-    if (auto* v = asDocked(FormDisplay->currentWidget())) v->BeforeSave();
-}
-
-void TMainWindow::DockedBeforeLeaveTest()
-{
-    if (auto* v = asDocked(FormDisplay->currentWidget())) v->BeforeLeaveTest();
-}
-
-void TMainWindow::DockedShowCurrent()
-{
-    if (auto* v = asDocked(FormDisplay->currentWidget())) v->ShowCurrent();
-}
-
-void TMainWindow::LMDExplorerBar1Sections0Items0Click()
-{
-    deselectTree();
-    DockedBeforeLeaveTest();
-    if (auto* v = asDocked(m_pageDeGarde)) v->ShowCurrent();
-    showDocked(m_pageDeGarde);
-}
-
-void TMainWindow::LMDExplorerBar1Sections2BeforeExpand()
-{
-    if (SelectedTest() == 0) LMDExplorerBar1Sections0Items0Click();
-}
-
-void TMainWindow::LMDExplorerBar1Sections2BeforeCollapse()
-{
-    if (SelectedTest() == 0) LMDExplorerBar1Sections0Items0Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -658,11 +490,9 @@ void TMainWindow::BtnAProposClick()
     if (AProposForm) AProposForm->exec();
 }
 
-void TMainWindow::dxBarLargeButton2Click() { m_links.dxBarLargeButton2Click(); }
-
 void TMainWindow::MenuExtractImpulsClick()
 {
-    const int selected = SelectedTest();
+    const int selected = m_tree->SelectedTest();
     if (selected < 1 || selected > RapportPenetro->NbTests()) return;
     ::MenuExtractImpulsClick(RapportPenetro->NomFichier, *RapportPenetro->GetTest(selected));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: menus and toolbars, the explorer bar with the test tree, the docked views,
-// the status bar and the device links. Its job file commands are in MainWindowFile.cpp; the
-// other command groups each have their own MainWindow*.cpp.
+// the status bar and the device links. The test tree (TTestTree), the job file commands
+// (TJobFileCommands) and the report commands (TReportCommands) are objects of their own that
+// the window makes and wires; the other command groups each have their own MainWindow*.cpp.
 #include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/GpsLink.h"
@@ -10,8 +11,6 @@
 #include "devices/ImpulseDecoder.h"
 #include "model/MainWindowLink.h"
 
-#include <QByteArray>
-#include <QIcon>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -28,31 +27,14 @@ class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class QTreeWidget;
-class QTreeWidgetItem;
 class TExplorerBar;
 class TfrmCourbeEtal;
-class ImageBox;
+class TJobFileCommands;
 class TRapportPenetro;
 class TReportCommands;
+class TTestTree;
 class TfrmAPropoDe;
 class TConfigurationDlg;
-class TSupprimeEssaiDlg;
-class TOrdonneEssaisDlg;
-class TDupliqueDonneesForm;
-
-// The record of a test tree node, kept in the item's Qt::UserRole data.
-struct TNoeudEssai {
-    std::uint8_t Genre = 0;        // 7 = a test
-    std::int32_t IndexEssai = 0;   // 1-based test index
-};
-Q_DECLARE_METATYPE(TNoeudEssai)
-
-inline constexpr std::uint8_t GenreEssai = 7;
-
-// The node images: result not determined, not accepted, accepted.
-enum NodeImage { ImageNonDetermine = 196, ImageNonAcceptable = 197, ImageAcceptable = 198 };
-// The image of a test node from its backfill and bedding results.
-int ImageResultat(int resultatRemblai, int resultatEnrobage);
 
 
 // The command line: "Debug" (exact case) first, then an optional decimal integer (else 20).
@@ -61,9 +43,6 @@ struct CommandLine {
     int ParamDebug = 20;
 };
 CommandLine ParseCommandLine(const QStringList& arguments);   // arguments without the program
-
-// Free space of a volume for the archive command; tests replace it. -1 when unreadable.
-using VolumeFreeSpace = std::function<qint64(const QString& root)>;
 
 class TMainWindow : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
@@ -91,52 +70,16 @@ public:
     bool FirstShowDone() const { return m_firstShowDone; }
     // The docked views: the cover page and the test view join FormDisplay here.
     void CreateDockedViews();
-    // For tests: views that stand for the cover page and the test view.
-    void setDockedViews(QWidget* pageDeGarde, QWidget* afficheEssai);
-    QWidget* PageDeGardeForm() const { return m_pageDeGarde; }
-    QWidget* AfficheEssaiForm() const { return m_afficheEssai; }
     // The list of the user's reference curves, made with the other forms.
     TfrmCourbeEtal* CurveList = nullptr;
 
-    // --- Tree and views --------------------------------------------------------------
-    // Sender: the tree for a selection change, the window for a direct call.
-    void TreeRapportsChange(QObject* sender, QTreeWidgetItem* node);
-    void DockedBeforeSave();
-    void DockedBeforeLeaveTest();
-    // Shows the cover page ("Page de garde" of the explorer bar).
-    void LMDExplorerBar1Sections0Items0Click();
-    void LMDExplorerBar1Sections2BeforeExpand();
-    void LMDExplorerBar1Sections2BeforeCollapse();
-    // Selects the node of a test (1-based) as a user would; 0 clears the selection.
-    void SelectTest(int index);
-    // The test node selected, or 0.
-    int SelectedTest() const;
-    bool CoverPageShown() const;
-    // The icon of a node image (196, 197, 198).
-    QIcon NodeIcon(int imageIndex) const;
-
-    // --- Job file commands -----------------------------------------------------------
-    bool AskSaveReport();                     // true: the calling action must stop
-    bool OpenReport(QString fileName);        // true when loaded
-    void LoadMRU();
-    void AddToMRU(const QString& fileName);
-    qint64 GetReportFileSize() const;
-    void NouveauItemClick();
-    void OpenItemClick();
-    // True when the job was written (or nothing had to be written); false when the save failed
-    // or the save-as dialog was cancelled.
-    bool SaveItemClick();
-    bool EnregistrersousItemClick();
-    void MRUListClick(QAction* sender);
-    void BtnFusionnerClick();
-    void BtnArchivageVersClick();
-    // The archive's volume: shows the "Lecteur" dialog; false when not confirmed. Tests replace it.
-    std::function<bool(QString& root)> ChooseArchiveVolume;
-    VolumeFreeSpace FreeSpaceOf;              // VolumeFreeBytes by default
-    // The cover page's two picture boxes (logo, second logo), set when the cover page docks;
-    // the open command checks and refills them.
-    ImageBox* CoverLogo = nullptr;
-    ImageBox* CoverSituation = nullptr;
+    // --- Objects of their own --------------------------------------------------------
+    // The test tree, its selection, the docked views and the test list commands.
+    TTestTree& Tree() { return *m_tree; }
+    // New, open, save, recent files, merge, archive.
+    TJobFileCommands& FileCommands() { return *m_fileCommands; }
+    // The engine and dialog glue of the report commands (tests answer its dialogs).
+    TReportCommands& ReportCommands() { return *m_reportCommands; }
 
     // --- Other own commands ----------------------------------------------------------
     // Made by CreateForms; null until then.
@@ -147,17 +90,11 @@ public:
     void BtnGereEtalonClick();
     void BtnParametresClick();
     void BtnAProposClick();
-    void dxBarLargeButton2Click();
     void MenuExtractImpulsClick();
 
     // --- Device links ----------------------------------------------------------------
     TDeviceLinks& Links() { return m_links; }
     void OpenLinks();
-    void CloseLinks();
-    bool WaitAck(int timeoutMs) { return m_links.WaitAck(timeoutMs); }
-    bool WaitByte(std::uint8_t& b, int timeoutMs) { return m_links.WaitByte(b, timeoutMs); }
-    void ReadMeasuresFirmware() { m_links.ReadMeasuresFirmware(); }
-    void ReadOsdFirmware() { m_links.ReadOsdFirmware(); }
     // Replaces the opening of the links (tests); the default opens them from the settings.
     std::function<void()> OpenLinksOverride;
 
@@ -168,14 +105,8 @@ public:
 
     // --- Acquisition (new test) ------------------------------------------------------
     void MenuAcquisitionQuiloClick();
-    // After the command: the tree rebuilt, the current test selected and shown (the cover page
-    // when the job has no test), without the leave hook.
-    void ShowTestAfterAcquisition();
     // --- GPS link and export ---------------------------------------------------------
-    void ResetGpsFrame();              // each opening of the GPS link
     void VaCommGPSRxChar();
-    void VaCaptureGPSMessage(const QByteArray& data);
-    void TimerCommGPSTimer();
     void BtnExportGPSClick();
     // The GPS section's panel (lamp, fix, satellites, values) inside PanelGPS.
     void BuildPanelGPS();
@@ -184,20 +115,8 @@ public:
     // --- Data box -------------------------------------------------------------------
     void MenuAcquisitionOrboClick();
     void MenuAjouterEssaiFichClick();
-    // --- Test list dialogs ----------------------------------------------------------
-    void MenuSupprimerEssaiClick();
-    void MenuOrdonnerEssaisClick();
-    void MenuDupliquerDonneesClick();
-    // --- Report commands ------------------------------------------------------------
-    void PrintItemClick();
-    void PreviewItemClick();
-    void ExportPDFBtnClick();
-    void ExportReportPDF(const QString& fileName, bool autoLaunch);
-    void ConfigImpItemClick();
-    void BtnSendMailClick();
+    // --- Firmware ---------------------------------------------------------------------
     void dxBarLargeButton1Click();   // "Update OSD"
-    // The engine and dialog glue of these commands (tests answer its dialogs).
-    TReportCommands& ReportCommands() { return *m_reportCommands; }
 
     // --- Widgets ---------------------------------------------------------------------
     QTreeWidget* TreeRapports = nullptr;
@@ -254,34 +173,17 @@ private:
     void buildCentre();
     void buildStatusBar();
     void wireLinks();
-    void showDocked(QWidget* view);
-    void deselectTree();
-    void setCaptionForJob();
-    void showCoverOfNewJob();
-    // The job has no name of its own yet ("NOUVEAU.KLD").
-    static bool isNewJob();
-    // Recent files: the non-empty entries in key order, and their rewrite.
-    QStringList readMRU() const;
-    void writeMRU(const QStringList& entries);
 
     bool m_modeDebug = false;
     int m_paramDebug = 20;
     bool m_shown = false;
     bool m_firstShowDone = false;
-    bool m_inSelection = false;
     TDeviceLinks m_links;
-    QTimer m_selectionDelay;                  // the tree reports a selection change 50 ms later
-    QWidget* m_emptyPage = nullptr;           // stands in the slot until a view is docked
-    QWidget* m_pageDeGarde = nullptr;
-    QWidget* m_afficheEssai = nullptr;
-    std::array<QIcon, 3> m_nodeIcons;
 
-    // GPS link and report commands.
+    // GPS link; the objects of their own (children of the window).
     TGpsLink m_gps{m_links, TimerCommGPS, PositionGPS};
+    TTestTree* m_tree = nullptr;
+    TJobFileCommands* m_fileCommands = nullptr;
     TReportCommands* m_reportCommands = nullptr;
     void CreateReportCommands();
-    // The test list dialogs, made at their first use.
-    TSupprimeEssaiDlg* m_supprimeEssai = nullptr;
-    TOrdonneEssaisDlg* m_ordonneEssais = nullptr;
-    TDupliqueDonneesForm* m_dupliqueDonnees = nullptr;
 };

@@ -1,15 +1,16 @@
 // The data-box commands: capture from the box and insert from a dump file.
 #include "app/MainWindow.h"
+#include "app/TestTree.h"
 #include "devices/ui/DataBoxCaptureDialog.h"
 #include "model/RapportPenetro.h"
 
 namespace {
 
 // The tree rebuilt with the imported tests, the cover page refreshed and shown (tree root).
-void showImported(TMainWindow& main)
+void showImported(TTestTree& tree)
 {
-    main.FillTestTree();
-    main.LMDExplorerBar1Sections0Items0Click();
+    tree.FillTestTree();
+    tree.ShowCoverPage();
 }
 
 } // namespace
@@ -21,10 +22,10 @@ void TMainWindow::MenuAcquisitionOrboClick()
         dialog = new TTranfertOrboDlg(this);
     // The program's own links hold their ports; the capture leaves them alone.
     dialog->ExcludedPaths = TTranfertOrboDlg::OpenLinkPaths(Links());
-    CaptureAndImport(*dialog, *RapportPenetro, [this] { showImported(*this); });
+    CaptureAndImport(*dialog, *RapportPenetro, [this] { showImported(*m_tree); });
 }
 
 void TMainWindow::MenuAjouterEssaiFichClick()
 {
-    InsertFromSourceFile(*RapportPenetro, [this] { showImported(*this); });
+    InsertFromSourceFile(*RapportPenetro, [this] { showImported(*m_tree); });
 }

@@ -17,12 +17,6 @@ void TMainWindow::BuildPanelGPS()
     connect(&m_gps, &TGpsLink::displayChanged, PanelGPSValues, &TPanelGPS::showDisplay);
 }
 
-void TMainWindow::ResetGpsFrame() { m_gps.ResetFrame(); }
-
 void TMainWindow::VaCommGPSRxChar() { m_gps.VaCommGPSRxChar(int(qMin<qint64>(m_links.VaCommGPS.bytesWaiting(), INT_MAX))); }
-
-void TMainWindow::VaCaptureGPSMessage(const QByteArray& data) { m_gps.VaCaptureGPSMessage(data); }
-
-void TMainWindow::TimerCommGPSTimer() { m_gps.TimerCommGPSTimer(); }
 
 void TMainWindow::BtnExportGPSClick() { ::BtnExportGPSClick(*RapportPenetro, ConfigurationDlg()); }

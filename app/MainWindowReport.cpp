@@ -1,6 +1,8 @@
-// The report commands: print, preview, PDF, page set-up, e-mail, "Update OSD".
+// The report commands (print, preview, PDF, page set-up, e-mail) wired to the window, and
+// "Update OSD".
 #include "app/MainWindow.h"
 #include "app/ReportCommands.h"
+#include "app/TestTree.h"
 #include "devices/ui/FirmwareDownload.h"
 #include "model/Folders.h"
 #include "model/RapportPenetro.h"
@@ -15,47 +17,18 @@ void TMainWindow::CreateReportCommands()
     TReportCommands& c = *m_reportCommands;
     c.Job = RapportPenetro;   // the window's job, for the whole run
     c.Window = this;
-    c.TestNodeSelected = [this] { return SelectedTest() > 0; };
-    c.ShowCoverPage = [this] { LMDExplorerBar1Sections0Items0Click(); };
+    c.TestNodeSelected = [this] { return m_tree->SelectedTest() > 0; };
+    c.ShowCoverPage = [this] { m_tree->ShowCoverPage(); };
     c.SelectCurrentTestNode = [this] {
         if (RapportPenetro && RapportPenetro->TestCourant)
-            SelectTest(RapportPenetro->TestCourant->IndexNoeud + 1);
+            m_tree->SelectTest(RapportPenetro->TestCourant->IndexNoeud + 1);
     };
     // The report pages drew the test view's chart for each test.
     c.RepaintChart = [this] {
-        if (m_afficheEssai && m_afficheEssai->isVisible())
-            m_afficheEssai->update();
+        QWidget* view = m_tree->AfficheEssaiForm();
+        if (view && view->isVisible())
+            view->update();
     };
-}
-
-void TMainWindow::PrintItemClick()
-{
-    m_reportCommands->PrintItemClick();
-}
-
-void TMainWindow::PreviewItemClick()
-{
-    m_reportCommands->PreviewItemClick();
-}
-
-void TMainWindow::ExportPDFBtnClick()
-{
-    m_reportCommands->ExportPDFBtnClick();
-}
-
-void TMainWindow::ExportReportPDF(const QString& fileName, bool autoLaunch)
-{
-    m_reportCommands->ExportReportPDF(fileName, autoLaunch);
-}
-
-void TMainWindow::ConfigImpItemClick()
-{
-    m_reportCommands->ConfigImpItemClick();
-}
-
-void TMainWindow::BtnSendMailClick()
-{
-    m_reportCommands->BtnSendMailClick();
 }
 
 void TMainWindow::dxBarLargeButton1Click()

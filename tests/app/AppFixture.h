@@ -1,7 +1,10 @@
 #pragma once
 // Shared by the main-window tests: a private data and reports folder, docked views that record
 // their hooks, and small job files.
+#include "app/JobFileCommands.h"
 #include "app/MainWindow.h"
+#include "app/ReportCommands.h"
+#include "app/TestTree.h"
 #include "model/ImageBox.h"
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
@@ -67,10 +70,10 @@ struct Window {
         w = std::make_unique<TMainWindow>(args);
         cover = new StubView("cover");
         view = new StubView("view");
-        w->setDockedViews(cover, view);
+        w->Tree().setDockedViews(cover, view);
         // The cover page loads the job's logo from the program folder.
         logo = new ImageBox(cover);
-        w->CoverLogo = logo;
+        w->FileCommands().CoverLogo = logo;
         cover->onShow = [this] {
             const QString f = RapportPenetro->Cartouche.FichierLogo;
             logo->setFileName(f.isEmpty() ? QString() : QDir(logoFolder).filePath(f));

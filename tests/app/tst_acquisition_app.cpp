@@ -129,7 +129,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     QCOMPARE(RapportPenetro->NomFichier, jobPath);
     QVERIFY(!RapportPenetro->Modifie);
     // The new test is selected and shown, without the leave hook of a user's click.
-    QCOMPARE(win.w->SelectedTest(), 1);
+    QCOMPARE(win.w->Tree().SelectedTest(), 1);
     QVERIFY(hookLog().contains(QStringLiteral("view.ShowCurrent")));
     QVERIFY(!hookLog().contains(QStringLiteral("view.BeforeLeaveTest")));
     QVERIFY(!hookLog().contains(QStringLiteral("cover.BeforeLeaveTest")));
@@ -152,7 +152,7 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     QCOMPARE(t.value("Altitude").toDouble(), 170.5);
     QCOMPARE(t.value("Impulsions").toArray().size(), 1);
 
-    win.w->CloseLinks();
+    win.w->Links().CloseLinks();
     win.w.reset();
     ReleaseForms();
 }
@@ -209,7 +209,7 @@ void TestAcquisitionApp::gpsBothModels()
     QVERIFY(links.VaCommGPS.isOpen());
     QVERIFY(dialogs.shown().empty());
 
-    win.w->CloseLinks();
+    win.w->Links().CloseLinks();
     win.w.reset();
     ReleaseForms();
 }

@@ -23,10 +23,10 @@ private slots:
         TMainWindow w(QStringList{});
         w.OpenLinksOverride = [] {};
         w.FormShow();
-        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm());
+        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.Tree().AfficheEssaiForm());
         QVERIFY(testView);
-        QVERIFY(w.OpenReport(job));
-        w.SelectTest(2);
+        QVERIFY(w.FileCommands().OpenReport(job));
+        w.Tree().SelectTest(2);
         QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(testView));
         QTRY_COMPARE(testView->edtNumEssai->text(), QString("2"));
         QVERIFY(!RapportPenetro->Modifie);
@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(RapportPenetro->GetTest(2)->NumEssai, QString("2B"));
         QCOMPARE(w.TreeRapports->topLevelItem(1)->text(0), QString("N° 2B"));
         QVERIFY(RapportPenetro->Modifie);
-        w.SelectTest(1);
+        w.Tree().SelectTest(1);
         QTRY_COMPARE(testView->edtNumEssai->text(), QString("1"));
     }
 
@@ -52,9 +52,9 @@ private slots:
         TMainWindow w(QStringList{});
         w.OpenLinksOverride = [] {};
         w.FormShow();
-        QVERIFY(w.OpenReport(job));
-        w.SelectTest(1);
-        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm());
+        QVERIFY(w.FileCommands().OpenReport(job));
+        w.Tree().SelectTest(1);
+        auto* testView = qobject_cast<TAfficheEssaiForm*>(w.Tree().AfficheEssaiForm());
         QVERIFY(testView);
         QTRY_COMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(testView));
         w.show();
@@ -68,10 +68,10 @@ private slots:
         QVERIFY(!RapportPenetro->Modifie);
         plat::ScriptedDialogs dialogs;
         dialogs.answer(plat::mrYes);
-        w.NouveauItemClick();
+        w.FileCommands().NouveauItemClick();
         QVERIFY(!dialogs.shown().empty());
         QCOMPARE(dialogs.shown().front().text, QString("Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"));
-        QVERIFY(w.OpenReport(job));
+        QVERIFY(w.FileCommands().OpenReport(job));
         QCOMPARE(RapportPenetro->GetTest(1)->ProfPreTrou, QString("350"));
     }
 };

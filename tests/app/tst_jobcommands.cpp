@@ -60,16 +60,16 @@ private slots:
         Window win;
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
-        win.w->FillTestTree();
+        win.w->Tree().FillTestTree();
         RapportPenetro->Modifie = false;
-        win.w->NouveauItemClick();
+        win.w->FileCommands().NouveauItemClick();
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(win.w->TreeRapports->topLevelItemCount(), 0);
         QCOMPARE(RapportPenetro->NbTests(), 0);
         QCOMPARE(RapportPenetro->Entete.Cartouche1, QString("Société X"));
         QCOMPARE(QFileInfo(RapportPenetro->NomFichier).fileName(), QString("NOUVEAU.KLD"));
         QCOMPARE(win.w->windowTitle(), GetApplicationTitle());
-        QVERIFY(win.w->CoverPageShown());
+        QVERIFY(win.w->Tree().CoverPageShown());
         QCOMPARE(hookLog().last(), QString("cover.ShowCurrent"));
     }
 
@@ -80,7 +80,7 @@ private slots:
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
-        QVERIFY(!win.w->SaveItemClick());   // the save-as dialog is cancelled
+        QVERIFY(!win.w->FileCommands().SaveItemClick());   // the save-as dialog is cancelled
         QCOMPARE(QFileInfo(RapportPenetro->NomFichier).fileName(), QString("NOUVEAU.KLD"));
         QCOMPARE(int(dialogs.fileRequests().size()), 1);
         const plat::FileDialogRequest& r = dialogs.fileRequests()[0];
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(r.filter.contains("*.KLD") && r.filter.contains("*.kld"));
         // From the new command: Yes to the question, no name given -> the command stops.
         dialogs.answer(plat::mrYes);
-        win.w->NouveauItemClick();
+        win.w->FileCommands().NouveauItemClick();
         QCOMPARE(dialogs.shownTexts(), QStringList{"Le rapport a été modifié.\nVoulez-vous le sauvegarder ?"});
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QVERIFY(RapportPenetro->Modifie);
@@ -115,7 +115,7 @@ private slots:
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
         dialogs.answerFile(env.reports + typed);
-        QVERIFY(win.w->EnregistrersousItemClick());
+        QVERIFY(win.w->FileCommands().EnregistrersousItemClick());
         QCOMPARE(RapportPenetro->NomFichier, env.reports + saved);
         QVERIFY(QFile::exists(env.reports + saved));
         QVERIFY(!RapportPenetro->Modifie);
@@ -133,7 +133,7 @@ private slots:
         RapportPenetro->Modifie = true;
         dialogs.answerFile(env.path("elsewhere/NOUVEAU.KLD"));
         dialogs.answerFile(env.reports + "Chantier");
-        QVERIFY(win.w->EnregistrersousItemClick());
+        QVERIFY(win.w->FileCommands().EnregistrersousItemClick());
         QCOMPARE(int(dialogs.fileRequests().size()), 2);
         QCOMPARE(RapportPenetro->NomFichier, env.reports + "Chantier.KLD");
     }
@@ -158,8 +158,8 @@ private slots:
         RapportPenetro->Modifie = true;
         if (command == "close") dialogs.answer(plat::mrYes);   // quit?
         dialogs.answer(plat::mrYes);                           // save?
-        if (command == "new") win.w->NouveauItemClick();
-        else if (command == "open") win.w->OpenItemClick();
+        if (command == "new") win.w->FileCommands().NouveauItemClick();
+        else if (command == "open") win.w->FileCommands().OpenItemClick();
         else win.w->close();
         const QStringList texts = dialogs.shownTexts();
         QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" | ")));
@@ -183,12 +183,12 @@ private slots:
         plat::ScriptedDialogs dialogs;
         // Open the same file twice: once in the list, at the head.
         dialogs.answerFile(files[0]);
-        win.w->OpenItemClick();
+        win.w->FileCommands().OpenItemClick();
         QCOMPARE(RapportPenetro->NbTests(), 1);
         QCOMPARE(win.w->windowTitle(), GetApplicationTitle() + " - job1.KLD");
         QCOMPARE(win.w->TreeRapports->topLevelItemCount(), 1);
         dialogs.answerFile(files[0]);
-        win.w->OpenItemClick();
+        win.w->FileCommands().OpenItemClick();
         QCOMPARE(mruKeys(), QStringList({files[0], "", "", ""}));
         QCOMPARE(visibleRecent(*win.w), QStringList{"&1 " + files[0]});
         QCOMPARE(win.w->BtnLastFile[0]->statusTip(), files[0]);
@@ -198,7 +198,7 @@ private slots:
         // A fifth file drops the oldest.
         for (int i = 1; i < 5; ++i) {
             dialogs.answerFile(files[i]);
-            win.w->OpenItemClick();
+            win.w->FileCommands().OpenItemClick();
         }
         QCOMPARE(mruKeys(), QStringList({files[4], files[3], files[2], files[1]}));
         QCOMPARE(RapportPenetro->NbTests(), 5);
@@ -214,13 +214,13 @@ private slots:
     {
         AppEnv env;
         Window win;
-        win.w->AddToMRU("/data/A.KLD");
-        win.w->AddToMRU("/data/b.KLD");
-        win.w->AddToMRU("/data/a.KLD");
+        win.w->FileCommands().AddToMRU("/data/A.KLD");
+        win.w->FileCommands().AddToMRU("/data/b.KLD");
+        win.w->FileCommands().AddToMRU("/data/a.KLD");
         QCOMPARE(mruKeys(), QStringList({"/data/a.KLD", "/data/b.KLD", "", ""}));
         QCOMPARE(visibleRecent(*win.w), QStringList({"&1 /data/a.KLD", "&2 /data/b.KLD"}));
         // An "&" in a path shows as itself, not as a shortcut mark.
-        win.w->AddToMRU("/data/R&D.KLD");
+        win.w->FileCommands().AddToMRU("/data/R&D.KLD");
         QCOMPARE(win.w->BtnLastFile[0]->text(), QString("&1 /data/R&&D.KLD"));
         QCOMPARE(win.w->BtnLastFile[0]->data().toString(), QString("/data/R&D.KLD"));
     }
@@ -232,8 +232,8 @@ private slots:
         writeJob(a, 1);
         writeJob(b, 2);
         Window win;
-        win.w->AddToMRU(a);
-        win.w->AddToMRU(b);
+        win.w->FileCommands().AddToMRU(a);
+        win.w->FileCommands().AddToMRU(b);
         QFile::remove(a);
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
@@ -254,7 +254,7 @@ private slots:
         const QString a = env.reports + "a.KLD";
         writeJob(a, 2);
         Window win;
-        win.w->AddToMRU(a);
+        win.w->FileCommands().AddToMRU(a);
         plat::ScriptedDialogs dialogs;
         RapportPenetro->AddTest();
         RapportPenetro->Modifie = true;
@@ -283,9 +283,9 @@ private slots:
         Window win;
         win.logoFolder = env.path("program");
         auto* situation = new ImageBox(win.cover);
-        win.w->CoverSituation = situation;
+        win.w->FileCommands().CoverSituation = situation;
         plat::ScriptedDialogs dialogs;
-        QVERIFY(win.w->OpenReport(a));
+        QVERIFY(win.w->FileCommands().OpenReport(a));
         QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible d'ouvrir le fichier ABSENT.BMP\nAucun logo n'est actuellement sélectionné..."});
         QCOMPARE(RapportPenetro->Cartouche.FichierLogo, QString());
         QVERIFY(!RapportPenetro->Modifie);
@@ -301,7 +301,7 @@ private slots:
         writeJob(env.reports + "noext.KLD", 1);
         Window win;
         plat::ScriptedDialogs dialogs;
-        QVERIFY(win.w->OpenReport(env.reports + "noext"));
+        QVERIFY(win.w->FileCommands().OpenReport(env.reports + "noext"));
         QCOMPARE(RapportPenetro->NomFichier, env.reports + "noext.KLD");
     }
 
@@ -316,7 +316,7 @@ private slots:
         RapportPenetro->Modifie = true;
         const QString name = RapportPenetro->NomFichier;
         dialogs.answerFile(env.reports + "other");
-        win.w->BtnFusionnerClick();
+        win.w->FileCommands().BtnFusionnerClick();
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(RapportPenetro->NbTests(), 3);
         QCOMPARE(win.w->TreeRapports->topLevelItemCount(), 3);
@@ -324,7 +324,7 @@ private slots:
         QVERIFY(win.w->MenuSupprimerEssai->isEnabled());
         QCOMPARE(hookLog().last(), QString("cover.ShowCurrent"));
         // Cancelled: nothing.
-        win.w->BtnFusionnerClick();
+        win.w->FileCommands().BtnFusionnerClick();
         QCOMPARE(RapportPenetro->NbTests(), 3);
     }
 
@@ -348,16 +348,16 @@ private slots:
         QVERIFY(QFileInfo(job).size() > 1000);
         Window win;
         plat::ScriptedDialogs dialogs;
-        QVERIFY(win.w->OpenReport(job));
+        QVERIFY(win.w->FileCommands().OpenReport(job));
         RapportPenetro->Modifie = modified;
         const QString drive = env.path("drive");
         QDir().mkpath(drive);
-        win.w->ChooseArchiveVolume = [&](QString& root) {
+        win.w->FileCommands().ChooseArchiveVolume = [&](QString& root) {
             root = drive;
             return true;
         };
-        win.w->FreeSpaceOf = [&](const QString&) { return free; };
-        win.w->BtnArchivageVersClick();
+        win.w->FileCommands().FreeSpaceOf = [&](const QString&) { return free; };
+        win.w->FileCommands().BtnArchivageVersClick();
         QCOMPARE(dialogs.shownTexts(), QStringList{message});
         QVERIFY(!QFile::exists(drive + "/Chantier.KLD"));
     }
@@ -370,14 +370,14 @@ private slots:
         const QByteArray jobBytes = testsupport::readBytes(job);
         Window win;
         plat::ScriptedDialogs dialogs;
-        QVERIFY(win.w->OpenReport(job));
+        QVERIFY(win.w->FileCommands().OpenReport(job));
         QVERIFY(win.w->BtnArchivageVers->isEnabled());
         const QString drive = env.path("drive");
         QDir().mkpath(drive);
         const QByteArray older(500, 'o');
         testsupport::writeBytes(drive + "/Chantier.KLD", older);
         bool asked = false;
-        win.w->ChooseArchiveVolume = [&](QString& root) {
+        win.w->FileCommands().ChooseArchiveVolume = [&](QString& root) {
             asked = true;
             root = drive;
             return true;
@@ -385,7 +385,7 @@ private slots:
         // A write that fails half way leaves the older copy whole.
         {
             FileSizeLimit limit(1000);
-            win.w->BtnArchivageVersClick();
+            win.w->FileCommands().BtnArchivageVersClick();
         }
         QVERIFY(asked);
         QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert n'a pas pu être mené à terme correctement !\nVeuillez "
@@ -394,13 +394,13 @@ private slots:
         QCOMPARE(QDir(drive).entryList(QDir::Files | QDir::Hidden).size(), 1);   // no temporary left
         // Then the copy replaces it silently.
         dialogs.clear();
-        win.w->BtnArchivageVersClick();
+        win.w->FileCommands().BtnArchivageVersClick();
         QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert s'est effectué avec succés"});
         QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), jobBytes);
         // Cancelled volume choice: nothing.
         dialogs.clear();
-        win.w->ChooseArchiveVolume = [](QString&) { return false; };
-        win.w->BtnArchivageVersClick();
+        win.w->FileCommands().ChooseArchiveVolume = [](QString&) { return false; };
+        win.w->FileCommands().BtnArchivageVersClick();
         QVERIFY(dialogs.shown().empty());
     }
 

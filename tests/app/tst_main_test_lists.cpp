@@ -38,12 +38,12 @@ struct Main {
     {
         for (int k = 1; k <= n; ++k) RapportPenetro->AddTest()->NumEssai = QStringLiteral("E%1").arg(k);
         RapportPenetro->Modifie = false;
-        main.FillTestTree();
+        main.Tree().FillTestTree();
     }
     void showTest(int k)
     {
         // As a click does: the tree reports the selection a moment later.
-        main.SelectTest(k);
+        main.Tree().SelectTest(k);
         QTRY_COMPARE(RapportPenetro->IndexCourant, k);
         QTest::qWait(80);
         apptest::hookLog().clear();
@@ -100,13 +100,13 @@ private slots:
             dlg->OKBtn->click();
             return true;
         });
-        m.main.MenuSupprimerEssaiClick();
+        m.main.Tree().MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
         QCOMPARE(apptest::testNumbers(*RapportPenetro), left);
         QStringList nodes;
         for (const QString& n : left) nodes.append("N° " + n);
         QCOMPARE(m.tree(), nodes);
-        QVERIFY(m.main.CoverPageShown());
+        QVERIFY(m.main.Tree().CoverPageShown());
         // The shown test view first, then the cover page, before anything is deleted.
         QCOMPARE(apptest::hookLog().mid(0, 2), QStringList({"view.ShowCurrent", "view.BeforeLeaveTest"}));
         QVERIFY(apptest::hookLog().contains("cover.ShowCurrent"));
@@ -126,7 +126,7 @@ private slots:
             dlg->CancelBtn->click();
             return true;
         });
-        m.main.MenuSupprimerEssaiClick();
+        m.main.Tree().MenuSupprimerEssaiClick();
         QVERIFY(driver.done());
         QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "E2", "E3"}));
         QVERIFY(!RapportPenetro->Modifie);
@@ -158,13 +158,13 @@ private slots:
             else dlg->OkBtn->click();
             return true;
         });
-        m.main.MenuOrdonnerEssaisClick();
+        m.main.Tree().MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
         QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E3", "E1", "E2", "E4"}));
         QCOMPARE(m.tree(), QStringList({"N° E3", "N° E1", "N° E2", "N° E4"}));
         QCOMPARE(RapportPenetro->TestCourant, third);
         QCOMPARE(RapportPenetro->IndexCourant, 1);
-        QCOMPARE(m.main.SelectedTest(), 1);
+        QCOMPARE(m.main.Tree().SelectedTest(), 1);
         QCOMPARE(m.main.FormDisplay->currentWidget(), m.win.view);
         QCOMPARE(apptest::hookLog().last(), QString("view.ShowCurrent"));
         QVERIFY(RapportPenetro->Modifie);
@@ -176,7 +176,7 @@ private slots:
         Main m;
         m.fill(3);
         RapportPenetro->DeleteTest(3);
-        m.main.FillTestTree();
+        m.main.Tree().FillTestTree();
         Driver driver([&] {
             auto* dlg = m.main.findChild<TOrdonneEssaisDlg*>();
             if (!dlg || !dlg->isVisible()) return false;
@@ -185,11 +185,11 @@ private slots:
             dlg->OkBtn->click();
             return true;
         });
-        m.main.MenuOrdonnerEssaisClick();
+        m.main.Tree().MenuOrdonnerEssaisClick();
         QVERIFY(driver.done());
         QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E2", "E1"}));
-        QCOMPARE(m.main.SelectedTest(), 0);
-        QVERIFY(m.main.CoverPageShown());
+        QCOMPARE(m.main.Tree().SelectedTest(), 0);
+        QVERIFY(m.main.Tree().CoverPageShown());
     }
 
     void duplicateCommand()
@@ -207,7 +207,7 @@ private slots:
             form->BtnAnnuler->click();
             return true;
         });
-        m.main.MenuDupliquerDonneesClick();
+        m.main.Tree().MenuDupliquerDonneesClick();
         QVERIFY(driver.done());
         QCOMPARE(RapportPenetro->GetTest(2)->Operateur, QString("Anne"));
         QCOMPARE(dialogs.shown().size(), size_t(1));
@@ -227,8 +227,8 @@ private slots:
         m.main.MenuAjouterEssaiFichClick();
         QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"E1", "B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° E1", "N° B-1", "N° B-2"}));
-        QVERIFY(m.main.CoverPageShown());
-        QCOMPARE(m.main.SelectedTest(), 0);
+        QVERIFY(m.main.Tree().CoverPageShown());
+        QCOMPARE(m.main.Tree().SelectedTest(), 0);
         QVERIFY(RapportPenetro->Modifie);
         QVERIFY(m.main.MenuSupprimerEssai->isEnabled());
     }
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(dialogs.shown().empty());
         QCOMPARE(apptest::testNumbers(*RapportPenetro), QStringList({"B-1", "B-2"}));
         QCOMPARE(m.tree(), QStringList({"N° B-1", "N° B-2"}));
-        QVERIFY(m.main.CoverPageShown());
+        QVERIFY(m.main.Tree().CoverPageShown());
         QVERIFY(RapportPenetro->Modifie);
     }
 };

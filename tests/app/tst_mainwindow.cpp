@@ -99,7 +99,7 @@ private slots:
         QVERIFY(!w.BtnGereEtalon->isEnabled());
         for (QAction* a : w.BtnLastFile) QVERIFY(!a->isVisible());
         QCOMPARE(w.windowTitle(), GetApplicationTitle());
-        QVERIFY(w.CoverPageShown());
+        QVERIFY(w.Tree().CoverPageShown());
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(win.cover));
     }
 
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(w.BtnFusionner->toolTip(), QString("Fusionner deux dossiers"));
         QCOMPARE(w.BtnArchivageVers->toolTip(), QString("Archivage vers un lecteur externe"));
         // The recent files sit between the two last separators once filled.
-        w.AddToMRU("/data/a.KLD");
+        w.FileCommands().AddToMRU("/data/a.KLD");
         QCOMPARE(texts(w.MenuFichier->actions()).mid(13), QStringList({"|", "&1 /data/a.KLD", "|", "&Quitter"}));
     }
 
@@ -202,9 +202,9 @@ private slots:
         TMainWindow& w = *win.w;
         for (int i = 0; i < tests; ++i) RapportPenetro->AddTest();
         RapportPenetro->NomFichier = env.reports + fileName;
-        w.FillTestTree();
-        w.SelectTest(selected);
-        QTRY_COMPARE(w.SelectedTest(), selected);
+        w.Tree().FillTestTree();
+        w.Tree().SelectTest(selected);
+        QTRY_COMPARE(w.Tree().SelectedTest(), selected);
         w.UpdateCommands();
         QCOMPARE(w.MenuSupprimerEssai->isEnabled(), listCommands);
         QCOMPARE(w.MenuOrdonnerEssais->isEnabled(), listCommands);
@@ -222,12 +222,12 @@ private slots:
         TMainWindow& w = *win.w;
         RapportPenetro->AddTest();
         RapportPenetro->AddTest()->Impulsions << QByteArray("x");
-        w.FillTestTree();
+        w.Tree().FillTestTree();
         QVERIFY(!w.MenuExtractImpuls->isEnabled());
-        w.SelectTest(1);
+        w.Tree().SelectTest(1);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
         QVERIFY(!w.MenuExtractImpuls->isEnabled());
-        w.SelectTest(2);
+        w.Tree().SelectTest(2);
         QTRY_VERIFY(w.MenuExtractImpuls->isEnabled());
     }
 
@@ -244,8 +244,8 @@ private slots:
             t->ResultatEnrobage = results[i].second;
             t->IndexNoeud = -1;
         }
-        w.SelectTest(1);   // nothing yet: the tree is still empty
-        w.FillTestTree();
+        w.Tree().SelectTest(1);   // nothing yet: the tree is still empty
+        w.Tree().FillTestTree();
         QCOMPARE(w.TreeRapports->topLevelItemCount(), 3);
         const int images[3] = {196, 197, 198};
         for (int i = 0; i < 3; ++i) {
@@ -255,23 +255,23 @@ private slots:
             QCOMPARE(int(r.Genre), 7);
             QCOMPARE(r.IndexEssai, i + 1);
             QCOMPARE(RapportPenetro->GetTest(i + 1)->IndexNoeud, i);
-            QCOMPARE(item->icon(0).cacheKey(), w.NodeIcon(images[i]).cacheKey());
+            QCOMPARE(item->icon(0).cacheKey(), w.Tree().NodeIcon(images[i]).cacheKey());
         }
         // A rebuild with a test selected reports no selection change: no hook runs.
-        w.SelectTest(2);
+        w.Tree().SelectTest(2);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
         hookLog().clear();
-        w.FillTestTree();
+        w.Tree().FillTestTree();
         QTest::qWait(120);
         QVERIFY2(hookLog().isEmpty(), qPrintable(hookLog().join(", ")));
-        QCOMPARE(w.SelectedTest(), 0);
+        QCOMPARE(w.Tree().SelectedTest(), 0);
         // The test view renames and re-images the current node through the link.
-        w.SelectTest(3);
+        w.Tree().SelectTest(3);
         QTRY_COMPARE(RapportPenetro->IndexCourant, 3);
         MainWindowLink->SetCurrentNodeText("N° 99");
         MainWindowLink->SetCurrentNodeImage(197);
         QCOMPARE(w.TreeRapports->topLevelItem(2)->text(0), QString("N° 99"));
-        QCOMPARE(w.TreeRapports->topLevelItem(2)->icon(0).cacheKey(), w.NodeIcon(197).cacheKey());
+        QCOMPARE(w.TreeRapports->topLevelItem(2)->icon(0).cacheKey(), w.Tree().NodeIcon(197).cacheKey());
     }
 
     void selectionHooks()
@@ -281,10 +281,10 @@ private slots:
         TMainWindow& w = *win.w;
         RapportPenetro->AddTest();
         RapportPenetro->AddTest();
-        w.FillTestTree();
+        w.Tree().FillTestTree();
         hookLog().clear();
         // A selection made by the program reaches the handler 50 ms later, as the tree's.
-        w.SelectTest(2);
+        w.Tree().SelectTest(2);
         QTRY_COMPARE(hookLog().size(), 2);
         QCOMPARE(hookLog(), QStringList({"cover.BeforeLeaveTest", "view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 2);
@@ -301,20 +301,20 @@ private slots:
         hookLog().clear();
         bool ranInside = false;
         QTimer::singleShot(0, &w, [&] { ranInside = true; });
-        w.TreeRapportsChange(&w, w.TreeRapports->topLevelItem(1));
+        w.Tree().TreeRapportsChange(&w, w.TreeRapports->topLevelItem(1));
         QVERIFY(!ranInside);
         QCOMPARE(hookLog(), QStringList({"view.ShowCurrent"}));
         QCOMPARE(RapportPenetro->IndexCourant, 2);
         // The cover-page item: the test view's leave hook, then the cover's show routine; the
         // deselection then reaches the handler with no node.
         hookLog().clear();
-        w.LMDExplorerBar1Sections0Items0Click();
+        w.Tree().ShowCoverPage();
         QCOMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "cover.ShowCurrent"}));
-        QVERIFY(w.CoverPageShown());
+        QVERIFY(w.Tree().CoverPageShown());
         QTRY_COMPARE(hookLog().size(), 3);
         QCOMPARE(hookLog().last(), QString("cover.BeforeLeaveTest"));
-        QVERIFY(w.CoverPageShown());
-        QCOMPARE(w.SelectedTest(), 0);
+        QVERIFY(w.Tree().CoverPageShown());
+        QCOMPARE(w.Tree().SelectedTest(), 0);
     }
 
     void clickOnEmptySpaceShowsCover()
@@ -325,8 +325,8 @@ private slots:
         w.resize(900, 600);
         w.show();
         RapportPenetro->AddTest();
-        w.FillTestTree();
-        w.SelectTest(1);
+        w.Tree().FillTestTree();
+        w.Tree().SelectTest(1);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
         hookLog().clear();
         QTest::mouseClick(w.TreeRapports->viewport(), Qt::LeftButton, {},
@@ -334,8 +334,8 @@ private slots:
         // The tree drops its selection: the test view is left as for the cover-page item and
         // the cover page stands for no test.
         QTRY_COMPARE(hookLog(), QStringList({"view.BeforeLeaveTest", "cover.ShowCurrent"}));
-        QCOMPARE(w.SelectedTest(), 0);
-        QVERIFY(w.CoverPageShown());
+        QCOMPARE(w.Tree().SelectedTest(), 0);
+        QVERIFY(w.Tree().CoverPageShown());
     }
 
     void hooksOnShownView()
@@ -343,8 +343,8 @@ private slots:
         AppEnv env;
         Window win;
         TMainWindow& w = *win.w;
-        w.DockedBeforeSave();
-        w.DockedShowCurrent();
+        w.Tree().DockedBeforeSave();
+        w.Tree().DockedShowCurrent();
         QCOMPARE(hookLog(), QStringList({"cover.BeforeSave", "cover.ShowCurrent"}));
     }
 
@@ -359,19 +359,19 @@ private slots:
         w.FormShow();
         QVERIFY(!doneAtLinks);
         QVERIFY(w.FirstShowDone());
-        QVERIFY(w.CoverPageShown());
-        auto* cover = dynamic_cast<TPageDeGardeForm*>(w.PageDeGardeForm());
+        QVERIFY(w.Tree().CoverPageShown());
+        auto* cover = dynamic_cast<TPageDeGardeForm*>(w.Tree().PageDeGardeForm());
         QVERIFY(cover);
         QCOMPARE(w.FormDisplay->currentWidget(), static_cast<QWidget*>(cover));
-        QCOMPARE(w.CoverLogo, cover->Logo);
-        QCOMPARE(w.CoverSituation, cover->Situation);
+        QCOMPARE(w.FileCommands().CoverLogo, cover->Logo);
+        QCOMPARE(w.FileCommands().CoverSituation, cover->Situation);
         RapportPenetro->AddTest();
-        w.FillTestTree();
-        w.SelectTest(1);
+        w.Tree().FillTestTree();
+        w.Tree().SelectTest(1);
         QTRY_COMPARE(RapportPenetro->IndexCourant, 1);
-        QTRY_VERIFY(!w.CoverPageShown());
-        QVERIFY(qobject_cast<TAfficheEssaiForm*>(w.AfficheEssaiForm()));
-        QCOMPARE(w.FormDisplay->currentWidget(), w.AfficheEssaiForm());
+        QTRY_VERIFY(!w.Tree().CoverPageShown());
+        QVERIFY(qobject_cast<TAfficheEssaiForm*>(w.Tree().AfficheEssaiForm()));
+        QCOMPARE(w.FormDisplay->currentWidget(), w.Tree().AfficheEssaiForm());
     }
 
     void backupFolderNotCreatable()
@@ -423,7 +423,7 @@ private slots:
         win.w->Links().VaCommParams.close();
         QElapsedTimer t;
         t.start();
-        QVERIFY(!win.w->WaitAck(500));
+        QVERIFY(!win.w->Links().WaitAck(500));
         QVERIFY(t.elapsed() < 400);
     }
 

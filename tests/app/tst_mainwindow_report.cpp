@@ -26,8 +26,8 @@ private slots:
         writeJob(job, 3);
         Window win;
         TMainWindow& w = *win.w;
-        QVERIFY(w.OpenReport(job));
-        w.SelectTest(2);
+        QVERIFY(w.FileCommands().OpenReport(job));
+        w.Tree().SelectTest(2);
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
         QStringList opened;
         SuperPrint.OpenFile = [&](const QString& f) { opened << f; };
@@ -35,15 +35,15 @@ private slots:
         plat::ScriptedDialogs dialogs;
         dialogs.answer(plat::mrNo);   // no watermark
         dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown&) {
-            coverDuringRun = w.CoverPageShown();
+            coverDuringRun = w.Tree().CoverPageShown();
             return int(plat::mrNone);
         };
-        w.ExportReportPDF(env.path("reports/CHANTIER"), true);
+        w.ReportCommands().ExportReportPDF(env.path("reports/CHANTIER"), true);
         QVERIFY(coverDuringRun);
         const QString pdf = env.path("reports/CHANTIER.PDF");
         QCOMPARE(opened, QStringList{pdf});
         QTRY_VERIFY(w.FormDisplay->currentWidget() == win.view);
-        QCOMPARE(w.SelectedTest(), 2);
+        QCOMPARE(w.Tree().SelectedTest(), 2);
         const QString text = pdftools::run("pdftotext", {"-layout", pdf, "-"});
         const int pages = SuperPrint.PageCount;
         QVERIFY(pages >= 3);

@@ -48,7 +48,7 @@ int runProgram(int argc, char** argv)
     auto screenshot = [&] {
         out << "tests " << apptest::mainWindow()->TreeRapports->topLevelItemCount() << "\n";
         out << "title " << apptest::mainWindow()->windowTitle() << "\n";
-        out << "view " << (apptest::mainWindow()->CoverPageShown() ? "cover" : "test") << "\n";
+        out << "view " << (apptest::mainWindow()->Tree().CoverPageShown() ? "cover" : "test") << "\n";
         out << "logo " << RapportPenetro->Cartouche.FichierLogo << "\n";
         const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
         out << (saved ? "shot" : "no shot") << "\n";
@@ -59,7 +59,7 @@ int runProgram(int argc, char** argv)
     QTimer viewShown;
     viewShown.setInterval(20);
     QObject::connect(&viewShown, &QTimer::timeout, qApp, [&] {
-        if (apptest::mainWindow()->CoverPageShown()) return;
+        if (apptest::mainWindow()->Tree().CoverPageShown()) return;
         viewShown.stop();
         QTimer::singleShot(500, qApp, screenshot);
     });
@@ -70,8 +70,8 @@ int runProgram(int argc, char** argv)
         out << "first show " << (apptest::mainWindow()->FirstShowDone() ? "done" : "not done") << "\n";
         // A user's command comes from the event loop, after the first show: so does this one.
         QTimer::singleShot(0, qApp, [&] {
-            out << "opened " << (apptest::mainWindow()->OpenReport(job) ? "yes" : "no") << "\n";
-            apptest::mainWindow()->SelectTest(1);
+            out << "opened " << (apptest::mainWindow()->FileCommands().OpenReport(job) ? "yes" : "no") << "\n";
+            apptest::mainWindow()->Tree().SelectTest(1);
             viewShown.start();
         });
     };

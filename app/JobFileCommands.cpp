@@ -1,7 +1,7 @@
-// The job file commands of the "&Fichier" menu: new, open, save, save as, recent files, merge
-// and the archive copy.
+#include "app/JobFileCommands.h"
+
 #include "app/ArchiveDrive.h"
-#include "app/MainWindow.h"
+#include "app/TestTree.h"
 
 #include "model/ImageBox.h"
 #include "model/RapportPenetro.h"
@@ -43,29 +43,30 @@ void removeIgnoringCase(QStringList& list, const QString& path)
 }
 }
 
-bool TMainWindow::isNewJob() { return namePart(RapportPenetro->NomFichier) == NouveauKld; }
+bool IsNewJob() { return namePart(RapportPenetro->NomFichier) == NouveauKld; }
 
-void TMainWindow::setCaptionForJob()
+TJobFileCommands::TJobFileCommands(TTestTree& tree, QWidget& window, const std::array<QAction*, 4>& recent)
+    : QObject(&window), m_tree(tree), m_window(window), m_recent(recent)
 {
-    setWindowTitle(GetApplicationTitle() + QStringLiteral(" - ") + namePart(RapportPenetro->NomFichier));
 }
 
-// After the job was replaced: the cover page shows the new job before any of its hooks runs, so
-// it never writes the previous job's fields into the new one.
-void TMainWindow::showCoverOfNewJob()
+void TJobFileCommands::updateCommands()
 {
-    deselectTree();
-    if (auto* v = dynamic_cast<IDockedView*>(m_pageDeGarde)) v->ShowCurrent();
-    showDocked(m_pageDeGarde);
+    if (UpdateCommands) UpdateCommands();
+}
+
+void TJobFileCommands::setCaptionForJob()
+{
+    m_window.setWindowTitle(GetApplicationTitle() + QStringLiteral(" - ") + namePart(RapportPenetro->NomFichier));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-bool TMainWindow::AskSaveReport()
+bool TJobFileCommands::AskSaveReport()
 {
     // A value typed in the shown view whose edit still has the focus is taken first, so the
     // question is asked for it too and it is not lost by new, open or close.
-    DockedBeforeSave();
+    m_tree.DockedBeforeSave();
     if (!RapportPenetro->Modifie) return false;
     const int answer = plat::MessageDlg(QStringLiteral("Le rapport a été modifié.\rVoulez-vous le sauvegarder ?"),
                                         plat::MsgType::Warning, plat::mbYesNoCancel);
@@ -73,20 +74,20 @@ bool TMainWindow::AskSaveReport()
     if (answer != plat::mrYes) return true;
     // A save that failed or was not given a name stops the caller: its edits are still there.
     if (!SaveItemClick()) return true;
-    return isNewJob();
+    return IsNewJob();
 }
 
-void TMainWindow::NouveauItemClick()
+void TJobFileCommands::NouveauItemClick()
 {
     if (AskSaveReport()) return;
     RapportPenetro->NewReport();
-    setWindowTitle(GetApplicationTitle());
-    FillTestTree();
-    showCoverOfNewJob();
-    UpdateCommands();
+    m_window.setWindowTitle(GetApplicationTitle());
+    m_tree.FillTestTree();
+    m_tree.ShowCoverOfNewJob();
+    updateCommands();
 }
 
-void TMainWindow::OpenItemClick()
+void TJobFileCommands::OpenItemClick()
 {
     if (AskSaveReport()) return;
     const plat::FileDialogResult chosen = askJobFile(plat::FileDialogRequest::Open);
@@ -94,9 +95,9 @@ void TMainWindow::OpenItemClick()
     if (OpenReport(chosen.file())) AddToMRU(chosen.file());
 }
 
-bool TMainWindow::OpenReport(QString fileName)
+bool TJobFileCommands::OpenReport(QString fileName)
 {
-    LMDExplorerBar1Sections0Items0Click();
+    m_tree.ShowCoverPage();
     if (hasNoExtension(fileName)) fileName += QStringLiteral(".KLD");
     if (!RapportPenetro->LoadFromFile(fileName)) {
         RapportPenetro->Modifie = false;
@@ -104,8 +105,8 @@ bool TMainWindow::OpenReport(QString fileName)
         return false;
     }
     setCaptionForJob();
-    showCoverOfNewJob();
-    FillTestTree();
+    m_tree.ShowCoverOfNewJob();
+    m_tree.FillTestTree();
     // The logo named by the job must have loaded into the cover page.
     TCartouche& c = RapportPenetro->Cartouche;
     if (!c.FichierLogo.isEmpty() && CoverLogo && CoverLogo->fileName().isEmpty()) {
@@ -118,18 +119,18 @@ bool TMainWindow::OpenReport(QString fileName)
         CoverSituation->setFileName(QString());
         if (!c.LogoSuppl.isEmpty()) CoverSituation->loadFromMemory(c.LogoSuppl);
     }
-    UpdateCommands();
+    updateCommands();
     return true;
 }
 
-bool TMainWindow::SaveItemClick()
+bool TJobFileCommands::SaveItemClick()
 {
-    DockedBeforeSave();
-    if (isNewJob()) return EnregistrersousItemClick();
+    m_tree.DockedBeforeSave();
+    if (IsNewJob()) return EnregistrersousItemClick();
     return plat::guarded([] { RapportPenetro->SaveToFile(); });
 }
 
-bool TMainWindow::EnregistrersousItemClick()
+bool TJobFileCommands::EnregistrersousItemClick()
 {
     // A name "NOUVEAU.KLD" brings the dialog back until another name or a cancel.
     for (;;) {
@@ -139,9 +140,9 @@ bool TMainWindow::EnregistrersousItemClick()
         if (QFileInfo(name).suffix().toUpper() != QLatin1String("KLD")) name += QStringLiteral(".KLD");
         RapportPenetro->NomFichier = name;
         setCaptionForJob();
-        UpdateCommands();   // a named job can be archived and mailed
-        DockedBeforeSave();
-        if (isNewJob()) continue;
+        updateCommands();   // a named job can be archived and mailed
+        m_tree.DockedBeforeSave();
+        if (IsNewJob()) continue;
         return plat::guarded([] { RapportPenetro->SaveToFile(); });
     }
 }
@@ -149,7 +150,7 @@ bool TMainWindow::EnregistrersousItemClick()
 // ---------------------------------------------------------------------------------------------
 // Recent files
 
-QStringList TMainWindow::readMRU() const
+QStringList TJobFileCommands::readMRU() const
 {
     QStringList entries;
     for (int i = 0; i < 4; ++i) {
@@ -159,17 +160,17 @@ QStringList TMainWindow::readMRU() const
     return entries;
 }
 
-void TMainWindow::writeMRU(const QStringList& entries)
+void TJobFileCommands::writeMRU(const QStringList& entries)
 {
     for (int i = 0; i < 4; ++i)
         ConfigurationDlg().WriteIniString(MruSection, mruKey(i), i < entries.size() ? entries[i] : QString());
 }
 
-void TMainWindow::LoadMRU()
+void TJobFileCommands::LoadMRU()
 {
     for (int i = 0; i < 4; ++i) {
         const QString path = ConfigurationDlg().ReadIniString(MruSection, mruKey(i), QString());
-        QAction* a = BtnLastFile[size_t(i)];
+        QAction* a = m_recent[size_t(i)];
         QString shown = path;
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         a->setText(QStringLiteral("&%1 ").arg(i + 1) + shown);
@@ -180,7 +181,7 @@ void TMainWindow::LoadMRU()
     }
 }
 
-void TMainWindow::AddToMRU(const QString& fileName)
+void TJobFileCommands::AddToMRU(const QString& fileName)
 {
     QStringList entries = readMRU();
     removeIgnoringCase(entries, fileName);
@@ -189,7 +190,7 @@ void TMainWindow::AddToMRU(const QString& fileName)
     LoadMRU();
 }
 
-void TMainWindow::MRUListClick(QAction* sender)
+void TJobFileCommands::MRUListClick(QAction* sender)
 {
     const QString path = sender->data().toString();
     if (path.isEmpty()) return;
@@ -206,27 +207,27 @@ void TMainWindow::MRUListClick(QAction* sender)
 // ---------------------------------------------------------------------------------------------
 // Merge and archive
 
-void TMainWindow::BtnFusionnerClick()
+void TJobFileCommands::BtnFusionnerClick()
 {
     const plat::FileDialogResult chosen = askJobFile(plat::FileDialogRequest::Open);
     if (!chosen.accepted || chosen.file().isEmpty()) return;
-    LMDExplorerBar1Sections0Items0Click();
+    m_tree.ShowCoverPage();
     QString name = chosen.file();
     if (hasNoExtension(name)) name += QStringLiteral(".KLD");
     RapportPenetro->MergeFile(name);
-    FillTestTree();
+    m_tree.FillTestTree();
     // The merge took the other file's header: the cover page shows it, so its next leave hook
     // does not write the old header back.
-    DockedShowCurrent();
+    m_tree.DockedShowCurrent();
 }
 
-qint64 TMainWindow::GetReportFileSize() const
+qint64 TJobFileCommands::GetReportFileSize() const
 {
     const QFileInfo info(RapportPenetro->NomFichier);
     return info.exists() && info.isFile() ? info.size() : 0;
 }
 
-void TMainWindow::BtnArchivageVersClick()
+void TJobFileCommands::BtnArchivageVersClick()
 {
     if (RapportPenetro->Modifie) {
         plat::MessageDlg(QStringLiteral("Le rapport a été modifié. Sauvegardez-le auparavant."),
@@ -235,7 +236,7 @@ void TMainWindow::BtnArchivageVersClick()
     }
     QString root;
     const bool chosen = ChooseArchiveVolume ? ChooseArchiveVolume(root) : [&] {
-        TSelectArchiveDriveDlg dlg(this);
+        TSelectArchiveDriveDlg dlg(&m_window);
         const bool ok = dlg.exec() == QDialog::Accepted;
         root = dlg.Lecteur;
         return ok;
