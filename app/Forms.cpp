@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
+#include "app/TestTree.h"
 #include "devices/ui/AcquisitionForm.h"
 #include "devices/ui/GereEtalonForm.h"
 #include "devices/ui/SaisieNouveauTestForm.h"
