@@ -241,52 +241,6 @@ bool isTimeOfDay(double dateTime, int h, int m, int s)
     return secs / 3600 == h && (secs / 60) % 60 == m && secs % 60 == s;
 }
 
-void writeHeader(const TEnteteRapport& e, KldWriter& w)
-{
-    w.u16(e.MargeH);
-    w.u16(e.Marge);
-    w.i32(e.PremierePage);
-    ws(w, e.Cartouche1);
-    ws(w, e.Cartouche2);
-    ws(w, e.Cartouche3);
-    ws(w, e.Pages1);
-    ws(w, e.Pages2);
-    w.u8(e.TypeRapport);
-    w.boolean(e.AvecPageGarde);
-    w.boolean(e.AvecCriteres);
-    w.boolean(e.AvecSynthese);
-    w.boolean(e.AvecPenetrogrammes);
-    w.boolean(e.AvecTableauxMesures);
-    w.boolean(e.AvecSchemaReseau);
-    w.boolean(e.Confidentiel);
-    w.i32(e.NbSignatures);
-}
-
-// Fields the file lacks keep the values e already holds.
-void readHeader(TEnteteRapport& e, KldReader& r)
-{
-    e.MargeH = r.u16();
-    e.Marge = r.u16();
-    e.PremierePage = r.i32();
-    e.Cartouche1 = rs(r);
-    e.Cartouche2 = rs(r);
-    e.Cartouche3 = rs(r);
-    e.Pages1 = rs(r);
-    e.Pages2 = rs(r);
-    e.TypeRapport = r.u8();
-    e.AvecPageGarde = r.boolean();
-    if (r.from(48261))
-        e.AvecCriteres = r.boolean();
-    e.AvecSynthese = r.boolean();
-    e.AvecPenetrogrammes = r.boolean();
-    if (r.from(48270))
-        e.AvecTableauxMesures = r.boolean();
-    if (r.from(48261))
-        e.AvecSchemaReseau = r.boolean();
-    e.Confidentiel = r.boolean();
-    e.NbSignatures = r.i32();
-}
-
 // A whole file read into temporaries, committed by the caller only when complete.
 struct ParsedJob {
     TEnteteRapport header;
@@ -296,7 +250,7 @@ struct ParsedJob {
 
 void parseJob(KldReader& r, ParsedJob& job)
 {
-    readHeader(job.header, r);
+    job.header.LoadFromStream(r);
     job.cartouche.LoadFromStream(r);
     job.tests.LoadFromStream(r, r.settings());
 }
@@ -328,7 +282,7 @@ QString limitMessage(const TRapportPenetro& job)
 QString freeRecoveryPath(const QString& jobFile, int number)
 {
     QString path = TRapportPenetro::RecoveryPath(jobFile, number);
-    const QString stem = path.left(path.size() - 4);
+    const QString stem = LessLastFour(path);
     const QString ext = path.right(4);
     for (int k = 2; QFileInfo::exists(path); ++k)
         path = stem + QStringLiteral(" (%1)").arg(k) + ext;
@@ -630,14 +584,51 @@ void TListTestsPenetro::LoadFromStream(KldReader& r, const Settings& settings)
 // ---------------------------------------------------------------------------------------------
 // The job
 
-void TRapportPenetro::WriteHeader(KldWriter& stream) const
+void TEnteteRapport::SaveToStream(KldWriter& w) const
 {
-    writeHeader(Entete, stream);
+    const TEnteteRapport& e = *this;
+    w.u16(e.MargeH);
+    w.u16(e.Marge);
+    w.i32(e.PremierePage);
+    ws(w, e.Cartouche1);
+    ws(w, e.Cartouche2);
+    ws(w, e.Cartouche3);
+    ws(w, e.Pages1);
+    ws(w, e.Pages2);
+    w.u8(e.TypeRapport);
+    w.boolean(e.AvecPageGarde);
+    w.boolean(e.AvecCriteres);
+    w.boolean(e.AvecSynthese);
+    w.boolean(e.AvecPenetrogrammes);
+    w.boolean(e.AvecTableauxMesures);
+    w.boolean(e.AvecSchemaReseau);
+    w.boolean(e.Confidentiel);
+    w.i32(e.NbSignatures);
 }
 
-void TRapportPenetro::ReadHeader(KldReader& stream)
+void TEnteteRapport::LoadFromStream(KldReader& r)
 {
-    readHeader(Entete, stream);
+    TEnteteRapport& e = *this;
+    e.MargeH = r.u16();
+    e.Marge = r.u16();
+    e.PremierePage = r.i32();
+    e.Cartouche1 = rs(r);
+    e.Cartouche2 = rs(r);
+    e.Cartouche3 = rs(r);
+    e.Pages1 = rs(r);
+    e.Pages2 = rs(r);
+    e.TypeRapport = r.u8();
+    e.AvecPageGarde = r.boolean();
+    if (r.from(48261))
+        e.AvecCriteres = r.boolean();
+    e.AvecSynthese = r.boolean();
+    e.AvecPenetrogrammes = r.boolean();
+    if (r.from(48270))
+        e.AvecTableauxMesures = r.boolean();
+    if (r.from(48261))
+        e.AvecSchemaReseau = r.boolean();
+    e.Confidentiel = r.boolean();
+    e.NbSignatures = r.i32();
 }
 
 QByteArray TRapportPenetro::SaveToBytes()
@@ -645,7 +636,7 @@ QByteArray TRapportPenetro::SaveToBytes()
     Cartouche.FichierLogo = StripFolder(Cartouche.FichierLogo);
     auto write = [this](KldWriter& w) {
         w.i32(VersionFichierCourante);
-        WriteHeader(w);
+        Entete.SaveToStream(w);
         Cartouche.SaveToStream(w);
         ListeTests.SaveToStream(w);
         w.i32(0);
@@ -671,7 +662,7 @@ QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
 
 QString TRapportPenetro::RecoveryPath(const QString& jobFile, int number)
 {
-    return jobFile.left(jobFile.size() - 4) + QStringLiteral(" - Restaure %1").arg(number)
+    return LessLastFour(jobFile) + QStringLiteral(" - Restaure %1").arg(number)
            + jobFile.right(4);
 }
 

@@ -214,6 +214,8 @@ void InsertZoneLine(plat::StringList& zones, const QString& objective, const QSt
                     const QString& material, const QString& soilClass, const QString& curveKey);
 // The number of zone lines a test holds and the chart draws.
 constexpr int MaxZones = 10;
+// The warning of a zone added to a test that holds MaxZones already.
+QString ZoneLimitMessage();
 
 // ---------------------------------------------------------------------------------------------
 // The job's tests, addressed from 1 (MoveTest takes 0-based positions). Owns its tests.
@@ -261,6 +263,10 @@ struct TEnteteRapport {
     bool AvecSchemaReseau = false;
     bool Confidentiel = false;
     std::int32_t NbSignatures = 3;
+
+    void SaveToStream(KldWriter& stream) const;
+    // Fields the file lacks keep the values they hold.
+    void LoadFromStream(KldReader& stream);
 };
 
 // The outcome of reading a job file.
@@ -305,8 +311,6 @@ public:
     int ImportText(const QStringList& lines);
 
     // Job file (JobFile.cpp).
-    void WriteHeader(KldWriter& stream) const;
-    void ReadHeader(KldReader& stream);
     // The whole file's bytes as SaveToFile writes them (also reduces FichierLogo to its name).
     QByteArray SaveToBytes();
     // Backup copy, then an atomic write of NomFichier. Throws std::runtime_error (French

@@ -507,8 +507,8 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
     TTestPenetro* t = test();
     if (!t)
         return;
-    if (t->Zones.count() >= 10) {
-        warn(QStringLiteral("Le tableau est limité à 10 couches."));
+    if (t->Zones.count() >= MaxZones) {
+        warn(ZoneLimitMessage());
         return;
     }
     if (EditParamsCourbesForm->exec() != QDialog::Accepted)

@@ -469,6 +469,13 @@ private slots:
         QCOMPARE(PhotoFallbackPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/PHOTPERD.JPG"));
     }
 
+    void lessLastFour()
+    {
+        QCOMPARE(LessLastFour("JOB.KLD"), QString("JOB"));
+        QCOMPARE(LessLastFour("A.K"), QString());
+        QCOMPARE(LessLastFour(""), QString());
+    }
+
     void titlesAndVersions()
     {
         QCOMPARE(GetApplicationTitle(), QStringLiteral("Strativore V8"));

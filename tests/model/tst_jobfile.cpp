@@ -647,12 +647,12 @@ void TstJobFile::fileShorterThanOpened()
         file.setData(full.left(size));
         QVERIFY(file.open(QIODevice::ReadOnly));
         KldReader r(file, full.size(), m_settings);
-        TRapportPenetro job(m_settings);
+        TEnteteRapport header;
         TCartouche cartouche;
         TListTestsPenetro tests;
         QVERIFY_THROWS_EXCEPTION(KldReadError, {
             QVERIFY(r.readVersion());
-            job.ReadHeader(r);
+            header.LoadFromStream(r);
             cartouche.LoadFromStream(r);
             tests.LoadFromStream(r, m_settings);
         });
