@@ -1,6 +1,7 @@
 // The job file commands of the "&Fichier" menu: new, open, save, save as, recent files, merge
 // and the archive copy.
 #include "app/ArchiveDrive.h"
+#include "app/JobFileBoxes.h"
 #include "app/MainWindow.h"
 
 #include "model/ImageBox.h"
@@ -98,7 +99,7 @@ bool TMainWindow::OpenReport(QString fileName)
 {
     LMDExplorerBar1Sections0Items0Click();
     if (hasNoExtension(fileName)) fileName += QStringLiteral(".KLD");
-    if (!RapportPenetro->LoadFromFile(fileName)) {
+    if (!OpenJobFile(*RapportPenetro, fileName)) {
         RapportPenetro->Modifie = false;
         NouveauItemClick();
         return false;
@@ -213,7 +214,7 @@ void TMainWindow::BtnFusionnerClick()
     LMDExplorerBar1Sections0Items0Click();
     QString name = chosen.file();
     if (hasNoExtension(name)) name += QStringLiteral(".KLD");
-    RapportPenetro->MergeFile(name);
+    MergeJobFile(*RapportPenetro, name);
     FillTestTree();
     // The merge took the other file's header: the cover page shows it, so its next leave hook
     // does not write the old header back.

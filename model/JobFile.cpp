@@ -5,7 +5,6 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -691,42 +690,29 @@ void TRapportPenetro::SaveToFile()
     PremiereSauvegarde = false;
 }
 
-LoadResult TRapportPenetro::LoadFileResult(const QString& path)
+LoadResult TRapportPenetro::LoadFile(const QString& path)
 {
-    bool damaged = false;
-    if (LoadFile(path, damaged))
-        return LoadResult::Loaded;
-    return damaged ? LoadResult::Damaged : LoadResult::Newer;
-}
-
-bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
-{
-    damaged = true;
-    // Whatever goes wrong in reading the file, the caller gets "damaged", never an exception.
     try {
-        return loadFileUnguarded(path, damaged);
+        return loadFileUnguarded(path);
     } catch (...) {
-        damaged = true;
-        return false;
+        return LoadResult::Damaged;
     }
 }
 
-bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
+LoadResult TRapportPenetro::loadFileUnguarded(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
+        return LoadResult::Damaged;
     KldReader r(file, file.size(), *m_settings);
     if (!r.readVersion())
-        return false;
+        return LoadResult::Damaged;
     const std::int32_t version = r.version();
     VersionFichier = version;
-    if (version > VersionFichierCourante && version <= VersionFichierMax) {
-        damaged = false;
-        return false;
-    }
+    if (version > VersionFichierCourante && version <= VersionFichierMax)
+        return LoadResult::Newer;
     if (version < VersionFichierMin || version > VersionFichierCourante)
-        return false;
+        return LoadResult::Damaged;
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;   // fields the file lacks keep the job's values
@@ -742,20 +728,16 @@ bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
     if (ListeTests.Count() > 0)
         SetCurrentTest(1);
     Modifie = false;
-    damaged = false;
-    return true;
+    return LoadResult::Loaded;
 }
 
-bool TRapportPenetro::LoadFromFile(const QString& path)
+LoadFailure TRapportPenetro::RecoverFailedLoad(const QString& path, LoadResult result) const
 {
-    bool damaged = false;
-    if (LoadFile(path, damaged))
-        return true;
-    if (!damaged) {
-        plat::MessageDlg(QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\r\n"
-                                        "Ouverture impossible avec cette version."),
-                         plat::MsgType::Error, plat::mbOK);
-        return false;
+    LoadFailure failure;
+    if (result == LoadResult::Newer) {
+        failure.text = QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\r\n"
+                                      "Ouverture impossible avec cette version.");
+        return failure;
     }
 
     const QString head = QStringLiteral("Impossible de lire le fichier ") + path + QStringLiteral("\n\r");
@@ -771,11 +753,11 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
             CopyFileStream(backup, copy);
             made << copy;
         } catch (const std::exception& e) {
-            plat::MessageDlg(QString::fromUtf8(e.what()), plat::MsgType::Error, plat::mbOK);
+            failure.copyErrors << QString::fromUtf8(e.what());
         }
     }
 
-    QString text;
+    QString& text = failure.text;
     if (!made.isEmpty()) {
         text = head + QStringLiteral("Les données sont corrompues.") + QStringLiteral("\r\n")
                + QStringLiteral("Les fichiers suivants ont été récupérés du dossier de sauvegarde :")
@@ -785,15 +767,19 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
         text += QStringLiteral("\r\n")
                 + QStringLiteral("Ouvrez chacun de ces fichiers et conservez celui contenant le plus de données.");
     } else if (anyBackup) {
-        // The backups exist but none could be copied; the copy errors were shown above.
+        // The backups exist but none could be copied; the copy errors come first.
         text = head + QStringLiteral("Les données sont corrompues.");
     } else {
         text = head
                + QStringLiteral("Les données sont corrompues et aucune sauvegarde n'existe sur ce poste.")
                + QStringLiteral("\n\r") + QStringLiteral("Opération abandonnée...");
     }
-    plat::MessageDlg(text, plat::MsgType::Error, plat::mbOK);
-    return false;
+    return failure;
+}
+
+QString TRapportPenetro::MergeRefusedMessage()
+{
+    return QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !");
 }
 
 bool TRapportPenetro::MergeFile(const QString& path)
@@ -807,9 +793,6 @@ bool TRapportPenetro::MergeFile(const QString& path)
     VersionFichier = version;
     if (path.right(4).toUpper() != QStringLiteral(".KLD") || version < VersionFichierMin
         || version > VersionFichierCourante) {
-        file.close();
-        plat::MessageDlg(QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !"),
-                         plat::MsgType::Error, plat::mbOK);
         return false;
     }
 

@@ -934,7 +934,7 @@ private slots:
         }
         // Every test of the checked-in rich job, every tab.
         TRapportPenetro rich;
-        QVERIFY(rich.LoadFromFile(testsupport::dataPath("kld/rich.KLD")));
+        QCOMPARE(rich.LoadFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
         RapportPenetro = &rich;
         for (int k = 1; k <= rich.NbTests(); ++k) {
             rich.SetCurrentTest(k);
