@@ -5,7 +5,7 @@
 #include "devices/AcquisitionForm.h"
 #include "devices/GereEtalonForm.h"
 #include "devices/SaisieNouveauTestForm.h"
-#include "model/ConfigurationDlg.h"
+#include "model/ui/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
 #include "view/CourbeEtal.h"
 

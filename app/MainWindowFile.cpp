@@ -4,7 +4,7 @@
 #include "app/JobFileBoxes.h"
 #include "app/MainWindow.h"
 
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "model/AppInfo.h"

@@ -1,6 +1,5 @@
 #include "report/SuperPrint.h"
 
-#include "model/ImageBox.h"
 
 #include "model/AppInfo.h"
 #include "model/Folders.h"
@@ -541,7 +540,7 @@ bool TSuperPrint::drawJpegAsIs(const QByteArray& bytes, QPainter* target, const 
         return false;
     const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
     if (facts.components == 0
-        || qint64(facts.width) * facts.height * 4 > qint64(ImageBox::AllocationLimitMb) * 1024 * 1024)
+        || qint64(facts.width) * facts.height * 4 > qint64(PictureAllocationLimitMb) * 1024 * 1024)
         return false;
     const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
     if (fitted.width() <= 0 || fitted.height() <= 0)
@@ -556,7 +555,7 @@ bool TSuperPrint::drawPicture(Picture& picture, QPainter* target, const QRect& r
     if (drawJpegAsIs(picture.bytes, target, rect, centre))
         return true;
     if (!picture.decoded) {
-        ImageBox::decode(picture.bytes, picture.image);
+        DecodePicture(picture.bytes, picture.image);
         picture.decoded = true;
     }
     if (picture.image.isNull())

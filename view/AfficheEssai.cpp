@@ -1,9 +1,9 @@
 #include "view/AfficheEssai.h"
 
 #include "model/TextNumbers.h"
-#include "model/NumericKeyFilter.h"
+#include "model/ui/NumericKeyFilter.h"
 #include "model/Folders.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/DateTime.h"
 #include "platform/StringList.h"

@@ -2,7 +2,7 @@
 // Shared by the main-window tests: a private data and reports folder, docked views that record
 // their hooks, and small job files.
 #include "app/MainWindow.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"

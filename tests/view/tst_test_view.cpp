@@ -5,7 +5,7 @@
 #include "view/EntryDialogs.h"
 
 #include "model/TextNumbers.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
 #include "view/CourbesRef.h"
