@@ -6,7 +6,7 @@
 #include "devices/ui/AcquisitionForm.h"
 #include "devices/ui/GereEtalonForm.h"
 #include "devices/ui/SaisieNouveauTestForm.h"
-#include "model/ConfigurationDlg.h"
+#include "model/ui/ConfigurationDlg.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 #include "view/AfficheEssai.h"

@@ -1,9 +1,10 @@
 #include "app/JobFileCommands.h"
 
 #include "app/ArchiveDrive.h"
+#include "app/JobFileBoxes.h"
 #include "app/TestTree.h"
 
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "model/AppInfo.h"
@@ -99,7 +100,7 @@ bool TJobFileCommands::OpenReport(QString fileName)
 {
     m_tree.ShowCoverPage();
     if (hasNoExtension(fileName)) fileName += QStringLiteral(".KLD");
-    if (!RapportPenetro->LoadFromFile(fileName)) {
+    if (!OpenJobFile(*RapportPenetro, fileName)) {
         RapportPenetro->Modifie = false;
         NouveauItemClick();
         return false;
@@ -214,7 +215,7 @@ void TJobFileCommands::BtnFusionnerClick()
     m_tree.ShowCoverPage();
     QString name = chosen.file();
     if (hasNoExtension(name)) name += QStringLiteral(".KLD");
-    RapportPenetro->MergeFile(name);
+    MergeJobFile(*RapportPenetro, name);
     m_tree.FillTestTree();
     // The merge took the other file's header: the cover page shows it, so its next leave hook
     // does not write the old header back.

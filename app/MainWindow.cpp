@@ -14,7 +14,7 @@
 #include "view/AfficheEssai.h"
 #include "view/CourbeEtal.h"
 #include "model/AppInfo.h"
-#include "model/ConfigurationDlg.h"
+#include "model/ui/ConfigurationDlg.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Numbers.h"

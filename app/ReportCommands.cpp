@@ -29,11 +29,6 @@ QString WithPdfExtension(const QString& fileName)
     return fileName + QStringLiteral(".PDF");
 }
 
-QString LessLastFour(const QString& name)
-{
-    return name.left(std::max<qsizetype>(0, name.size() - 4));
-}
-
 QString MailBody(const QString& pdf, const QString& job)
 {
     // xdg-email turns each line end into CR LF itself.

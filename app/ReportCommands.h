@@ -20,8 +20,6 @@ class TTransMailForm;
 
 // "rapport" -> "rapport.PDF"; a name whose extension is ".pdf" in any case is kept.
 QString WithPdfExtension(const QString& fileName);
-// The name less its last four characters ("" for a shorter one): "JOB.KLD" -> "JOB".
-QString LessLastFour(const QString& name);
 // The e-mail texts; pdf and job are full paths or empty.
 QString MailBody(const QString& pdf, const QString& job);
 QString MailSubject();

@@ -86,7 +86,8 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
 
     // Settings before any form.
     CheminConfigIni = GetDataFolder() + QStringLiteral("Configuration.ini");
-    ConfigurationDlg().FormCreate();
+    const QString settingsError = ConfigurationDlg().FormCreate();
+    if (!settingsError.isEmpty()) plat::MessageDlg(settingsError, plat::MsgType::Error, plat::mbOK);
     trace(QStringLiteral("settings"));
 
     TMainWindow main(arguments);

@@ -1,5 +1,6 @@
 #include "devices/Gps.h"
 
+#include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "platform/Cp1252.h"
 #include "platform/Strings.h"
@@ -257,7 +258,7 @@ QByteArray CsvGPS(const TRapportPenetro& job, QChar dec)
 QString exportFileName(const QString& jobFile)
 {
     const QString name = QFileInfo(jobFile).fileName();
-    return name.left(qMax(0, int(name.size()) - 4)) + QStringLiteral("-Données GPS.csv");
+    return LessLastFour(name) + QStringLiteral("-Données GPS.csv");
 }
 
 } // namespace gps

@@ -1,5 +1,7 @@
 #include "devices/RawRecords.h"
 
+#include "model/Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +177,7 @@ QString safeNamePart(const QString& numEssai)
 
 QString extractionFileName(const QString& jobPath, const QString& numEssai, int index)
 {
-    return jobPath.left(qMax<qsizetype>(0, jobPath.size() - 4)) + QStringLiteral(" - ") + safeNamePart(numEssai)
+    return LessLastFour(jobPath) + QStringLiteral(" - ") + safeNamePart(numEssai)
          + QStringLiteral(" - ") + QString::number(index) + QStringLiteral(".bin");
 }
 

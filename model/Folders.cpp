@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -70,4 +71,9 @@ void CopyFileStream(const QString& source, const QString& destination)
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+}
+
+QString LessLastFour(const QString& name)
+{
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
 }

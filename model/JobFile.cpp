@@ -5,7 +5,6 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -241,52 +240,6 @@ bool isTimeOfDay(double dateTime, int h, int m, int s)
     return secs / 3600 == h && (secs / 60) % 60 == m && secs % 60 == s;
 }
 
-void writeHeader(const TEnteteRapport& e, KldWriter& w)
-{
-    w.u16(e.MargeH);
-    w.u16(e.Marge);
-    w.i32(e.PremierePage);
-    ws(w, e.Cartouche1);
-    ws(w, e.Cartouche2);
-    ws(w, e.Cartouche3);
-    ws(w, e.Pages1);
-    ws(w, e.Pages2);
-    w.u8(e.TypeRapport);
-    w.boolean(e.AvecPageGarde);
-    w.boolean(e.AvecCriteres);
-    w.boolean(e.AvecSynthese);
-    w.boolean(e.AvecPenetrogrammes);
-    w.boolean(e.AvecTableauxMesures);
-    w.boolean(e.AvecSchemaReseau);
-    w.boolean(e.Confidentiel);
-    w.i32(e.NbSignatures);
-}
-
-// Fields the file lacks keep the values e already holds.
-void readHeader(TEnteteRapport& e, KldReader& r)
-{
-    e.MargeH = r.u16();
-    e.Marge = r.u16();
-    e.PremierePage = r.i32();
-    e.Cartouche1 = rs(r);
-    e.Cartouche2 = rs(r);
-    e.Cartouche3 = rs(r);
-    e.Pages1 = rs(r);
-    e.Pages2 = rs(r);
-    e.TypeRapport = r.u8();
-    e.AvecPageGarde = r.boolean();
-    if (r.from(48261))
-        e.AvecCriteres = r.boolean();
-    e.AvecSynthese = r.boolean();
-    e.AvecPenetrogrammes = r.boolean();
-    if (r.from(48270))
-        e.AvecTableauxMesures = r.boolean();
-    if (r.from(48261))
-        e.AvecSchemaReseau = r.boolean();
-    e.Confidentiel = r.boolean();
-    e.NbSignatures = r.i32();
-}
-
 // A whole file read into temporaries, committed by the caller only when complete.
 struct ParsedJob {
     TEnteteRapport header;
@@ -296,7 +249,7 @@ struct ParsedJob {
 
 void parseJob(KldReader& r, ParsedJob& job)
 {
-    readHeader(job.header, r);
+    job.header.LoadFromStream(r);
     job.cartouche.LoadFromStream(r);
     job.tests.LoadFromStream(r, r.settings());
 }
@@ -328,7 +281,7 @@ QString limitMessage(const TRapportPenetro& job)
 QString freeRecoveryPath(const QString& jobFile, int number)
 {
     QString path = TRapportPenetro::RecoveryPath(jobFile, number);
-    const QString stem = path.left(path.size() - 4);
+    const QString stem = LessLastFour(path);
     const QString ext = path.right(4);
     for (int k = 2; QFileInfo::exists(path); ++k)
         path = stem + QStringLiteral(" (%1)").arg(k) + ext;
@@ -630,14 +583,51 @@ void TListTestsPenetro::LoadFromStream(KldReader& r, const Settings& settings)
 // ---------------------------------------------------------------------------------------------
 // The job
 
-void TRapportPenetro::WriteHeader(KldWriter& stream) const
+void TEnteteRapport::SaveToStream(KldWriter& w) const
 {
-    writeHeader(Entete, stream);
+    const TEnteteRapport& e = *this;
+    w.u16(e.MargeH);
+    w.u16(e.Marge);
+    w.i32(e.PremierePage);
+    ws(w, e.Cartouche1);
+    ws(w, e.Cartouche2);
+    ws(w, e.Cartouche3);
+    ws(w, e.Pages1);
+    ws(w, e.Pages2);
+    w.u8(e.TypeRapport);
+    w.boolean(e.AvecPageGarde);
+    w.boolean(e.AvecCriteres);
+    w.boolean(e.AvecSynthese);
+    w.boolean(e.AvecPenetrogrammes);
+    w.boolean(e.AvecTableauxMesures);
+    w.boolean(e.AvecSchemaReseau);
+    w.boolean(e.Confidentiel);
+    w.i32(e.NbSignatures);
 }
 
-void TRapportPenetro::ReadHeader(KldReader& stream)
+void TEnteteRapport::LoadFromStream(KldReader& r)
 {
-    readHeader(Entete, stream);
+    TEnteteRapport& e = *this;
+    e.MargeH = r.u16();
+    e.Marge = r.u16();
+    e.PremierePage = r.i32();
+    e.Cartouche1 = rs(r);
+    e.Cartouche2 = rs(r);
+    e.Cartouche3 = rs(r);
+    e.Pages1 = rs(r);
+    e.Pages2 = rs(r);
+    e.TypeRapport = r.u8();
+    e.AvecPageGarde = r.boolean();
+    if (r.from(48261))
+        e.AvecCriteres = r.boolean();
+    e.AvecSynthese = r.boolean();
+    e.AvecPenetrogrammes = r.boolean();
+    if (r.from(48270))
+        e.AvecTableauxMesures = r.boolean();
+    if (r.from(48261))
+        e.AvecSchemaReseau = r.boolean();
+    e.Confidentiel = r.boolean();
+    e.NbSignatures = r.i32();
 }
 
 QByteArray TRapportPenetro::SaveToBytes()
@@ -645,7 +635,7 @@ QByteArray TRapportPenetro::SaveToBytes()
     Cartouche.FichierLogo = StripFolder(Cartouche.FichierLogo);
     auto write = [this](KldWriter& w) {
         w.i32(VersionFichierCourante);
-        WriteHeader(w);
+        Entete.SaveToStream(w);
         Cartouche.SaveToStream(w);
         ListeTests.SaveToStream(w);
         w.i32(0);
@@ -671,7 +661,7 @@ QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
 
 QString TRapportPenetro::RecoveryPath(const QString& jobFile, int number)
 {
-    return jobFile.left(jobFile.size() - 4) + QStringLiteral(" - Restaure %1").arg(number)
+    return LessLastFour(jobFile) + QStringLiteral(" - Restaure %1").arg(number)
            + jobFile.right(4);
 }
 
@@ -700,42 +690,29 @@ void TRapportPenetro::SaveToFile()
     PremiereSauvegarde = false;
 }
 
-LoadResult TRapportPenetro::LoadFileResult(const QString& path)
+LoadResult TRapportPenetro::LoadFile(const QString& path)
 {
-    bool damaged = false;
-    if (LoadFile(path, damaged))
-        return LoadResult::Loaded;
-    return damaged ? LoadResult::Damaged : LoadResult::Newer;
-}
-
-bool TRapportPenetro::LoadFile(const QString& path, bool& damaged)
-{
-    damaged = true;
-    // Whatever goes wrong in reading the file, the caller gets "damaged", never an exception.
     try {
-        return loadFileUnguarded(path, damaged);
+        return loadFileUnguarded(path);
     } catch (...) {
-        damaged = true;
-        return false;
+        return LoadResult::Damaged;
     }
 }
 
-bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
+LoadResult TRapportPenetro::loadFileUnguarded(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
+        return LoadResult::Damaged;
     KldReader r(file, file.size(), *m_settings);
     if (!r.readVersion())
-        return false;
+        return LoadResult::Damaged;
     const std::int32_t version = r.version();
     VersionFichier = version;
-    if (version > VersionFichierCourante && version <= VersionFichierMax) {
-        damaged = false;
-        return false;
-    }
+    if (version > VersionFichierCourante && version <= VersionFichierMax)
+        return LoadResult::Newer;
     if (version < VersionFichierMin || version > VersionFichierCourante)
-        return false;
+        return LoadResult::Damaged;
 
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;   // fields the file lacks keep the job's values
@@ -751,20 +728,16 @@ bool TRapportPenetro::loadFileUnguarded(const QString& path, bool& damaged)
     if (ListeTests.Count() > 0)
         SetCurrentTest(1);
     Modifie = false;
-    damaged = false;
-    return true;
+    return LoadResult::Loaded;
 }
 
-bool TRapportPenetro::LoadFromFile(const QString& path)
+LoadFailure TRapportPenetro::RecoverFailedLoad(const QString& path, LoadResult result) const
 {
-    bool damaged = false;
-    if (LoadFile(path, damaged))
-        return true;
-    if (!damaged) {
-        plat::MessageDlg(QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\r\n"
-                                        "Ouverture impossible avec cette version."),
-                         plat::MsgType::Error, plat::mbOK);
-        return false;
+    LoadFailure failure;
+    if (result == LoadResult::Newer) {
+        failure.text = QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\r\n"
+                                      "Ouverture impossible avec cette version.");
+        return failure;
     }
 
     const QString head = QStringLiteral("Impossible de lire le fichier ") + path + QStringLiteral("\n\r");
@@ -780,11 +753,11 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
             CopyFileStream(backup, copy);
             made << copy;
         } catch (const std::exception& e) {
-            plat::MessageDlg(QString::fromUtf8(e.what()), plat::MsgType::Error, plat::mbOK);
+            failure.copyErrors << QString::fromUtf8(e.what());
         }
     }
 
-    QString text;
+    QString& text = failure.text;
     if (!made.isEmpty()) {
         text = head + QStringLiteral("Les données sont corrompues.") + QStringLiteral("\r\n")
                + QStringLiteral("Les fichiers suivants ont été récupérés du dossier de sauvegarde :")
@@ -794,15 +767,19 @@ bool TRapportPenetro::LoadFromFile(const QString& path)
         text += QStringLiteral("\r\n")
                 + QStringLiteral("Ouvrez chacun de ces fichiers et conservez celui contenant le plus de données.");
     } else if (anyBackup) {
-        // The backups exist but none could be copied; the copy errors were shown above.
+        // The backups exist but none could be copied; the copy errors come first.
         text = head + QStringLiteral("Les données sont corrompues.");
     } else {
         text = head
                + QStringLiteral("Les données sont corrompues et aucune sauvegarde n'existe sur ce poste.")
                + QStringLiteral("\n\r") + QStringLiteral("Opération abandonnée...");
     }
-    plat::MessageDlg(text, plat::MsgType::Error, plat::mbOK);
-    return false;
+    return failure;
+}
+
+QString TRapportPenetro::MergeRefusedMessage()
+{
+    return QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !");
 }
 
 bool TRapportPenetro::MergeFile(const QString& path)
@@ -816,9 +793,6 @@ bool TRapportPenetro::MergeFile(const QString& path)
     VersionFichier = version;
     if (path.right(4).toUpper() != QStringLiteral(".KLD") || version < VersionFichierMin
         || version > VersionFichierCourante) {
-        file.close();
-        plat::MessageDlg(QStringLiteral("Fichier non reconnu ou réalisé avec\n\rune version plus récente du logiciel !"),
-                         plat::MsgType::Error, plat::mbOK);
         return false;
     }
 

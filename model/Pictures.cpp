@@ -1,11 +1,11 @@
 #include "model/Pictures.h"
 
 #include "model/Folders.h"
-#include "model/ImageBox.h"
 #include "platform/Metafile.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 #include <stdexcept>
@@ -45,13 +45,40 @@ void DrawBitmapFile(const QImage& picture, QPainter& canvas, const QRect& rect, 
     canvas.restore();
 }
 
+bool DecodePicture(QIODevice& device, QImage& image)
+{
+    image = QImage();
+    QImageReader reader(&device);   // no format given: taken from the content
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(PictureAllocationLimitMb);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "bmp" && format != "png")
+        return false;
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
+bool DecodePicture(const QByteArray& bytes, QImage& image)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        image = QImage();
+        return false;
+    }
+    return DecodePicture(buffer, image);
+}
+
 namespace {
 // Every picture from a file or a job goes through the one decoder with its allocation limit,
 // format found from the bytes, at full size, without the EXIF rotation.
 QImage readImage(QIODevice* device)
 {
     QImage image;
-    ImageBox::decode(*device, image);
+    DecodePicture(*device, image);
     return image;
 }
 

@@ -5,7 +5,16 @@
 #include <QRect>
 #include <QString>
 
+class QIODevice;
 class QPainter;
+
+// Largest picture decode allowed, in megabytes, so a hostile picture cannot exhaust memory.
+constexpr int PictureAllocationLimitMb = 256;
+// The decoder every picture load goes through: JPEG, BMP or PNG (the format taken from the
+// content, never from the name) at full size, without the EXIF rotation. False and a null image
+// for anything else or a picture that does not decode.
+bool DecodePicture(QIODevice& device, QImage& image);
+bool DecodePicture(const QByteArray& bytes, QImage& image);
 
 // A rectangle is a QRect whose L = left(), T = top(), R = left() + width(),
 // B = top() + height() (right and bottom exclusive). Build one from left, top, right and bottom

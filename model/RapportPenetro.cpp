@@ -35,6 +35,11 @@ TTestPenetro::TTestPenetro(const Settings& settings)
 {
 }
 
+QString ZoneLimitMessage()
+{
+    return QStringLiteral("Le tableau est limité à %1 couches.").arg(MaxZones);
+}
+
 void InsertZoneLine(plat::StringList& zones, const QString& objective, const QString& depth,
                     const QString& material, const QString& soilClass, const QString& curveKey)
 {

@@ -214,6 +214,8 @@ void InsertZoneLine(plat::StringList& zones, const QString& objective, const QSt
                     const QString& material, const QString& soilClass, const QString& curveKey);
 // The number of zone lines a test holds and the chart draws.
 constexpr int MaxZones = 10;
+// The warning of a zone added to a test that holds MaxZones already.
+QString ZoneLimitMessage();
 
 // ---------------------------------------------------------------------------------------------
 // The job's tests, addressed from 1 (MoveTest takes 0-based positions). Owns its tests.
@@ -261,6 +263,10 @@ struct TEnteteRapport {
     bool AvecSchemaReseau = false;
     bool Confidentiel = false;
     std::int32_t NbSignatures = 3;
+
+    void SaveToStream(KldWriter& stream) const;
+    // Fields the file lacks keep the values they hold.
+    void LoadFromStream(KldReader& stream);
 };
 
 // The outcome of reading a job file.
@@ -268,6 +274,13 @@ enum class LoadResult {
     Loaded,
     Newer,      // made by a newer version of the program
     Damaged,    // unreadable, truncated or of an unknown version
+};
+
+// What a failed load has to tell, in the order it is shown (each an error box): the error of
+// each backup that could not be copied, then the failure itself.
+struct LoadFailure {
+    QStringList copyErrors;
+    QString text;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -305,22 +318,22 @@ public:
     int ImportText(const QStringList& lines);
 
     // Job file (JobFile.cpp).
-    void WriteHeader(KldWriter& stream) const;
-    void ReadHeader(KldReader& stream);
     // The whole file's bytes as SaveToFile writes them (also reduces FichierLogo to its name).
     QByteArray SaveToBytes();
     // Backup copy, then an atomic write of NomFichier. Throws std::runtime_error (French
     // message) on refusal or failure; the file and Modifie are then as they were.
     void SaveToFile();
-    // Reads a whole file into the job; the job is untouched unless the result is true.
-    bool LoadFile(const QString& path, bool& damaged);
-    LoadResult LoadFileResult(const QString& path);
-    // LoadFile, then on failure the recovery copies and the error box. True when loaded.
-    bool LoadFromFile(const QString& path);
+    // Reads a whole file into the job; the job is untouched unless the result is Loaded.
+    // Whatever goes wrong in reading gives Damaged, never an exception.
+    [[nodiscard]] LoadResult LoadFile(const QString& path);
+    // After LoadFile failed on path: for a damaged file, copies its backups beside it under
+    // free "Restaure" names; returns what the user is told.
+    LoadFailure RecoverFailedLoad(const QString& path, LoadResult result) const;
     // Appends the tests of another job file (".KLD" only) and takes its header. The job is
-    // untouched unless it returns true. The "non reconnu" box for a refused file; a read error
-    // throws std::runtime_error.
+    // untouched unless it returns true; false for a refused file (MergeRefusedMessage() tells
+    // why); a read error throws std::runtime_error.
     bool MergeFile(const QString& path);
+    static QString MergeRefusedMessage();
 
     const Settings& settings() const { return *m_settings; }
 
@@ -329,7 +342,7 @@ public:
     static QString RecoveryPath(const QString& jobFile, int number);
 
 private:
-    bool loadFileUnguarded(const QString& path, bool& damaged);
+    LoadResult loadFileUnguarded(const QString& path);
 
     const Settings* m_settings;
 };

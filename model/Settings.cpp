@@ -4,7 +4,6 @@
 #include "model/TextNumbers.h"
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -164,7 +163,7 @@ bool Settings::DecodeEtalon(const QString& line, QString& numSerie, QString& dat
     return true;
 }
 
-void Settings::FormCreate()
+QString Settings::FormCreate()
 {
     QDir().mkpath(QFileInfo(CheminConfigIni).absolutePath());
     IniFile ini(CheminConfigIni);
@@ -228,6 +227,7 @@ void Settings::FormCreate()
         MentionsCofrac = DefaultMentionsCofrac();
     }
 
+    QString error;
     const QString logoPath = CheminLogoCofrac();
     if (!logoPath.isEmpty() && QFileInfo::exists(logoPath)) {
         QFile f(logoPath);
@@ -235,14 +235,14 @@ void Settings::FormCreate()
             LogoCofrac = f.readAll();
         } else {
             LogoCofrac.clear();
-            plat::MessageDlg(QStringLiteral("Impossible de lire le fichier %1").arg(logoPath),
-                             plat::MsgType::Error, plat::mbOK);
+            error = QStringLiteral("Impossible de lire le fichier %1").arg(logoPath);
         }
     } else {
         LogoCofrac = DefaultLogoCofrac();   // not written until OK
     }
 
     QDir::setCurrent(RepertoireBase);
+    return error;
 }
 
 void Settings::SaveSettings() const

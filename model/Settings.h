@@ -79,8 +79,10 @@ public:
 
     // --- Reading and writing ------------------------------------------------------------
     // Reads Configuration.ini (CheminConfigIni) and LogoCofrac.image into the fields and sets
-    // the current folder to RepertoireBase. Missing file or keys give the defaults.
-    void FormCreate();
+    // the current folder to RepertoireBase. Missing file or keys give the defaults. Returns the
+    // error to show when LogoCofrac.image exists but cannot be read (the logo is then empty),
+    // else "".
+    QString FormCreate();
     // Writes every field to Configuration.ini in one atomic rewrite (Etalon/Orbo excepted), then
     // LogoCofrac.image atomically, then sets the current folder. Throws std::runtime_error with
     // "Impossible d'écrire dans %s" when a file cannot be written; the fields are kept.

@@ -1,6 +1,6 @@
 #include "report/PageDeGardeForm.h"
 
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/DateTime.h"

@@ -1,6 +1,6 @@
 #include "report/ReportCanvas.h"
 
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/Pictures.h"
 #include "model/Settings.h"
 #include "platform/Files.h"

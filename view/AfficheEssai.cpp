@@ -2,7 +2,7 @@
 
 #include "model/TextNumbers.h"
 #include "model/Folders.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/DateTime.h"
 #include "platform/StringList.h"

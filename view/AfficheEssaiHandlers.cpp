@@ -4,7 +4,7 @@
 
 #include "model/TextNumbers.h"
 #include "model/Folders.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/Numbers.h"
 #include "platform/DateTime.h"
@@ -509,8 +509,8 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
     TTestPenetro* t = test();
     if (!t)
         return;
-    if (t->Zones.count() >= 10) {
-        warn(QStringLiteral("Le tableau est limité à 10 couches."));
+    if (t->Zones.count() >= MaxZones) {
+        warn(ZoneLimitMessage());
         return;
     }
     if (ZoneDialog->exec() != QDialog::Accepted)

@@ -2,8 +2,8 @@
 // the page's controls.
 #include "view/AfficheEssai.h"
 
-#include "model/ImageBox.h"
-#include "model/NumericKeyFilter.h"
+#include "model/ui/ImageBox.h"
+#include "model/ui/NumericKeyFilter.h"
 #include "model/RapportPenetro.h"
 #include "platform/DateEdit.h"
 #include "view/EditHelpers.h"

@@ -1,6 +1,6 @@
 #include "view/AjouterCourbe.h"
 
-#include "model/NumericKeyFilter.h"
+#include "model/ui/NumericKeyFilter.h"
 #include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"

@@ -1,7 +1,7 @@
 #include "view/EntryDialogs.h"
 
 #include "model/TextNumbers.h"
-#include "model/NumericKeyFilter.h"
+#include "model/ui/NumericKeyFilter.h"
 #include "model/RapportPenetro.h"
 #include "platform/Numbers.h"
 #include "platform/StringList.h"

@@ -336,7 +336,7 @@ void TSaisieNouveauTestForm::BtnAddCourbeClick()
 {
     // A test holds at most ten zones; the chart and the report draw no more.
     if (Zones.count() >= MaxZones) {
-        plat::MessageDlg(QStringLiteral("Le tableau est limité à 10 couches."), plat::MsgType::Warning, plat::mbOK);
+        plat::MessageDlg(ZoneLimitMessage(), plat::MsgType::Warning, plat::mbOK);
         return;
     }
     TZoneFields f;

@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/ReportCommands.h"
 #include "app/TestTree.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"

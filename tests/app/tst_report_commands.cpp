@@ -143,13 +143,6 @@ private slots:
         QCOMPARE(WithPdfExtension(name), expected);
     }
 
-    void shortNames()
-    {
-        QCOMPARE(LessLastFour("JOB.KLD"), QString("JOB"));
-        QCOMPARE(LessLastFour("A.K"), QString());
-        QCOMPARE(LessLastFour(""), QString());
-    }
-
     void print_data()
     {
         QTest::addColumn<bool>("range");

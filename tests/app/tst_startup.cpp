@@ -192,6 +192,34 @@ private slots:
         QVERIFY(!apptest::mainWindow() && !MainWindowLink && !SuperPrint.ProgressDialog);
     }
 
+    void unreadableSettingsLogo()
+    {
+        // The settings' logo that cannot be read: its error box comes with the settings, before
+        // any window, and the start goes on.
+        RuntimeDir runtime;
+        AppEnv env;
+        const QString logo = GetDataFolder() + "LogoCofrac.image";
+        QVERIFY(QDir().mkpath(logo));
+        plat::ScriptedDialogs dialogs;
+        QStringList steps;
+        dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown&) {
+            steps << "box";
+            return int(plat::mrOk);
+        };
+        StartupOptions o;
+        o.instanceName = "logo";
+        o.printers = [] { return QStringList{"Fichier PDF"}; };
+        o.enterLoop = false;
+        o.trace = [&](const QString& step) { steps << step; };
+        QCOMPARE(RunProgram(*qApp, {}, o), 0);
+        QCOMPARE(steps.mid(0, 4), QStringList({"printers", "box", "settings", "MainWindow"}));
+        QCOMPARE(int(dialogs.shown().size()), 1);
+        QCOMPARE(dialogs.shown()[0].text, "Impossible de lire le fichier " + logo);
+        QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
+        QCOMPARE(dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
+        QVERIFY(ConfigurationDlg().LogoCofrac.isEmpty());
+    }
+
     void secondStartDuringTheSplash()
     {
         // The splash's wait runs every window message. A window brought up by a second start

@@ -117,10 +117,9 @@ int run(QTextStream& out)
         }
         const double read = elapsedMs(t);
         TRapportPenetro loaded(settings);
-        bool damaged = false;
         dropCached(jobPath);
         t.start();
-        if (!loaded.LoadFile(job.NomFichier, damaged) || loaded.NbTests() != 500) {
+        if (loaded.LoadFile(job.NomFichier) != LoadResult::Loaded || loaded.NbTests() != 500) {
             out << "job save: the saved file does not load\n";
             return 1;
         }
@@ -131,7 +130,7 @@ int run(QTextStream& out)
         const double cachedRead = elapsedMs(t);
         TRapportPenetro reloaded(settings);
         t.start();
-        if (!reloaded.LoadFile(job.NomFichier, damaged)) {
+        if (reloaded.LoadFile(job.NomFichier) != LoadResult::Loaded) {
             out << "job save: the saved file does not load\n";
             return 1;
         }

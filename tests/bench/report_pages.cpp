@@ -163,8 +163,7 @@ int main(int argc, char** argv)
 
     // The job as the program holds it: read back from its file.
     TRapportPenetro job(ConfigurationDlg());
-    bool damaged = false;
-    if (!job.LoadFile(jobFile, damaged)) {
+    if (job.LoadFile(jobFile) != LoadResult::Loaded) {
         std::printf("report: the bench job cannot be read\n");
         return 1;
     }

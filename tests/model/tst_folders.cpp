@@ -15,6 +15,13 @@
 class TstFolders : public QObject {
     Q_OBJECT
 private slots:
+    void lessLastFour()
+    {
+        QCOMPARE(LessLastFour("JOB.KLD"), QString("JOB"));
+        QCOMPARE(LessLastFour("A.K"), QString());
+        QCOMPARE(LessLastFour(""), QString());
+    }
+
     void folders()
     {
         const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -160,7 +160,7 @@ void TstJobFile::storedGoldenFile()
     const QByteArray stored = testsupport::readBytes(golden);
     QCOMPARE(stored, encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(golden));
+    QCOMPARE(job.LoadFile(golden), LoadResult::Loaded);
     QCOMPARE(toJson(job), richJob());
     QCOMPARE(job.SaveToBytes(), stored);
 }
@@ -174,7 +174,7 @@ void TstJobFile::textBytes()
     const QByteArray bytes = job.SaveToBytes();
     QCOMPARE(bytes.size(), 196 + 4);
     QCOMPARE(bytes.mid(12, 8), le32(4) + scrambleBytes(QByteArray("\xE9\x80\x9C\x92", 4)));
-    QVERIFY(job.LoadFromFile(put(bytes)));
+    QCOMPARE(job.LoadFile(put(bytes)), LoadResult::Loaded);
     QCOMPARE(job.Entete.Cartouche1, QStringLiteral("é€œ’"));
 }
 
@@ -208,7 +208,7 @@ void TstJobFile::roundTrip()
     const QByteArray bytes = encode(richJob(), 48271);
     const QString path = put(bytes);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     QCOMPARE(toJson(job), richJob());
     QCOMPARE(job.NbTests(), 2);
     QCOMPARE(job.IndexCourant, 1);
@@ -235,7 +235,7 @@ void TstJobFile::largeJobBytes()
     QJsonObject stored = withTest(json, 7, "Observations", QString::fromUtf8("œuvre € ’ « » Ÿ ? ??").repeated(40));
     QCOMPARE(bytes, encode(stored, 48271));
     TRapportPenetro reread(m_settings);
-    QVERIFY(reread.LoadFromFile(put(bytes)));
+    QCOMPARE(reread.LoadFile(put(bytes)), LoadResult::Loaded);
     QCOMPARE(toJson(reread), stored);
 }
 
@@ -260,7 +260,7 @@ void TstJobFile::versionTable()
     job.Entete.Cartouche1 = QStringLiteral("ancien");
     const QJsonObject previous = toJson(job).value(QLatin1String("header")).toObject();
 
-    QVERIFY(job.LoadFromFile(put(encode(rich, version))));
+    QCOMPARE(job.LoadFile(put(encode(rich, version))), LoadResult::Loaded);
     QCOMPARE(job.VersionFichier, version);
 
     QJsonObject expected = rich;
@@ -334,7 +334,7 @@ void TstJobFile::dateEssaiConversion()
     QFETCH(double, date);
     QFETCH(bool, midnight);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(put(encode(withTest(richJob(), 0, "DateEssai", date), version))));
+    QCOMPARE(job.LoadFile(put(encode(withTest(richJob(), 0, "DateEssai", date), version))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->DateEssai, midnight ? std::trunc(date) : date);
 }
 
@@ -357,7 +357,7 @@ void TstJobFile::resultatRemblaiConversion()
     QFETCH(int, stored);
     QFETCH(int, read);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(put(encode(withTest(richJob(), 0, "ResultatRemblai", stored), version))));
+    QCOMPARE(job.LoadFile(put(encode(withTest(richJob(), 0, "ResultatRemblai", stored), version))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->ResultatRemblai, read);
 }
 
@@ -384,7 +384,7 @@ void TstJobFile::measuresRecomputed()
     json = withTest(json, 0, "NbrCoups", QStringLiteral("99"));
     json = withTest(json, 0, "NbrTiges", QStringLiteral("99"));
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(put(encode(json, 48271))));
+    QCOMPARE(job.LoadFile(put(encode(json, 48271))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->NbrCoups, nbrCoups);
     QCOMPARE(job.GetTest(1)->NbrTiges, nbrTiges);
 }
@@ -397,7 +397,7 @@ void TstJobFile::zoneAndPasHConversions()
     json = withTest(json, 0, "PasH", QString());
     const QString path = put(encode(json, 48271));
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->Zones.items(),
              (QStringList{QStringLiteral("q3;0.30;Sablefin H gros;B2;B2hq3"),
                           QStringLiteral("q4;0.80;H pur;D1;D1q4")}));
@@ -405,7 +405,7 @@ void TstJobFile::zoneAndPasHConversions()
 
     // Saved and read again, the next " H " goes too.
     job.SaveToFile();
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->Zones[0], QStringLiteral("q3;0.30;Sablefingros;B2;B2hq3"));
 }
 
@@ -428,7 +428,7 @@ void TstJobFile::logoFolderStripped()
     c.insert(QLatin1String("FichierLogo"), stored);
     json.insert(QLatin1String("cartouche"), c);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(put(encode(json, 48271))));
+    QCOMPARE(job.LoadFile(put(encode(json, 48271))), LoadResult::Loaded);
     QCOMPARE(job.Cartouche.FichierLogo, read);
 
     // The writer keeps the file name only, in the job too.
@@ -459,37 +459,31 @@ void TstJobFile::rejections()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, newer);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(put(encode(richJob(), 48265), QStringLiteral("before.KLD"))));
+    QCOMPARE(job.LoadFile(put(encode(richJob(), 48265), QStringLiteral("before.KLD"))), LoadResult::Loaded);
     const QJsonObject before = content(job);
     const QString name = job.NomFichier;
 
-    bool damaged = newer;   // the opposite of what is expected
-    QVERIFY(!job.LoadFile(put(bytes), damaged));
-    QCOMPARE(damaged, !newer);
-    QCOMPARE(job.LoadFileResult(m_dir->filePath(QStringLiteral("job.KLD"))),
-             newer ? LoadResult::Newer : LoadResult::Damaged);
+    QCOMPARE(job.LoadFile(put(bytes)), newer ? LoadResult::Newer : LoadResult::Damaged);
     QCOMPARE(content(job), before);
     QCOMPARE(job.NomFichier, name);
 }
 
 void TstJobFile::newerFileMessage()
 {
+    // The box that shows it is checked with the open command (tests/app/tst_jobfile_boxes).
     plat::ScriptedDialogs dialogs;
     TRapportPenetro job(m_settings);
-    QVERIFY(!job.LoadFromFile(put(le32(48300) + QByteArray(400, '\0'))));
+    const QString path = put(le32(48300) + QByteArray(400, '\0'));
+    QCOMPARE(job.LoadFile(path), LoadResult::Newer);
     QCOMPARE(job.VersionFichier, 48300);
-    QCOMPARE(dialogs.shown().size(), std::size_t(1));
-    QCOMPARE(dialogs.shown()[0].text,
+    const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Newer);
+    QVERIFY(failure.copyErrors.isEmpty());
+    QCOMPARE(plat::normaliseLineBreaks(failure.text),
              QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\n"
                             "Ouverture impossible avec cette version."));
-    QCOMPARE(dialogs.shown()[0].type, plat::MsgType::Error);
-    QCOMPARE(dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
 
-    dialogs.clear();
-    bool damaged = false;
-    QVERIFY(!job.LoadFile(m_dir->filePath(QStringLiteral("missing.KLD")), damaged));
-    QVERIFY(damaged);
-    QVERIFY(dialogs.shown().empty());   // LoadFile itself shows nothing
+    QCOMPARE(job.LoadFile(m_dir->filePath(QStringLiteral("missing.KLD"))), LoadResult::Damaged);
+    QVERIFY(dialogs.shown().empty());   // the job itself shows nothing
 }
 
 void TstJobFile::lengths_data()
@@ -515,9 +509,7 @@ void TstJobFile::lengths()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, loads);
     TRapportPenetro job(m_settings);
-    bool damaged = false;
-    QCOMPARE(job.LoadFile(put(bytes), damaged), loads);
-    QCOMPARE(damaged, !loads);
+    QCOMPARE(job.LoadFile(put(bytes)), loads ? LoadResult::Loaded : LoadResult::Damaged);
     if (loads) {
         QCOMPARE(job.NbTests(), 0);
         QCOMPARE(job.Entete.Cartouche1, QString());
@@ -544,16 +536,14 @@ void TstJobFile::truncationAtEveryOffset()
     // Readers stop after the last test, so only the trailer may be cut.
     for (qsizetype size = 0; size < full.size() - 4; ++size) {
         writeFile(path, full.left(size));
-        bool damaged = false;
-        if (job.LoadFile(path, damaged) || !damaged)
+        if (job.LoadFile(path) != LoadResult::Damaged)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
         if (content(job) != before || job.NomFichier != QLatin1String("avant.KLD"))
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
     }
     for (qsizetype size = full.size() - 4; size <= full.size(); ++size) {
         writeFile(path, full.left(size));
-        bool damaged = true;
-        QVERIFY(job.LoadFile(path, damaged));
+        QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
         QCOMPARE(job.NbTests(), 2);
     }
 }
@@ -579,13 +569,13 @@ void TstJobFile::corruptionAtEveryOffset()
             QByteArray bytes = full;
             bytes[i] = b;
             writeFile(path, bytes);
-            bool damaged = false;
-            if (job.LoadFile(path, damaged)) {
+            const LoadResult result = job.LoadFile(path);
+            if (result == LoadResult::Loaded) {
                 ++loaded;
                 QCOMPARE(job.NbTests() >= 0, true);
                 job.SaveToBytes();
             } else {
-                QVERIFY(damaged);
+                QCOMPARE(result, LoadResult::Damaged);
             }
         }
     }
@@ -603,7 +593,7 @@ void TstJobFile::largeFileCuts()
     QVERIFY(full.size() > 2 * KldReader::WindowSize);
 
     TRapportPenetro whole(m_settings);
-    QVERIFY(whole.LoadFromFile(put(full)));
+    QCOMPARE(whole.LoadFile(put(full)), LoadResult::Loaded);
     QCOMPARE(toJson(whole), json);
 
     std::vector<qsizetype> cuts;
@@ -629,8 +619,7 @@ void TstJobFile::largeFileCuts()
     for (qsizetype size : cuts) {
         QVERIFY(size >= 4 && size < full.size() - 4);
         writeFile(path, full.left(size));
-        bool damaged = false;
-        if (job.LoadFile(path, damaged) || !damaged)
+        if (job.LoadFile(path) != LoadResult::Damaged)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
         if (content(job) != before)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
@@ -647,12 +636,12 @@ void TstJobFile::fileShorterThanOpened()
         file.setData(full.left(size));
         QVERIFY(file.open(QIODevice::ReadOnly));
         KldReader r(file, full.size(), m_settings);
-        TRapportPenetro job(m_settings);
+        TEnteteRapport header;
         TCartouche cartouche;
         TListTestsPenetro tests;
         QVERIFY_THROWS_EXCEPTION(KldReadError, {
             QVERIFY(r.readVersion());
-            job.ReadHeader(r);
+            header.LoadFromStream(r);
             cartouche.LoadFromStream(r);
             tests.LoadFromStream(r, m_settings);
         });

@@ -177,7 +177,7 @@ void TstJobFileSave::backupsOfSuccessiveSaves()
     const QByteArray original = encode(richJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     QVERIFY(!QFileInfo::exists(backups()));
 
     job.Cartouche.NumDossier = QStringLiteral("v2");
@@ -195,7 +195,7 @@ void TstJobFileSave::backupsOfSuccessiveSaves()
     QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BAK")), second);
     QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
     TRapportPenetro reread(m_settings);
-    QVERIFY(reread.LoadFromFile(path));
+    QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
     QCOMPARE(reread.Cartouche.NumDossier, QStringLiteral("v3"));
     QVERIFY(m_dialogs.shown().empty());
 }
@@ -231,11 +231,11 @@ void TstJobFileSave::jobOpenedFromItsBackup()
     const QString path = backups() + QStringLiteral("Chantier.BK1");
     writeFile(path, encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     job.Cartouche.Commune = QStringLiteral("Sauvé");
     job.SaveToFile();
     TRapportPenetro reread(m_settings);
-    QVERIFY(reread.LoadFromFile(path));
+    QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
     QCOMPARE(reread.Cartouche.Commune, QStringLiteral("Sauvé"));
     QCOMPARE(reread.NbTests(), 2);
 }
@@ -247,7 +247,7 @@ void TstJobFileSave::failedSaveKeepsTheFile()
     const QByteArray original = encode(zeroJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     fromJson(richJob(), job);
     job.Modifie = true;
     QVERIFY(job.SaveToBytes().size() > 1000);
@@ -313,7 +313,7 @@ void TstJobFileSave::backupWithAndWithoutLinks()
     writeFile(path, original);
     const ino_t originalInode = inode(path);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     auto edit = [&job](const QString& number) {
         job.Cartouche.NumDossier = number;
         job.Modifie = true;
@@ -368,7 +368,7 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
     writeFile(bak, older);
     writeFile(bk1, older);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     job.PremiereSauvegarde = false;
     job.Cartouche.NumDossier = QStringLiteral("v2");
 
@@ -513,8 +513,9 @@ void TstJobFileSave::recovery()
     TRapportPenetro job(m_settings);
     job.NewReport();
     const QJsonObject before = content(job);
-    QVERIFY(!job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
     QCOMPARE(content(job), before);
+    const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
     QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
 
     QStringList made;
@@ -543,15 +544,15 @@ void TstJobFileSave::recovery()
             expected += QStringLiteral("   - ") + c + u'\n';
         expected += QStringLiteral("\nOuvrez chacun de ces fichiers et conservez celui contenant le plus de données.");
     }
-    QCOMPARE(m_dialogs.shown().size(), std::size_t(1));
-    QCOMPARE(m_dialogs.shown()[0].text, expected);
-    QCOMPARE(m_dialogs.shown()[0].type, plat::MsgType::Error);
-    QCOMPARE(m_dialogs.shown()[0].buttons, plat::MsgButtons(plat::mbOK));
+    // The error box that shows it is checked with the open command (tests/app/tst_jobfile_boxes).
+    QVERIFY(failure.copyErrors.isEmpty());
+    QCOMPARE(plat::normaliseLineBreaks(failure.text), expected);
+    QVERIFY(m_dialogs.shown().empty());
 
     // A recovery copy opens as a job.
     if (!made.isEmpty()) {
         TRapportPenetro recovered(m_settings);
-        QVERIFY(recovered.LoadFromFile(made.first()));
+        QCOMPARE(recovered.LoadFile(made.first()), LoadResult::Loaded);
     }
 }
 
@@ -566,11 +567,12 @@ void TstJobFileSave::recoveryCopyFails()
                         reports() + QStringLiteral("Chantier - Restaure 1.KLD")));
     TRapportPenetro job(m_settings);
     job.NewReport();
-    QVERIFY(!job.LoadFromFile(path));
-    QCOMPARE(m_dialogs.shown().size(), std::size_t(2));
-    QVERIFY(m_dialogs.shown()[0].text.contains(QStringLiteral("Chantier - Restaure 1.KLD")));
-    QCOMPARE(m_dialogs.shown()[1].text, QStringLiteral("Impossible de lire le fichier ") + path
-                                            + QStringLiteral("\nLes données sont corrompues."));
+    QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
+    const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
+    QCOMPARE(failure.copyErrors.size(), 1);
+    QVERIFY(failure.copyErrors[0].contains(QStringLiteral("Chantier - Restaure 1.KLD")));
+    QCOMPARE(plat::normaliseLineBreaks(failure.text), QStringLiteral("Impossible de lire le fichier ") + path
+                                                          + QStringLiteral("\nLes données sont corrompues."));
     QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
 }
 
@@ -590,7 +592,7 @@ void TstJobFileSave::merge()
     writeFile(merged, encode(other, 48265));
 
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     job.SetCurrentTest(2);
 
     QVERIFY(job.MergeFile(merged));
@@ -638,10 +640,10 @@ void TstJobFileSave::mergeRefused()
     QVERIFY(!job.MergeFile(path));
     QCOMPARE(content(job), before);
     QVERIFY(!job.Modifie);
-    QCOMPARE(m_dialogs.shown().size(), std::size_t(1));
-    QCOMPARE(m_dialogs.shown()[0].text,
+    // The error box that shows it is checked with the merge command (tests/app/tst_jobfile_boxes).
+    QCOMPARE(plat::normaliseLineBreaks(TRapportPenetro::MergeRefusedMessage()),
              QStringLiteral("Fichier non reconnu ou réalisé avec\nune version plus récente du logiciel !"));
-    QCOMPARE(m_dialogs.shown()[0].type, plat::MsgType::Error);
+    QVERIFY(m_dialogs.shown().empty());
 }
 
 void TstJobFileSave::mergeReadErrorsLeaveJobUnchanged()
@@ -649,7 +651,7 @@ void TstJobFileSave::mergeReadErrorsLeaveJobUnchanged()
     const QString path = reports() + QStringLiteral("Chantier.KLD");
     writeFile(path, encode(jobWithTests(2, QStringLiteral("A")), 48271));
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     job.SetCurrentTest(2);
     const QJsonObject before = content(job);
 
@@ -691,7 +693,7 @@ void TstJobFileSave::limits()
     const QByteArray original = encode(richJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QVERIFY(job.LoadFromFile(path));
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
     while (job.NbTests() < tests)
         job.AddTest();
     job.GetTest(1)->Mesures.clear();
@@ -702,7 +704,7 @@ void TstJobFileSave::limits()
     if (accepted) {
         job.SaveToFile();
         TRapportPenetro reread(m_settings);
-        QVERIFY(reread.LoadFromFile(path));
+        QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
         QCOMPARE(reread.GetTest(1)->Mesures.count(), job.GetTest(1)->Mesures.count());
         return;
     }

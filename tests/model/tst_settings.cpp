@@ -332,14 +332,14 @@ void TestSettings::logoFile()
 
 void TestSettings::logoReadError()
 {
-    // A LogoCofrac.image that is a folder cannot be read: error box, empty logo.
+    // A LogoCofrac.image that is a folder cannot be read: the error to show, empty logo. The
+    // start shows it in an error box (tests/app/tst_startup).
     QVERIFY(QDir().mkpath(CheminLogoCofrac()));
     plat::ScriptedDialogs dialogs;
     Settings s;
-    s.FormCreate();
+    QCOMPARE(s.FormCreate(), QStringLiteral("Impossible de lire le fichier %1").arg(CheminLogoCofrac()));
     QVERIFY(s.LogoCofrac.isEmpty());
-    QCOMPARE(int(dialogs.shown().size()), 1);
-    QCOMPARE(dialogs.shown().front().type, plat::MsgType::Error);
+    QVERIFY(dialogs.shown().empty());
 }
 
 void TestSettings::saveFailureThrows()

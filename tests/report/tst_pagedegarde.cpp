@@ -1,5 +1,6 @@
 // The cover-page view: filling from the job, edits written back, logos, signatures, address lines.
-#include "model/ImageBox.h"
+#include "model/Pictures.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/DateTime.h"
@@ -29,7 +30,7 @@ namespace {
 QImage decodeBytes(const QByteArray& bytes)
 {
     QImage image;
-    ImageBox::decode(bytes, image);
+    DecodePicture(bytes, image);
     return image;
 }
 

@@ -5,7 +5,7 @@
 #include "view/EntryDialogs.h"
 
 #include "model/TextNumbers.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "platform/chart/ChartWidget.h"
 #include "view/penetro/CourbesRef.h"
@@ -936,7 +936,7 @@ private slots:
         }
         // Every test of the checked-in rich job, every tab.
         TRapportPenetro rich;
-        QVERIFY(rich.LoadFromFile(testsupport::dataPath("kld/rich.KLD")));
+        QCOMPARE(rich.LoadFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
         RapportPenetro = &rich;
         for (int k = 1; k <= rich.NbTests(); ++k) {
             rich.SetCurrentTest(k);

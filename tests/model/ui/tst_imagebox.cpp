@@ -1,4 +1,4 @@
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 
 #include <QBuffer>
 #include <QFile>

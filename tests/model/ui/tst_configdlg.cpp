@@ -1,5 +1,5 @@
-#include "model/ConfigurationDlg.h"
-#include "model/ImageBox.h"
+#include "model/ui/ConfigurationDlg.h"
+#include "model/ui/ImageBox.h"
 #include "model/IniFile.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"

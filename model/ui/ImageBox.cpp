@@ -1,41 +1,14 @@
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 
+#include "model/Pictures.h"
 #include "platform/Files.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
-
-bool ImageBox::decode(QIODevice& device, QImage& image)
-{
-    image = QImage();
-    QImageReader reader(&device);   // no format given: taken from the content
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(AllocationLimitMb);
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "bmp" && format != "png")
-        return false;
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
-        return false;
-    image = std::move(decoded);
-    return true;
-}
-
-bool ImageBox::decode(const QByteArray& bytes, QImage& image)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        image = QImage();
-        return false;
-    }
-    return decode(buffer, image);
-}
 
 bool ImageBox::setFileName(const QString& path)
 {
@@ -44,7 +17,7 @@ bool ImageBox::setFileName(const QString& path)
         return true;
     QFile file(path);
     QImage decoded;
-    if (!file.open(QIODevice::ReadOnly) || !decode(file, decoded))
+    if (!file.open(QIODevice::ReadOnly) || !DecodePicture(file, decoded))
         return false;
     m_image = std::move(decoded);
     m_fileName = path;
@@ -56,7 +29,7 @@ bool ImageBox::loadFromMemory(const QByteArray& bytes, const QString& fileName)
 {
     clear();
     QImage decoded;
-    if (!decode(bytes, decoded))
+    if (!DecodePicture(bytes, decoded))
         return false;
     m_image = std::move(decoded);
     m_fileName = fileName;

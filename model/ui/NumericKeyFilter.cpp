@@ -1,4 +1,4 @@
-#include "model/NumericKeyFilter.h"
+#include "model/ui/NumericKeyFilter.h"
 
 #include <QEvent>
 #include <QInputMethodEvent>

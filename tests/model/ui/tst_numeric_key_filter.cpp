@@ -1,4 +1,5 @@
-#include "model/NumericKeyFilter.h"
+// The key filter of the numeric edit boxes: the characters it lets through, alone and on an edit.
+#include "model/ui/NumericKeyFilter.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -61,4 +62,4 @@ private slots:
 };
 
 QTEST_MAIN(TstNumericKeyFilter)
-#include "tst_numerickeyfilter.moc"
+#include "tst_numeric_key_filter.moc"

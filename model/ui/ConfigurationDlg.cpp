@@ -1,7 +1,7 @@
-#include "model/ConfigurationDlg.h"
+#include "model/ui/ConfigurationDlg.h"
 
 #include "model/Folders.h"
-#include "model/ImageBox.h"
+#include "model/ui/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"

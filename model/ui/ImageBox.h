@@ -8,14 +8,10 @@
 #include <QString>
 #include <QWidget>
 
-class QIODevice;
-
 class ImageBox : public QWidget {
     Q_OBJECT
 public:
     static constexpr int JpegQuality = 85;
-    // Largest decode allowed, in megabytes, so a hostile picture cannot exhaust memory.
-    static constexpr int AllocationLimitMb = 256;
 
     explicit ImageBox(QWidget* parent = nullptr);
 
@@ -38,10 +34,6 @@ public:
     QByteArray saveJpeg() const;
     // Writes the JPEG atomically; false when the box is empty or the file cannot be written.
     bool saveJpegFile(const QString& path) const;
-
-    // The decoder every picture load goes through.
-    static bool decode(QIODevice& device, QImage& image);
-    static bool decode(const QByteArray& bytes, QImage& image);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
