@@ -1,6 +1,5 @@
 #include "report/ReportCanvas.h"
 
-#include "model/ui/ImageBox.h"
 #include "model/Pictures.h"
 #include "model/Settings.h"
 #include "platform/Files.h"
@@ -481,7 +480,7 @@ bool TReportCanvas::drawJpegAsIs(const QByteArray& bytes, QPainter* target, cons
         return false;
     const plat::JpegFacts facts = plat::embeddableJpeg(bytes);
     if (facts.components == 0
-        || qint64(facts.width) * facts.height * 4 > qint64(ImageBox::AllocationLimitMb) * 1024 * 1024)
+        || qint64(facts.width) * facts.height * 4 > qint64(PictureAllocationLimitMb) * 1024 * 1024)
         return false;
     const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
     if (fitted.width() <= 0 || fitted.height() <= 0)
@@ -496,7 +495,7 @@ bool TReportCanvas::drawPicture(Picture& picture, QPainter* target, const QRect&
     if (drawJpegAsIs(picture.bytes, target, rect, centre))
         return true;
     if (!picture.decoded) {
-        ImageBox::decode(picture.bytes, picture.image);
+        DecodePicture(picture.bytes, picture.image);
         picture.decoded = true;
     }
     if (picture.image.isNull())
