@@ -337,7 +337,7 @@ void TMainWindow::wireLinks()
     connect(&m_links, &TDeviceLinks::gpsOpened, this, [this] { TimerCommGPS.start(); });
     connect(&TimerCommGPS, &QTimer::timeout, this, plat::guardedSlot(&m_gps, &TGpsLink::TimerCommGPSTimer));
     connect(&m_links.VaCaptureGPS, &plat::FrameCapture::message, this,
-            [this](const QByteArray& data) { plat::guarded([&] { m_gps.VaCaptureGPSMessage(data); }); });
+            [this](const QByteArray& frame) { plat::guarded([&] { m_gps.VaCaptureGPSMessage(frame); }); });
     // The receiver's own frames (model 0) are read byte by byte. NMEA (model 1) goes through the
     // capture, which gets its own copy: the handler then drops the link's bytes so they do not
     // pile up. The model is the one the link was opened with, whatever the settings say since.

@@ -2,7 +2,7 @@
 # plus those of the subfolders named after WITH, so adding a file needs no edit of a CMakeLists.
 # A subfolder not named there is a library of its own, with its own CMakeLists. EXCEPT names
 # files of the folder that are not the library's (a program's main.cpp).
-set(STRATIVORE_WARNINGS -Wall -Wextra)
+set(STRATIVORE_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 
 function(strativore_library name folder)
   cmake_parse_arguments(ARG "" "" "WITH;EXCEPT" ${ARGN})

@@ -53,8 +53,8 @@ QString torqueText(const QString& line)
 // One pass draws only when asked, so the same steps measure the head and then draw it.
 class ColumnHead {
 public:
-    ColumnHead(TSuperPrint& e, const TTestPenetro& test, const ColumnStyle& style, int top, bool draw)
-        : e(e), test(test), st(style), draw(draw), y(top), end(top)
+    ColumnHead(TSuperPrint& engine, const TTestPenetro& shown, const ColumnStyle& style, int top, bool drawing)
+        : e(engine), test(shown), st(style), draw(drawing), y(top), end(top)
     {
         e.UseFont(Times, st.zoneFont, 0, Black);
         zs = e.TextHeight(ag) + H(5);
@@ -271,10 +271,10 @@ private:
 // the left column, its photo and calibration at the column's foot.
 class PenetrogramPage {
 public:
-    PenetrogramPage(TSuperPrint& e, TTestPenetro& test)
-        : e(e), test(test), fonctionB(test.FonctionB == 1),
-          pipeDiagram(test.LocalisRegard
-                      && (!test.RegardAmont.isEmpty() || !test.RegardAval.isEmpty() || !test.Distance.isEmpty())),
+    PenetrogramPage(TSuperPrint& engine, TTestPenetro& shown)
+        : e(engine), test(shown), fonctionB(shown.FonctionB == 1),
+          pipeDiagram(shown.LocalisRegard
+                      && (!shown.RegardAmont.isEmpty() || !shown.RegardAval.isEmpty() || !shown.Distance.isEmpty())),
           m(pipeDiagram ? 791 : 916), h(Y(pipeDiagram ? 2300 : 2600) - Y(400)), w(500 * h / m),
           centre(X(700) + w / 2)
     {
