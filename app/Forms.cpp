@@ -17,8 +17,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     auto done = [&](const char* name) {
         if (created) created(QString::fromLatin1(name));
     };
-    // The order matters: the curve list comes after the test view, which fills the built-in
-    // reference curves.
+    // The order is the one the start-up trace reports.
     main.DeviceForms.calibration = new TGereEtalonForm(main.Links(), &main);
     done("GereEtalonForm");
     main.DeviceForms.acquisition = new TAcquisitionForm(main.History, &main);

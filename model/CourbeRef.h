@@ -1,6 +1,6 @@
 #pragma once
 // The reference-curve table: built-in curves first, then the user's own curves.
-// Filled by view/CourbesRef.h (CurveTable); read by the chart, the zone dialog and the report.
+// Filled by view/penetro/CourbesRef.h (CurveTable); read by the chart, the zone dialog and the report.
 #include <QString>
 #include <array>
 #include <cstdint>

@@ -13,7 +13,7 @@ class TfrmAjouterCourbe;
 class TfrmCourbeEtal : public QDialog {
     Q_OBJECT
 public:
-    // Created once at start-up, after the test view: loads the user curves and builds the table.
+    // Created once at start-up: loads the user curves and builds the table (built-in rows first).
     // fichierCourbes / fichierProgramme default to the data folder's file and the copy beside
     // the program.
     explicit TfrmCourbeEtal(QWidget* parent = nullptr, const QString& fichierCourbes = {},
