@@ -5,6 +5,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>
@@ -103,6 +104,7 @@ TConfigurationDlg::TConfigurationDlg(Settings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Options et valeurs par défaut"));
     buildForm();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    plat::runOnShow(this, [this] { FormShow(); });
 }
 
 void TConfigurationDlg::buildForm()
@@ -326,13 +328,6 @@ void TConfigurationDlg::buildForm()
     connect(BtnBrowseRapports, &QPushButton::clicked, this,
             plat::guardedSlot(this, &TConfigurationDlg::BrowseRapportsClick));
     connect(LMDCBCofrac, &QCheckBox::toggled, this, plat::guardedSlot(this, &TConfigurationDlg::LMDCBCofracChange));
-}
-
-void TConfigurationDlg::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        plat::guarded([this] { FormShow(); });
-    QDialog::showEvent(event);
 }
 
 void TConfigurationDlg::FormShow()

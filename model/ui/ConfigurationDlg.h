@@ -96,7 +96,6 @@ public:
     QPushButton* CancelBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
