@@ -1,7 +1,9 @@
 #include "platform/Cp1252Validator.h"
 
 #include "platform/Cp1252.h"
+#include "platform/DialogLayout.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -16,6 +18,15 @@ QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const
             return Invalid;
     }
     return Acceptable;
+}
+
+QLineEdit* Cp1252LineEdit(const char* name, int maxLength)
+{
+    auto* e = Named<QLineEdit>(name);
+    e->setValidator(new Cp1252Validator(e));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
 }
 
 QString plainText(const QPlainTextEdit* edit)

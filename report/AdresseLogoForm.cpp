@@ -16,11 +16,9 @@
 
 
 namespace {
-QLineEdit* addressEdit(const char* name, QObject* validatorParent)
+QLineEdit* addressEdit(const char* name)
 {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    e->setValidator(new plat::Cp1252Validator(validatorParent));
+    auto* e = plat::Cp1252LineEdit(name);
     e->setMinimumWidth(360);
     return e;
 }
@@ -34,11 +32,11 @@ TAdresseLogoForm::TAdresseLogoForm(QWidget* parent, TRapportPenetro* job)
     auto* main = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Adresse utilisée"));
     auto* form = new QFormLayout(group);
-    EditCartouche1 = addressEdit("EditCartouche1", this);
-    EditCartouche2 = addressEdit("EditCartouche2", this);
-    EditCartouche3 = addressEdit("EditCartouche3", this);
-    EditPages1 = addressEdit("EditPages1", this);
-    EditPages2 = addressEdit("EditPages2", this);
+    EditCartouche1 = addressEdit("EditCartouche1");
+    EditCartouche2 = addressEdit("EditCartouche2");
+    EditCartouche3 = addressEdit("EditCartouche3");
+    EditPages1 = addressEdit("EditPages1");
+    EditPages2 = addressEdit("EditPages2");
     form->addRow(QStringLiteral("Cartouche 1 :"), EditCartouche1);
     form->addRow(QStringLiteral("Cartouche 2 :"), EditCartouche2);
     form->addRow(QStringLiteral("Cartouche 3 :"), EditCartouche3);

@@ -7,6 +7,7 @@
 #include "platform/StringList.h"
 #include "platform/Cp1252Validator.h"
 #include "platform/DateEdit.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/FormShow.h"
 #include "platform/Guard.h"
@@ -66,22 +67,17 @@ int roundSide(double value)
 
 const char* const kTypingLimit = "typingLimit";
 
-QLineEdit* lineEdit(const char* name, QObject* owner, int maxLength = 0)
+QLineEdit* lineEdit(const char* name, int maxLength = 0)
 {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    e->setValidator(new plat::Cp1252Validator(owner));
-    if (maxLength > 0) {
-        e->setMaxLength(maxLength);
+    auto* e = plat::Cp1252LineEdit(name, maxLength);
+    if (maxLength > 0)
         e->setProperty(kTypingLimit, maxLength);
-    }
     return e;
 }
 
 QDateEdit* dateEdit(const char* name)
 {
-    auto* d = new QDateEdit;
-    d->setObjectName(QLatin1String(name));
+    auto* d = plat::Named<QDateEdit>(name);
     plat::SetLongDateFormat(*d);
     d->setCalendarPopup(true);
     return d;
@@ -89,8 +85,7 @@ QDateEdit* dateEdit(const char* name)
 
 QComboBox* combo(const char* name, bool editable, QObject* owner, std::initializer_list<const char*> items)
 {
-    auto* c = new QComboBox;
-    c->setObjectName(QLatin1String(name));
+    auto* c = plat::Named<QComboBox>(name);
     c->setEditable(editable);
     if (editable) {
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -103,8 +98,8 @@ QComboBox* combo(const char* name, bool editable, QObject* owner, std::initializ
 
 QPushButton* button(const char* name, const QString& caption, const QString& hint = {})
 {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
+    auto* b = plat::Named<QPushButton>(name);
+    b->setText(caption);
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
@@ -112,8 +107,7 @@ QPushButton* button(const char* name, const QString& caption, const QString& hin
 
 ImageBox* picture(const char* name, int width, int height)
 {
-    auto* p = new ImageBox;
-    p->setObjectName(QLatin1String(name));
+    auto* p = plat::Named<ImageBox>(name);
     p->setFixedSize(width, height);
     return p;
 }
@@ -154,8 +148,7 @@ QLabel* label(const QString& caption, QWidget* buddy)
 
 QPlainTextEdit* memo(const char* name)
 {
-    auto* m = new QPlainTextEdit;
-    m->setObjectName(QLatin1String(name));
+    auto* m = plat::Named<QPlainTextEdit>(name);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setTabChangesFocus(true);
     return m;
@@ -230,16 +223,16 @@ void TPageDeGardeForm::buildForm()
     // --- Caractéristiques du chantier
     auto* chantier = new QGroupBox(QStringLiteral("Caractéristiques du chantier"));
     auto* grid = new QGridLayout(chantier);
-    EditCommune = lineEdit("EditCommune", this);
-    EditAdresse = lineEdit("EditAdresse", this);
+    EditCommune = lineEdit("EditCommune");
+    EditAdresse = lineEdit("EditAdresse");
     DatePick = dateEdit("DatePick");
-    EditNum = lineEdit("EditNum", this, 50);
-    EditDevis = lineEdit("EditDevis", this, 50);
+    EditNum = lineEdit("EditNum", 50);
+    EditDevis = lineEdit("EditDevis", 50);
     CBIntitulOuvrage = combo("CBIntitulOuvrage", false, this,
                              {kIntitules[0], kIntitules[1], kIntitules[2], kIntitules[3]});
-    EditOuvrage = lineEdit("EditOuvrage", this);
-    EditOeuvre = lineEdit("EditOeuvre", this);
-    EditEntreprise = lineEdit("EditEntreprise", this);
+    EditOuvrage = lineEdit("EditOuvrage");
+    EditOeuvre = lineEdit("EditOeuvre");
+    EditEntreprise = lineEdit("EditEntreprise");
     ComboObjectifs = combo("ComboObjectifs", true, this,
                            {kObjectifs[0], kObjectifs[1], kObjectifs[2], kObjectifs[3], kObjectifs[4]});
     ComboTypeReseau = combo("ComboTypeReseau", true, this,
@@ -325,7 +318,7 @@ void TPageDeGardeForm::buildForm()
     BtnSansSitu = button("BtnSansSitu", QStringLiteral("A&ucun"));
     LMDCBCofrac = new QCheckBox(QStringLiteral("COFRAC"));
     LMDCBCofrac->setObjectName(QStringLiteral("LMDCBCofrac"));
-    EditNumCofrac = lineEdit("EditNumCofrac", this, 50);
+    EditNumCofrac = lineEdit("EditNumCofrac", 50);
     MemoMentionsCofrac = memo("MemoMentionsCofrac");
     MemoMentionsCofrac->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMentionsCofrac->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -374,7 +367,7 @@ void TPageDeGardeForm::buildForm()
     };
     for (const Column& c : columns) {
         c.date = dateEdit(c.dateName);
-        c.name = lineEdit(c.nameName, this, 50);
+        c.name = lineEdit(c.nameName, 50);
         c.photo = picture(c.photoName, 180, 90);
         c.charge = button(c.chargeName, QStringLiteral("Choisir"), QStringLiteral("Charge un nouveau logo"));
         c.sans = button(c.sansName, QStringLiteral("Aucun"));

@@ -3,6 +3,7 @@
 #include "model/Folders.h"
 #include "model/ui/ImageBox.h"
 #include "platform/Cp1252.h"
+#include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/FormShow.h"
@@ -36,8 +37,7 @@ const char* const kOptionsRap[5] = {"Page d'entête", "Critères d'acceptation",
 
 QComboBox* portCombo(const char* name)
 {
-    auto* c = new QComboBox;
-    c->setObjectName(QLatin1String(name));
+    auto* c = plat::Named<QComboBox>(name);
     for (int i = 1; i <= 16; ++i)
         c->addItem(QStringLiteral("COM%1").arg(i));
     return c;
@@ -45,8 +45,7 @@ QComboBox* portCombo(const char* name)
 
 QLineEdit* lineEdit(const char* name, int maxLength = 0)
 {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
+    auto* e = plat::Named<QLineEdit>(name);
     if (maxLength > 0)
         e->setMaxLength(maxLength);
     return e;
@@ -54,17 +53,9 @@ QLineEdit* lineEdit(const char* name, int maxLength = 0)
 
 QSpinBox* spin(const char* name, int min, int max)
 {
-    auto* s = new QSpinBox;
-    s->setObjectName(QLatin1String(name));
+    auto* s = plat::Named<QSpinBox>(name);
     s->setRange(min, max);
     return s;
-}
-
-QWidget* tab(const char* name)
-{
-    auto* w = new QWidget;
-    w->setObjectName(QLatin1String(name));
-    return w;
 }
 
 void setIndex(QComboBox* combo, int index)
@@ -115,7 +106,7 @@ void TConfigurationDlg::buildForm()
     main->addWidget(NoteBook);
 
     // --- Série / Chemins
-    QWidget* serie = tab("TabSerie");
+    QWidget* serie = plat::Named<QWidget>("TabSerie");
     auto* serieLayout = new QVBoxLayout(serie);
     auto* liaisons = new QGroupBox(QStringLiteral("Liaisons RS232"));
     auto* grid = new QGridLayout(liaisons);
@@ -162,7 +153,7 @@ void TConfigurationDlg::buildForm()
     NoteBook->addTab(serie, QStringLiteral("Série / Chemins"));
 
     // --- Impression
-    QWidget* marges = tab("TabMarges");
+    QWidget* marges = plat::Named<QWidget>("TabMarges");
     auto* margesLayout = new QGridLayout(marges);
     auto* polices = new QGroupBox(QStringLiteral("Taille des polices"));
     auto* policesForm = new QFormLayout(polices);
@@ -208,7 +199,7 @@ void TConfigurationDlg::buildForm()
     NoteBook->addTab(marges, QStringLiteral("Impression"));
 
     // --- Modèle par défaut
-    QWidget* typeRapport = tab("TabTypeRapport");
+    QWidget* typeRapport = plat::Named<QWidget>("TabTypeRapport");
     auto* typeLayout = new QGridLayout(typeRapport);
     CLOptionsRap = new QGroupBox(QStringLiteral("Configuration de la mise en page"));
     CLOptionsRap->setObjectName(QStringLiteral("CLOptionsRap"));
@@ -260,7 +251,7 @@ void TConfigurationDlg::buildForm()
     NoteBook->addTab(typeRapport, QStringLiteral("Modèle par défaut"));
 
     // --- Etalon Orbo
-    QWidget* etalon = tab("TabEtalonOrbo");
+    QWidget* etalon = plat::Named<QWidget>("TabEtalonOrbo");
     auto* etalonLayout = new QFormLayout(etalon);
     LabOrboNumSerie = new QLabel;
     LabOrboDateEtalon = new QLabel;
@@ -283,7 +274,7 @@ void TConfigurationDlg::buildForm()
     NoteBook->addTab(etalon, QStringLiteral("Etalon Orbo"));
 
     // --- Conditions d'essai
-    QWidget* conditions = tab("TabSheet1");
+    QWidget* conditions = plat::Named<QWidget>("TabSheet1");
     auto* conditionsLayout = new QVBoxLayout(conditions);
     auto* conditionsBox = new QGroupBox(QStringLiteral(" Conditions de l'essai par défaut"));
     auto* cgrid = new QGridLayout(conditionsBox);
