@@ -102,9 +102,17 @@ void TMainWindow::buildActions()
         return a;
     };
     auto own = [this](void (TMainWindow::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-    auto file = [this](auto handler) { return [this, handler] { (m_fileCommands->*handler)(); }; };
-    auto tree = [this](void (TTestTree::*handler)()) { return [this, handler] { (m_tree->*handler)(); }; };
-    auto report = [this](auto handler) { return [this, handler] { (m_reportCommands->*handler)(); }; };
+    // The objects' handlers go through std::function: built from member-function pointers in
+    // nested lambdas, GCC 12 read a wrong window pointer in them.
+    auto file = [this](std::function<void(TJobFileCommands&)> handler) {
+        return [this, handler = std::move(handler)] { handler(*m_fileCommands); };
+    };
+    auto tree = [this](std::function<void(TTestTree&)> handler) {
+        return [this, handler = std::move(handler)] { handler(*m_tree); };
+    };
+    auto report = [this](std::function<void(TReportCommands&)> handler) {
+        return [this, handler = std::move(handler)] { handler(*m_reportCommands); };
+    };
     btnNouveau = make(QStringLiteral("&Nouveau"), file(&TJobFileCommands::NouveauItemClick), CommandIcon(CommandPicture::New));
     btnNouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     btnOpen = make(QStringLiteral("&Ouvrir..."), file(&TJobFileCommands::OpenItemClick), CommandIcon(CommandPicture::Open));

@@ -348,6 +348,25 @@ private slots:
         QCOMPARE(hookLog(), QStringList({"cover.BeforeSave", "cover.ShowCurrent"}));
     }
 
+    void commandsReachTheirObjects()
+    {
+        // Through the actions, as a click or a shortcut runs them: the open command loads the
+        // chosen job, the PDF export asks for its file.
+        AppEnv env;
+        const QString job = env.path("reports/CHANTIER.KLD");
+        writeJob(job, 2);
+        TMainWindow w(QStringList{});
+        w.OpenLinksOverride = [] {};
+        w.FormShow();
+        plat::ScriptedDialogs dialogs;
+        dialogs.answerFile(job);
+        w.btnOpen->trigger();
+        QCOMPARE(RapportPenetro->NbTests(), 2);
+        QCOMPARE(dialogs.fileRequests().size(), size_t(1));
+        w.BtnExportPDF->trigger();   // cancelled
+        QCOMPARE(dialogs.fileRequests().size(), size_t(2));
+    }
+
     void realViewsDocked()
     {
         // The real cover page docks for the root, the real test view for a test node.
