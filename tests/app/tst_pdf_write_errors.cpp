@@ -36,8 +36,7 @@ const QString Target = QStringLiteral("rapport.PDF");
 
 // The child side: the program started as it starts, the job (args[2]) opened, then the PDF
 // export run through its button into the target (args[3]), then again into a folder with room
-// (args[4]).
-// Every box and every file handed to the viewer goes to stdout.
+// (args[4]). Every box and every file handed to the viewer goes to stdout.
 int runProgramExport(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -134,23 +133,47 @@ class TestPdfWriteErrors : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_job;
-    QString m_data;
-    qint64 m_pdf = 0;     // size of the finished report
-    qint64 m_photo = 0;   // size of its photo, which only the finishing puts in
+    qint64 m_photo = 0;    // size of the job's photo, which only the finishing puts in
+    qint64 m_pdf[2] = {};  // size of the finished report: the tool's, the program's
 
-    QProcessEnvironment environment(const QString& runtime) const
+    // Runs the tool, or the program's export (which then exports again into `elsewhere`),
+    // with a file-size limit when limit > 0; its stdout and stderr.
+    QString run(QProcess& p, bool program, const QString& target, const QString& elsewhere, qint64 limit)
     {
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", m_data);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        return env;
+        env.insert("XDG_DATA_HOME", m_dir.filePath("share"));
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        if (program)
+            env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p.setProcessEnvironment(env);
+        if (limit > 0) {
+            // The program ignores the limit's signal from its start; the tool is made to here.
+            const rlim_t size = rlim_t(limit);
+            const bool ignoreSignal = !program;
+            p.setChildProcessModifier([size, ignoreSignal] {
+                if (ignoreSignal)
+                    std::signal(SIGXFSZ, SIG_IGN);
+                rlimit r{};
+                ::getrlimit(RLIMIT_FSIZE, &r);
+                r.rlim_cur = size;
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
+        }
+        if (program)
+            p.start(selfPath, {"--export", m_job, target, elsewhere});
+        else
+            p.start(testsupport::toolPath("report"), {m_job, target, "--encrypt"});
+        if (!p.waitForFinished(180000))
+            return QStringLiteral("(still running)");
+        return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_data = m_dir.filePath("share");
         // The rich job with a photo: the draft holds a small stand-in picture, the finished
         // file the photo's own bytes, so the finishing writes much more than the draft.
         TRapportPenetro job(ConfigurationDlg());
@@ -164,14 +187,16 @@ private slots:
 
         if (!QFile::exists(testsupport::toolPath("report")))
             return;
-        // The whole report once, with room: its size; the owner secret is made here.
-        QProcess p;
-        p.setProcessEnvironment(environment(m_dir.path()));
-        p.start(testsupport::toolPath("report"), {m_job, m_dir.filePath("whole.pdf"), "--encrypt"});
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
-        m_pdf = QFileInfo(m_dir.filePath("whole.pdf")).size();
-        QVERIFY2(m_pdf > m_photo + 20000, qPrintable(QString::number(m_pdf)));
+        // The whole report once each, with room: its size; the owner secret is made here.
+        for (const bool program : {false, true}) {
+            const QString folder = m_dir.filePath(program ? "whole-program" : "whole-tool");
+            QVERIFY(QDir().mkpath(folder));
+            QProcess p;
+            const QString out = run(p, program, folder + "/" + Target, folder + "/again.PDF", 0);
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(out));
+            m_pdf[program] = QFileInfo(folder + "/" + Target).size();
+            QVERIFY2(m_pdf[program] > m_photo + 20000, qPrintable(out));
+        }
     }
 
     void writeFailure_data()
@@ -196,7 +221,7 @@ private slots:
         QFETCH(bool, disk);
         QFETCH(QString, when);
         QFETCH(bool, earlier);
-        if (m_pdf == 0)
+        if (m_pdf[program] == 0)
             QSKIP("the report tool is not built");
         if (disk && !privateMounts())
             QSKIP("no private mount namespace here (needs CAP_SYS_ADMIN)");
@@ -204,12 +229,13 @@ private slots:
         // Room for: part of the draft; the whole draft and half the finished file; the draft
         // and all of the finished file but its last blocks. The draft is about the finished
         // file less its photo.
-        const qint64 draft = m_pdf - m_photo;
-        qint64 room = when == "draft" ? draft / 4 : when == "finishing" ? m_pdf - m_photo / 2 : m_pdf - 1;
+        const qint64 pdf = m_pdf[program];
+        const qint64 draft = pdf - m_photo;
+        qint64 room = when == "draft" ? draft / 4 : when == "finishing" ? pdf - m_photo / 2 : pdf - 1;
         if (disk && when == "finishing")
-            room = draft + m_pdf / 2;
+            room = draft + pdf / 2;
         else if (disk && when == "end")
-            room = draft + m_pdf - 16384;
+            room = draft + pdf - 16384;
 
         static int n = 0;
         const QString folder = m_dir.filePath(QString("run%1").arg(++n));
@@ -222,53 +248,26 @@ private slots:
         const QString target = folder + "/" + Target;
         if (earlier)
             testsupport::writeBytes(target, Earlier);
+        const QString elsewhere = m_dir.filePath(QString("elsewhere%1.PDF").arg(n));
 
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString elsewhere = runtime.filePath("ailleurs.PDF");
         QProcess p;
-        QProcessEnvironment env = environment(runtime.path());
-        if (program)
-            env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        p.setProcessEnvironment(env);
-        if (!disk) {
-            // The program ignores the limit's signal from its start; the tool is made to here.
-            const rlim_t size = rlim_t(room);
-            const bool ignoreSignal = !program;
-            p.setChildProcessModifier([size, ignoreSignal] {
-                if (ignoreSignal)
-                    std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit{};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = size;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        }
-        if (program)
-            p.start(selfPath, {"--export", m_job, target, elsewhere});
-        else
-            p.start(testsupport::toolPath("report"), {m_job, target, "--encrypt"});
-        QVERIFY(p.waitForFinished(180000));
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        const QString both = out + err;
-
+        const QString both = run(p, program, target, elsewhere, disk ? 0 : room);
         // Ended by itself, not aborted, with the message.
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(both));
+        QVERIFY2(p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit, qPrintable(both));
         const QString message = "Impossible d'écrire le fichier " + target;
+        const QStringList lines = both.split('\n', Qt::SkipEmptyParts);
         if (program) {
             QCOMPARE(p.exitCode(), 0);
-            const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
             QVERIFY2(lines.contains("opened"), qPrintable(both));
             QVERIFY2(lines.contains("box: " + message), qPrintable(both));
             QVERIFY2(!lines.contains("open: " + target), qPrintable(both));
-            // The program goes on: the next export, where there is room, is written and shown.
+            // The program goes on: the next export, with room, is written and shown.
             QVERIFY2(lines.contains("open: " + elsewhere), qPrintable(both));
             QVERIFY2(lines.contains("done"), qPrintable(both));
             QVERIFY(testsupport::readBytes(elsewhere).startsWith("%PDF-"));
         } else {
             QCOMPARE(p.exitCode(), 1);
-            QVERIFY2(err.split('\n').contains("report: " + message), qPrintable(err));
+            QVERIFY2(lines.contains("report: " + message), qPrintable(both));
         }
         // Nothing new in the folder; an earlier file is as it was.
         QCOMPARE(entries(folder), earlier ? QStringList{Target} : QStringList{});
