@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <cstdlib>
+#include <exception>
 
 #if defined(STRATIVORE_HAVE_EMF2SVG)
 extern "C" {
@@ -107,6 +108,9 @@ struct WmfExactColours {
     WmfPaint paint = WmfPaint::Other;
     wmfRGB pixel{};
     QByteArray out;
+    // The player is C: nothing may be thrown through it. What the output threw (out of
+    // memory) is kept, the rest dropped, and thrown again once the player has returned.
+    std::exception_ptr error;
 };
 thread_local WmfExactColours* t_wmf = nullptr;
 
@@ -146,7 +150,7 @@ QString exactColour(const QString& property, const QString& name)
     return colourDistance(best, named) <= Rounding ? best.name() : QString();
 }
 
-int wmfExactPut(char* text, void*)
+void putExact(const char* text)
 {
     static const QRegularExpression re(QStringLiteral("\\b(fill|stroke):([a-z]+)"));
     QString chunk = QString::fromUtf8(text);
@@ -164,6 +168,17 @@ int wmfExactPut(char* text, void*)
         chunk = done + chunk.mid(at);
     }
     t_wmf->out += chunk.toUtf8();
+}
+
+int wmfExactPut(char* text, void*)
+{
+    if (t_wmf->error)
+        return 0;
+    try {
+        putExact(text);
+    } catch (...) {
+        t_wmf->error = std::current_exception();
+    }
     return 0;
 }
 
@@ -275,6 +290,7 @@ QByteArray wmfToSvg(const QByteArray& wmf)
     }
     QByteArray input = records.toByteArray();   // the player takes a non-const buffer
     QByteArray svg;
+    std::exception_ptr error;
     bool ok = wmf_mem_open(api, reinterpret_cast<unsigned char*>(input.data()), long(input.size())) == wmf_E_None;
     wmfD_Rect bbox{};
     // The picture is the extent of what it draws, stretched over the target like an EMF.
@@ -297,9 +313,12 @@ QByteArray wmfToSvg(const QByteArray& wmf)
         *static_cast<wmfFunctionReference*>(api->function_reference) = exact.original;
         t_wmf = nullptr;
         svg = exact.out;
+        error = exact.error;
     }
     wmf_mem_close(api);
     wmf_api_destroy(api);
+    if (error)
+        std::rethrow_exception(error);
     if (!ok || svg.isEmpty())
         incorrect();
     return svg;
