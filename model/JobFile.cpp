@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 
 // ---------------------------------------------------------------------------------------------
 // Packing
@@ -276,16 +277,25 @@ QString limitMessage(const TRapportPenetro& job)
     return {};
 }
 
-// The first name of "base - Restaure n" + ext, then "base - Restaure n (2)" + ext, ... that
-// does not exist yet.
-QString freeRecoveryPath(const QString& jobFile, int number)
+// Copies backup to the first free name of "base - Restaure n" + ext, then "base - Restaure n (2)"
+// + ext, ...: an entry already there, a link included even when it leads nowhere, is kept and
+// never written through. Its path; throws as CopyFileStream.
+QString copyToFreeRecoveryPath(const QString& backup, const QString& jobFile, int number)
 {
-    QString path = TRapportPenetro::RecoveryPath(jobFile, number);
-    const QString stem = LessLastFour(path);
-    const QString ext = path.right(4);
-    for (int k = 2; QFileInfo::exists(path); ++k)
+    const QString first = TRapportPenetro::RecoveryPath(jobFile, number);
+    const QString stem = LessLastFour(first);
+    const QString ext = first.right(4);
+    QString path = first;
+    for (int k = 2;; ++k) {
+        struct stat st {};
+        const bool taken = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        if (!taken && CopyFileStream(backup, path, plat::NewFile::Place::OnlyIfAbsent))
+            return path;
+        if (k > 1000)
+            throw std::runtime_error(
+                QStringLiteral("Impossible de créer le fichier %1").arg(first).toStdString());
         path = stem + QStringLiteral(" (%1)").arg(k) + ext;
-    return path;
+    }
 }
 
 } // namespace
@@ -702,9 +712,13 @@ LoadResult TRapportPenetro::LoadFile(const QString& path)
 LoadResult TRapportPenetro::loadFileUnguarded(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    qint64 size = 0;
+    try {
+        size = plat::openForReading(file, QIODevice::Unbuffered);
+    } catch (const std::runtime_error&) {
         return LoadResult::Damaged;
-    KldReader r(file, file.size(), *m_settings);
+    }
+    KldReader r(file, size, *m_settings);
     if (!r.readVersion())
         return LoadResult::Damaged;
     const std::int32_t version = r.version();
@@ -748,10 +762,8 @@ LoadFailure TRapportPenetro::RecoverFailedLoad(const QString& path, LoadResult r
         if (!QFileInfo::exists(backup))
             continue;
         anyBackup = true;
-        const QString copy = freeRecoveryPath(path, number);
         try {
-            CopyFileStream(backup, copy);
-            made << copy;
+            made << copyToFreeRecoveryPath(backup, path, number);
         } catch (const std::exception& e) {
             failure.copyErrors << QString::fromUtf8(e.what());
         }
@@ -785,8 +797,8 @@ QString TRapportPenetro::MergeRefusedMessage()
 bool TRapportPenetro::MergeFile(const QString& path)
 {
     QFile file(path);
-    plat::openForReading(file, QIODevice::Unbuffered);
-    KldReader r(file, file.size(), *m_settings);
+    const qint64 size = plat::openForReading(file, QIODevice::Unbuffered);
+    KldReader r(file, size, *m_settings);
     if (!r.readVersion())
         throw KldReadError();
     const std::int32_t version = r.version();

@@ -325,9 +325,4 @@ void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& targ
     painter.restore();
 }
 
-void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target)
-{
-    drawMetafile(readWholeFile(path), painter, target, path);
-}
-
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/PdfPost.h"
 
+#include "platform/Files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/InputSource.hh>
@@ -191,7 +192,7 @@ void checkOptions(const PdfPostOptions& options)
 // (disk full) stops the writer.
 class SaveFileOutput : public Pipeline {
 public:
-    SaveFileOutput(QSaveFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path) {}
+    SaveFileOutput(NewFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path) {}
     void write(unsigned char const* data, size_t length) override
     {
         while (length > 0) {
@@ -209,11 +210,11 @@ public:
 private:
     void flush()
     {
-        if (m_used > 0 && m_file.write(m_block, qint64(m_used)) != qint64(m_used))
+        if (m_used > 0 && !m_file.write(m_block, qint64(m_used)))
             cannotWrite(m_path);
         m_used = 0;
     }
-    QSaveFile& m_file;
+    NewFile& m_file;
     QString m_path;
     char m_block[1 << 16];
     size_t m_used = 0;
@@ -419,9 +420,8 @@ void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOpt
     struct stat st {};
     if (::fstat(inputFd, &st) != 0)
         throw std::runtime_error("Impossible de relire le document PDF");
-    QSaveFile out(outputPath);
-    // Unbuffered: a buffered QSaveFile reports a write cut short as complete.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    NewFile out(outputPath);
+    if (!out.open())
         cannotWrite(outputPath);
     try {
         QPDF pdf;
@@ -475,7 +475,8 @@ QString pdfOwnerSecret(const QString& folder)
     // finds the name taken reads the key that is there. A few rounds cover a damaged key
     // replaced meanwhile.
     for (int round = 0; round < 5; ++round) {
-        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put in its place must not hold the export.
+        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
             QByteArray bytes;

@@ -3,6 +3,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ChildProcess.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
@@ -562,15 +563,23 @@ void TstJobFileSave::recoveryCopyFails()
     writeFile(path, QByteArray("\x8F\xBC\x00\x00\x01", 5));
     QVERIFY(QDir().mkpath(backups()));
     writeFile(backups() + QStringLiteral("Chantier.BK1"), encode(richJob(), 48271));
-    // The recovery name points into a folder that does not exist: the copy cannot be made.
-    QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/absent/x.KLD"),
-                        reports() + QStringLiteral("Chantier - Restaure 1.KLD")));
     TRapportPenetro job(m_settings);
     job.NewReport();
     QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
-    const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
+    LoadFailure failure;
+    {
+        // The copy cannot be written whole.
+        testsupport::ScopedFileSizeLimit limit(100);
+        QVERIFY(limit.ok());
+        failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
+    }
     QCOMPARE(failure.copyErrors.size(), 1);
-    QVERIFY(failure.copyErrors[0].contains(QStringLiteral("Chantier - Restaure 1.KLD")));
+    QVERIFY2(failure.copyErrors[0].startsWith(QStringLiteral("Erreur d'écriture dans le fichier ") + reports()
+                                              + QStringLiteral("Chantier - Restaure 1.KLD")),
+             qPrintable(failure.copyErrors[0]));
+    // No part of a copy stays.
+    QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("Chantier.KLD")});
     QCOMPARE(plat::normaliseLineBreaks(failure.text), QStringLiteral("Impossible de lire le fichier ") + path
                                                           + QStringLiteral("\nLes données sont corrompues."));
     QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
