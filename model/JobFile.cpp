@@ -171,10 +171,28 @@ QString KldReader::text(bool scrambled)
     const std::int32_t length = i32();
     if (length <= 0)
         return {};
-    const char* p = take(length);
-    if (!scrambled || !from(VersionFichierBrouille))
-        return plat::fromCp1252(QByteArrayView(p, length));
-    return unscrambledCp1252(p, length);
+    if (length > remaining())
+        throw KldReadError();   // checked before any allocation
+    const bool unscramble = scrambled && from(VersionFichierBrouille);
+    if (length < DirectReadSize || length <= m_end - m_next) {
+        const char* p = take(length);
+        return unscramble ? unscrambledCp1252(p, length) : plat::fromCp1252(QByteArrayView(p, length));
+    }
+    // A long text is decoded a window at a time: its bytes are never held whole beside it.
+    QString out(length, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype done = 0; done < length;) {
+        const qsizetype n = std::min<qsizetype>(length - done, WindowSize);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(take(n));
+        if (unscramble) {
+            unscrambleCp1252Into(reinterpret_cast<const char*>(p), n, done, d + done);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                d[done + i] = plat::Cp1252ToUtf16[p[i]];
+        }
+        done += n;
+    }
+    return out;
 }
 
 int KldReader::listCount()
