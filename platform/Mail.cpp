@@ -104,13 +104,17 @@ void purgeMailFolders(const QString& dataFolder)
         return;
     const QDateTime limit = QDateTime::currentDateTime().addDays(-1);
     QDir root(rootPath);
-    // Only the names this program gives its send folders; a link of such a name is unlinked,
-    // never followed.
+    // Only folders of the names this program gives its send folders; a link of such a name is
+    // unlinked, never followed. Anything else stays.
     const QStringList names = root.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QDateTime made = QDateTime::fromString(name, QLatin1String(kFolderFormat));
-        if (made.isValid() && made < limit)
-            removeOwnEntry(root.filePath(name));
+        if (!made.isValid() || made >= limit)
+            continue;
+        const QString path = root.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+            removeOwnEntry(path);
     }
 }
 

@@ -370,13 +370,15 @@ void TstFiles::mailFoldersPurged()
     // Links named as send folders: to the documents, and to nowhere.
     QVERIFY(QFile::link(p.documents, mail + older));
     QVERIFY(QFile::link(p.nowhere, mail + oldest));
-    // What is not ours, or not old enough, stays.
+    // What is not ours, or not old enough, stays: a file, even of a send folder's name.
     QVERIFY(QDir().mkpath(mail + recent));
     testsupport::writeBytes(mail + QStringLiteral("notes.txt"), Outside);
+    const QString named = QDateTime::currentDateTime().addDays(-5).toString(format);
+    testsupport::writeBytes(mail + named, Outside);
 
     plat::purgeMailFolders(p.data);
     QVERIFY(p.outsideUntouched());
-    QCOMPARE(everything(mail), QStringList({recent, QStringLiteral("notes.txt")}));
+    QCOMPARE(everything(mail), QStringList({named, recent, QStringLiteral("notes.txt")}));
 
     // A new send folder is a folder of its own, never a name already taken.
     const QString made = plat::newMailFolder(p.data);
