@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,31 +119,47 @@ void TstFiles::writesReplaceNeverFollow_data()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("target");
-    for (const char* writer : {"save", "scratch save", "copy", "backup"})
-        for (const QString& target : Targets)
-            QTest::addRow("%s over %s", writer, qPrintable(target)) << QString::fromLatin1(writer) << target;
+    QTest::addColumn<bool>("unnamed");   // the filesystem makes files without a name
+    for (bool unnamed : {true, false})
+        for (const char* writer : {"save", "scratch save", "copy", "backup"})
+            for (const QString& target : Targets)
+                QTest::addRow("%s over %s%s", writer, qPrintable(target), unnamed ? "" : ", named temporary file")
+                    << QString::fromLatin1(writer) << target << unnamed;
 }
 
 void TstFiles::writesReplaceNeverFollow()
 {
     QFETCH(QString, writer);
     QFETCH(QString, target);
+    QFETCH(bool, unnamed);
     Planted p;
     const QString path = p.data + QStringLiteral("/Chantier.KLD");
     QVERIFY(p.plant(path, target));
     const QString source = p.dir.filePath(QStringLiteral("source.KLD"));
     testsupport::writeBytes(source, Fresh);
 
-    if (writer == QLatin1String("save")) {
-        QVERIFY(plat::saveWholeFile(path, Fresh));
-    } else if (writer == QLatin1String("scratch save")) {
-        plat::SaveError error;
-        QVERIFY(plat::saveWholeFile(path, Fresh, error, plat::NewFile::Sync::No));
-    } else if (writer == QLatin1String("copy")) {
-        QVERIFY(plat::copyFile(source, path));
-    } else {
-        plat::backUpFile(source, path);
-    }
+    testsupport::ChildLimits limits;
+    limits.noUnnamedFiles = !unnamed;
+    const testsupport::ChildResult r = testsupport::runInChild(
+        [&] {
+            if (!unnamed && ::open(QFile::encodeName(p.data).constData(), O_TMPFILE | O_WRONLY, 0600) >= 0)
+                return QStringLiteral("unnamed files were not refused");
+            plat::SaveError error;
+            if (writer == QLatin1String("save"))
+                return plat::saveWholeFile(path, Fresh) ? QStringLiteral("ok") : QStringLiteral("failed");
+            if (writer == QLatin1String("scratch save"))
+                return plat::saveWholeFile(path, Fresh, error, plat::NewFile::Sync::No) ? QStringLiteral("ok")
+                                                                                       : error.text;
+            if (writer == QLatin1String("copy"))
+                return plat::copyFile(source, path) ? QStringLiteral("ok") : QStringLiteral("failed");
+            plat::backUpFile(source, path);
+            return QStringLiteral("ok");
+        },
+        limits);
+    if (r.message == QLatin1String(testsupport::CannotRefuseUnnamedFiles))
+        QSKIP(testsupport::CannotRefuseUnnamedFiles);
+    QVERIFY(r.finished);
+    QCOMPARE(r.message, QStringLiteral("ok"));
     // The entry itself was replaced by a file of the new bytes; whatever a link led to is as it
     // was, and nothing else is left in the folder.
     QCOMPARE(entryKind(path), QStringLiteral("file"));

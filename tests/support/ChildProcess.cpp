@@ -2,7 +2,15 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +21,30 @@
 namespace testsupport {
 
 namespace {
+// Every open asking for a file without a name fails as on a filesystem without them.
+bool refuseUnnamedFiles()
+{
+    constexpr std::uint32_t unnamed = O_TMPFILE & ~O_DIRECTORY;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JA, 2, 0, 0),
+#ifdef __NR_open
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
+        BPF_JUMP(BPF_JMP | BPF_JA, 0, 0, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (std::uint32_t(EOPNOTSUPP) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 long peakKb()
 {
     rusage usage{};
@@ -45,10 +77,14 @@ ChildResult runInChild(const std::function<QString()>& body, const ChildLimits& 
         }
         const long before = peakKb();
         std::string message;
-        try {
-            message = body().toStdString();
-        } catch (const std::exception& e) {
-            message = std::string("exception: ") + e.what();
+        if (limits.noUnnamedFiles && !refuseUnnamedFiles()) {
+            message = CannotRefuseUnnamedFiles;
+        } else {
+            try {
+                message = body().toStdString();
+            } catch (const std::exception& e) {
+                message = std::string("exception: ") + e.what();
+            }
         }
         const std::string growth = std::to_string(peakKb() - before) + '\n';
         bool sent = ::write(fds[1], growth.data(), growth.size()) == ssize_t(growth.size());

@@ -11,7 +11,12 @@ namespace testsupport {
 struct ChildLimits {
     rlim_t fileSize = 0;    // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
     int timeoutMs = 20000;  // the child is killed after this long
+    // Files without a name (O_TMPFILE) refused, as on a filesystem that has none (a FAT stick).
+    bool noUnnamedFiles = false;
 };
+
+// The message of a child that could not set up its limits.
+inline constexpr const char* CannotRefuseUnnamedFiles = "this system does not let a test refuse unnamed files";
 
 struct ChildResult {
     bool finished = false;   // ended by itself, normally (not killed, not timed out)
