@@ -1,6 +1,5 @@
 #include "platform/Metafile.h"
 
-#include "platform/Files.h"
 #include "platform/MetafileCheck.h"
 
 #include <QColor>
@@ -10,8 +9,10 @@
 #include <QtEndian>
 #include <stdexcept>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 
 #if defined(STRATIVORE_HAVE_EMF2SVG)
 extern "C" {
@@ -35,6 +36,9 @@ quint32 le32(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint32>
 quint16 le16(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint16>(b.data() + at); }
 
 QString shown(const QString& name) { return name.isEmpty() ? QStringLiteral("(mémoire)") : name; }
+
+// The most the WMF player may hold at once, as much as one decoded picture may take.
+constexpr size_t WmfMemoryLimit = size_t(256) * 1024 * 1024;
 } // namespace
 
 MetafileFormat detectMetafile(QByteArrayView bytes)
@@ -246,23 +250,54 @@ void wrapWmfDrawing(wmfAPI* api)
 #undef STRATIVORE_WMF_DRAWING
 }
 
-// The player's allocations, each bounded by the size of the metafile it plays: no header field
-// can make it ask for more memory than a picture of that size may need.
+// The player's allocations, bounded all together by the size of the metafile it plays: neither a
+// header field nor many records that each ask for what one may (pattern brushes, bitmaps kept
+// as objects) can make it hold more memory than a picture of that size may need. The blocks
+// are counted at their real size, so a block handed back is taken off whatever allocated it.
+// The player goes on without a block it was refused (a brush without its bitmap): the file is
+// refused afterwards rather than drawn in part.
 struct WmfMemory {
     size_t limit = 0;
+    size_t held = 0;
+    bool refused = false;
+
+    size_t sizeOf(void* mem) const { return mem ? ::malloc_usable_size(mem) : 0; }
+    void take(size_t size) { held -= std::min(held, size); }
 };
 
 void* wmfMalloc(void* context, size_t size)
 {
-    return size <= static_cast<WmfMemory*>(context)->limit ? std::malloc(size) : nullptr;
+    auto* m = static_cast<WmfMemory*>(context);
+    if (size > m->limit - m->held) {
+        m->refused = true;
+        return nullptr;
+    }
+    void* mem = std::malloc(size);
+    m->held += m->sizeOf(mem);
+    return mem;
 }
 
 void* wmfRealloc(void* context, void* mem, size_t size)
 {
-    return size <= static_cast<WmfMemory*>(context)->limit ? std::realloc(mem, size) : nullptr;
+    auto* m = static_cast<WmfMemory*>(context);
+    const size_t before = m->sizeOf(mem);
+    if (size > m->limit - (m->held - std::min(m->held, before))) {
+        m->refused = true;
+        return nullptr;
+    }
+    void* moved = std::realloc(mem, size);
+    if (moved || size == 0) {
+        m->take(before);
+        m->held += m->sizeOf(moved);
+    }
+    return moved;
 }
 
-void wmfFree(void*, void* mem) { std::free(mem); }
+void wmfFree(void* context, void* mem)
+{
+    static_cast<WmfMemory*>(context)->take(static_cast<WmfMemory*>(context)->sizeOf(mem));
+    std::free(mem);
+}
 } // namespace
 
 QByteArray wmfToSvg(const QByteArray& wmf)
@@ -273,8 +308,9 @@ QByteArray wmfToSvg(const QByteArray& wmf)
         incorrect();
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
-    // A bitmap's pixels (at most 8 per byte) as RGB, with room for the player's own tables.
-    WmfMemory memory{size_t(16) * 1024 * 1024 + size_t(64) * size_t(records.size())};
+    // A bitmap's pixels (at most 8 per byte) as RGB, with room for the player's own tables; never
+    // more than a decoded picture may take.
+    WmfMemory memory{std::min(size_t(16) * 1024 * 1024 + size_t(64) * size_t(records.size()), WmfMemoryLimit)};
     options.context = &memory;
     options.malloc = wmfMalloc;
     options.realloc = wmfRealloc;
@@ -319,7 +355,7 @@ QByteArray wmfToSvg(const QByteArray& wmf)
     wmf_api_destroy(api);
     if (error)
         std::rethrow_exception(error);
-    if (!ok || svg.isEmpty())
+    if (!ok || svg.isEmpty() || memory.refused)
         incorrect();
     return svg;
 }
@@ -342,11 +378,6 @@ void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& targ
     painter.save();
     renderer.render(&painter, target);
     painter.restore();
-}
-
-void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target)
-{
-    drawMetafile(readWholeFile(path), painter, target, path);
 }
 
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/PdfPost.h"
 
+#include "platform/Files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/InputSource.hh>
@@ -198,7 +199,7 @@ void checkOptions(const PdfPostOptions& options)
 // dropped, and the caller raises it once the writer has returned.
 class SaveFileOutput : public Pipeline {
 public:
-    explicit SaveFileOutput(QSaveFile& file) : Pipeline("PDF file", nullptr), m_file(file) {}
+    explicit SaveFileOutput(NewFile& file) : Pipeline("PDF file", nullptr), m_file(file) {}
     void write(unsigned char const* data, size_t length) override
     {
         while (length > 0 && !m_failed) {
@@ -218,14 +219,14 @@ private:
     void flush() noexcept
     {
         try {
-            if (m_used > 0 && !m_failed && m_file.write(m_block, qint64(m_used)) != qint64(m_used))
+            if (m_used > 0 && !m_failed && !m_file.write(m_block, qint64(m_used)))
                 m_failed = true;
         } catch (...) {
             m_failed = true;
         }
         m_used = 0;
     }
-    QSaveFile& m_file;
+    NewFile& m_file;
     char m_block[1 << 16];
     size_t m_used = 0;
     bool m_failed = false;
@@ -437,9 +438,8 @@ void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOpt
     struct stat st {};
     if (::fstat(inputFd, &st) != 0)
         cannotReread();
-    QSaveFile out(outputPath);
-    // Unbuffered: a buffered QSaveFile reports a write cut short as complete.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    NewFile out(outputPath);
+    if (!out.open())
         cannotWrite(outputPath);
     const auto input = std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size));
     const auto output = std::make_unique<SaveFileOutput>(out);
@@ -503,7 +503,8 @@ QString pdfOwnerSecret(const QString& folder)
     // finds the name taken reads the key that is there. A few rounds cover a damaged key
     // replaced meanwhile.
     for (int round = 0; round < 5; ++round) {
-        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put in its place must not hold the export.
+        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
             QByteArray bytes;
