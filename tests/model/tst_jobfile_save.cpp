@@ -152,6 +152,7 @@ private slots:
     void mergeReadErrorsLeaveJobUnchanged();
     void limits_data();
     void limits();
+    void mergePastTheTestLimit();
 
 private:
     QString reports() const { return m_dir->path() + QStringLiteral("/rapports/"); }
@@ -718,6 +719,39 @@ void TstJobFileSave::limits()
     QVERIFY(!QFileInfo::exists(backups()));
     QVERIFY(job.Modifie);
     QVERIFY(job.PremiereSauvegarde);
+}
+
+void TstJobFileSave::mergePastTheTestLimit()
+{
+    // Refused at the merge, the job as it was, rather than merged and then refused at each save;
+    // a merge that fills the job to its last place goes in.
+    const QString merged = reports() + QStringLiteral("Autre.KLD");
+    writeFile(merged, encode(jobWithTests(3, QStringLiteral("B")), 48271));
+    TRapportPenetro job(m_settings);
+    while (job.NbTests() < 32765)
+        job.AddTest();
+    job.SetCurrentTest(5);
+    const TEnteteRapport header = job.Entete;
+    try {
+        job.MergeFile(merged);
+        QFAIL("the merge was not refused");
+    } catch (const std::length_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Fusion impossible : avec les 3 essais du fichier ") + merged
+                     + QStringLiteral(", le rapport compterait 32768 essais.\r\n"
+                                      "Un rapport ne peut pas contenir plus de 32767 essais."));
+    }
+    QCOMPARE(job.NbTests(), 32765);
+    QCOMPARE(job.IndexCourant, 5);
+    QCOMPARE(job.Entete.MargeH, header.MargeH);
+    QVERIFY(!job.Modifie);
+
+    job.DeleteTest(1);
+    job.Modifie = false;
+    QVERIFY(job.MergeFile(merged));
+    QCOMPARE(job.NbTests(), 32767);
+    QCOMPARE(job.GetTest(32767)->NumEssai, QStringLiteral("B3"));
+    QVERIFY(job.Modifie);
 }
 
 QTEST_GUILESS_MAIN(TstJobFileSave)
