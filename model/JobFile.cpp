@@ -682,10 +682,7 @@ void TRapportPenetro::SaveToFile()
 
     plat::SaveError error;
     if (!plat::saveWholeFile(NomFichier, SaveToBytes(), error))
-        throw std::runtime_error((error.opening ? QStringLiteral("Impossible de créer le fichier %1")
-                                                : QStringLiteral("Erreur d'écriture dans le fichier %1"))
-                                     .arg(NomFichier)
-                                     .toStdString());
+        throw std::runtime_error(plat::SaveErrorText(error, NomFichier).toStdString());
     Modifie = false;
     PremiereSauvegarde = false;
 }

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -28,22 +30,38 @@ QByteArray readWholeFile(const QString& path)
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error)
 {
     QSaveFile f(path);
+    // errno is taken right after each step, before anything else may change it. Qt reports a
+    // write cut short by a full disk or the file-size limit with no error text of its own.
+    errno = 0;
     // Unbuffered: a buffered QSaveFile reports a write cut short (disk full) as complete
     // and commits the truncated file.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = {true, f.errorString()};
+        error = {true, f.errorString(), errno};
         return false;
     }
+    errno = 0;
     if (f.write(bytes) != bytes.size()) {
-        error = {false, f.errorString()};
+        error = {false, f.errorString(), errno};
         f.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!f.commit()) {
-        error = {false, f.errorString()};
+        error = {false, f.errorString(), errno};
         return false;
     }
     return true;
+}
+
+QString SaveErrorText(const SaveError& error, const QString& path)
+{
+    QString text = (error.opening ? QStringLiteral("Impossible de créer le fichier %1")
+                                  : QStringLiteral("Erreur d'écriture dans le fichier %1"))
+                       .arg(path);
+    const QString reason = SystemErrorText(error.errnum);
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason + u')';
+    return text;
 }
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes)
@@ -105,7 +123,7 @@ void backUpFile(const QString& source, const QString& backup)
         fail("Erreur de lecture du fichier %1", source);
     SaveError error;
     if (!saveWholeFile(backup, bytes, error))
-        fail(error.opening ? "Impossible de créer le fichier %1" : "Erreur d'écriture dans le fichier %1", backup);
+        throw std::runtime_error(SaveErrorText(error, backup).toStdString());
 }
 
 } // namespace plat
