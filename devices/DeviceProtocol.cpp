@@ -84,8 +84,8 @@ QString batteryText(double v, double a, QChar dec)
 
 QString hoursMinutes(double hours)
 {
-    int h = int(std::trunc(hours));
-    int m = int(std::nearbyint((hours - h) * 60.0));
+    int h = plat::ClampToInt(hours);
+    int m = plat::ClampToInt(std::nearbyint((hours - h) * 60.0));
     // Rounding can give 60 minutes; carry it so "01h60" never shows.
     if (m >= 60) {
         ++h;
@@ -131,7 +131,7 @@ BmsReading decodeBmsMessage(const QByteArray& message, QChar dec)
     r.temperature = T;
     r.hours = t;
     // A charge below the pack's reserve or above its size must not leave the 0-100 range.
-    r.position = std::clamp(int(std::nearbyint(100.0 * Q / C)), 0, 100);
+    r.position = std::clamp(plat::ClampToInt(std::nearbyint(100.0 * Q / C)), 0, 100);
     r.panel0 = QStringLiteral("Batterie interne : ") + fmtFixed(U, 2, 2, dec) + QStringLiteral("V / ")
                + fmtFixed(I, 2, 2, dec) + QStringLiteral("A / ") + fmt2d(T) + QStringLiteral("°C");
     r.panel2 = QString::number(r.position) + u'%';

@@ -59,6 +59,15 @@ bool onEarth(double latitude, double longitude)
     return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;   // false for NaN too
 }
 
+bool altitudeOnEarth(double metres)
+{
+    // The lowest dry land lies about 430 m below sea level and the highest summit below 9,000 m;
+    // receivers stop giving fixes near 18,000 m. A penetrometer test is made on the ground, so a
+    // height beyond this range is line noise, whatever the receiver's format can express (a
+    // model 0 frame up to ±2,097 km, a sentence any number of digits). False for NaN too.
+    return metres >= -1000.0 && metres <= 20000.0;
+}
+
 Frame decodeFrame(const std::array<std::uint8_t, FrameSize>& b)
 {
     Frame f;
@@ -94,7 +103,7 @@ bool FrameSync::feed(std::uint8_t b)
 
 bool applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec)
 {
-    if (!onEarth(f.latitude, f.longitude))
+    if (!onEarth(f.latitude, f.longitude) || !altitudeOnEarth(f.altitude) || !altitudeOnEarth(f.hEllips))
         return false;
     d.satellites = plat::IntToStr(f.satellites);
     pos.Longitude = f.longitude;
@@ -204,7 +213,7 @@ NmeaResult applySentence(const QString& sentence, TPositionGPS& pos, Display& d)
             p.Altitude = 0;
             t.altitude = QStringLiteral("-");
         } else {
-            if (!toDouble(alt, p.Altitude))
+            if (!toDouble(alt, p.Altitude) || !altitudeOnEarth(p.Altitude))
                 return NmeaResult::Bad;
             t.altitude = plat::FormatFloat(QStringLiteral("0.0"), p.Altitude, u'.') + unit.toLower();
         }

@@ -71,9 +71,11 @@ private:
 
 // A latitude within ±90° and a longitude within ±180°.
 bool onEarth(double latitude, double longitude);
+// An altitude or ellipsoidal height from -1,000 m to 20,000 m, where a test can be made.
+bool altitudeOnEarth(double metres);
 // The panel texts of a model 0 frame, numbers with the user's separator. The frame has no check:
-// one whose position is not on Earth is noise, dropped with values and texts left as they were
-// (false).
+// one whose position or heights are not on Earth is noise, dropped with values and texts left
+// as they were (false).
 bool applyFrame(const Frame& f, TPositionGPS& pos, Display& d, QChar dec);
 
 // ---------------------------------------------------------------------------------------------
@@ -88,8 +90,8 @@ bool nmeaCoordinate(const QString& field, double& degrees);
 
 enum class NmeaResult { Used, Ignored, Bad };
 // Applies one sentence (GPGGA, GPRMC, GPGSA) to the values and the panel texts. A field that
-// does not convert, a latitude beyond ±90° or a longitude beyond ±180° drops the whole sentence:
-// values and texts are left as they were (Bad).
+// does not convert, a latitude beyond ±90°, a longitude beyond ±180° or an altitude off the
+// Earth drops the whole sentence: values and texts are left as they were (Bad).
 NmeaResult applySentence(const QString& sentence, TPositionGPS& pos, Display& d);
 
 // ---------------------------------------------------------------------------------------------

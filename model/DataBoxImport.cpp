@@ -1,5 +1,6 @@
 #include "model/DataBoxImport.h"
 
+#include "model/JobFile.h"
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
@@ -128,6 +129,12 @@ std::unique_ptr<TTestPenetro> parseSection(QString s, const Calibration& calibra
         lines.append(plat::IntToStr(blow) + u'=' + plat::IntToStr(rods));
         test->HauteursChute.add(values[2]);
     }
+    // Measures and drop heights are lists of one line per blow, which a job file counts on 16 bits.
+    if (lines.size() > MaxItemsFichier)
+        throw ExtractionError(QStringLiteral("L'essai %1 compte %2 coups ; un rapport ne peut pas en contenir plus de "
+                                             "%3 par essai.")
+                                  .arg(test->NumEssai, plat::IntToStr(lines.size()), plat::IntToStr(MaxItemsFichier))
+                                  .toStdString());
     test->NbrCoups = plat::IntToStr(lines.size());
     test->NbrTiges = plat::IntToStr(rods);
     test->ProfAtteinte = plat::IntToStr(sum);
@@ -168,6 +175,15 @@ int TRapportPenetro::ImportText(const QStringList& lines)
     const QStringList sections = databox::SplitSections(text);
     if (sections.isEmpty())
         return 0;
+    // Said now, before a test is added, not at the save the job could no longer make.
+    if (!RoomForTests(sections.size()))
+        throw std::length_error((QStringLiteral("Importation impossible : avec ")
+                                 + (sections.size() == 1 ? QStringLiteral("l'essai")
+                                                         : QStringLiteral("les %1 essais").arg(sections.size()))
+                                 + QStringLiteral(" des données, le rapport compterait %1 essais.\r\n")
+                                       .arg(qsizetype(NbTests()) + sections.size())
+                                 + TestsLimitText())
+                                    .toStdString());
     const databox::Calibration calibration = databox::ConvertCalibration(*m_settings);
 
     int added = 0;

@@ -710,10 +710,7 @@ void TRapportPenetro::SaveToFile()
 
     plat::SaveError error;
     if (!plat::saveWholeFile(NomFichier, SaveToBytes(), error))
-        throw std::runtime_error((error.opening ? QStringLiteral("Impossible de créer le fichier %1")
-                                                : QStringLiteral("Erreur d'écriture dans le fichier %1"))
-                                     .arg(NomFichier)
-                                     .toStdString());
+        throw std::runtime_error(plat::SaveErrorText(error, NomFichier).toStdString());
     Modifie = false;
     PremiereSauvegarde = false;
 }
@@ -829,6 +826,16 @@ bool TRapportPenetro::MergeFile(const QString& path)
     auto job = std::make_unique<ParsedJob>();
     job->header = Entete;
     parseJob(r, *job);   // a read error leaves the job as it was
+    // Said now, while the job is as it was, not at the save the job could no longer make.
+    const int merged = job->tests.Count();
+    if (!RoomForTests(merged))
+        throw std::length_error((QStringLiteral("Fusion impossible : avec ")
+                                 + (merged == 1 ? QStringLiteral("l'essai") : QStringLiteral("les %1 essais").arg(merged))
+                                 // One arg() for both: a file name may hold "%2".
+                                 + QStringLiteral(" du fichier %1, le rapport compterait %2 essais.\r\n")
+                                       .arg(path, plat::IntToStr(qint64(NbTests()) + merged))
+                                 + TestsLimitText())
+                                    .toStdString());
 
     Entete = job->header;   // the file's title block is dropped: the job keeps its own
     ListeTests.TakeFrom(job->tests);

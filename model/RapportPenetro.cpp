@@ -1,5 +1,6 @@
 #include "model/RapportPenetro.h"
 
+#include "model/JobFile.h"
 #include "model/TextNumbers.h"
 #include "model/Settings.h"
 
@@ -172,6 +173,16 @@ TTestPenetro* TRapportPenetro::SetCurrentTest(int position)
     IndexCourant = position;
     TestCourant = test;
     return test;
+}
+
+bool TRapportPenetro::RoomForTests(qsizetype n) const
+{
+    return n <= MaxItemsFichier - NbTests();
+}
+
+QString TRapportPenetro::TestsLimitText()
+{
+    return QStringLiteral("Un rapport ne peut pas contenir plus de %1 essais.").arg(MaxItemsFichier);
 }
 
 TTestPenetro* TRapportPenetro::AddTest()

@@ -303,6 +303,11 @@ public:
     bool PremiereSauvegarde = false;
 
     int NbTests() const { return ListeTests.Count(); }
+    // A job file holds at most 32,767 tests (MaxItemsFichier: its count is a signed 16-bit
+    // number). Whether n more tests fit; the commands that add tests refuse before they do.
+    bool RoomForTests(qsizetype n) const;
+    // "Un rapport ne peut pas contenir plus de 32767 essais.", the end of those refusals.
+    static QString TestsLimitText();
 
     void NewReport();
     TTestPenetro* GetTest(int position) const;      // throws std::out_of_range
@@ -312,9 +317,11 @@ public:
     void MoveTest(int from, int to);                // 0-based positions
     // Appends one new test per section of a data-box dump (DataBoxImport.cpp), with the box's
     // calibration from the settings; the last one appended becomes current and the job is marked
-    // modified. A section that does not parse whole adds nothing: the earlier ones stay and
-    // databox::ExtractionError names it. A calibration that does not convert imports nothing
-    // (plat::ConvertError). Returns the number of tests added.
+    // modified. A section that does not parse whole, or holds more blows than a job file keeps
+    // for a test, adds nothing: the earlier ones stay and databox::ExtractionError names it. A
+    // calibration that does not convert imports nothing (plat::ConvertError), nor do more
+    // sections than the job has room for (std::length_error, French message). Returns the
+    // number of tests added.
     int ImportText(const QStringList& lines);
 
     // Job file (JobFile.cpp).
@@ -331,7 +338,8 @@ public:
     LoadFailure RecoverFailedLoad(const QString& path, LoadResult result) const;
     // Appends the tests of another job file (".KLD" only) and takes its header. The job is
     // untouched unless it returns true; false for a refused file (MergeRefusedMessage() tells
-    // why); a read error throws std::runtime_error.
+    // why); a read error throws std::runtime_error, and so do more tests than the job has room
+    // for (std::length_error, French message).
     bool MergeFile(const QString& path);
     static QString MergeRefusedMessage();
 

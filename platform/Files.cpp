@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -304,14 +306,25 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& erro
 {
     NewFile f(path);
     if (!f.open()) {
-        error = {true, f.errorString()};
+        error = {true, f.errorString(), f.errorNumber()};
         return false;
     }
     if (!f.write(bytes) || !f.commit(sync)) {
-        error = {false, f.errorString()};
+        error = {false, f.errorString(), f.errorNumber()};
         return false;
     }
     return true;
+}
+
+QString SaveErrorText(const SaveError& error, const QString& path)
+{
+    QString text = (error.opening ? QStringLiteral("Impossible de créer le fichier %1")
+                                  : QStringLiteral("Erreur d'écriture dans le fichier %1"))
+                       .arg(path);
+    const QString reason = SystemErrorText(error.errnum);
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason + u')';
+    return text;
 }
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes)
@@ -331,21 +344,24 @@ bool copyFile(const QString& source, const QString& destination, NewFile::Place 
         ~Closer() { ::close(fd); }
     } closer{in};
     NewFile out(destination);
+    const auto cannotWrite = [&](bool opening) {
+        throw std::runtime_error(SaveErrorText({opening, out.errorString(), out.errorNumber()}, destination).toStdString());
+    };
     if (!out.open())
-        fail("Impossible de créer le fichier %1", destination);
+        cannotWrite(true);
     QByteArray block(qsizetype(64 * 1024), Qt::Uninitialized);
     for (qint64 left = size; left > 0;) {
         const qint64 n = std::min<qint64>(left, block.size());
         if (!readExactly(in, block.data(), n))
             fail("Erreur de lecture du fichier %1", source);
         if (!out.write(block.constData(), n))
-            fail("Erreur d'écriture dans le fichier %1", destination);
+            cannotWrite(false);
         left -= n;
     }
     if (!out.commit(NewFile::Sync::Yes, place)) {
         if (out.nameTaken())
             return false;
-        fail("Erreur d'écriture dans le fichier %1", destination);
+        cannotWrite(false);
     }
     return true;
 }

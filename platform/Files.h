@@ -61,8 +61,9 @@ public:
     // Removes the file; the target stays as it was.
     void cancel();
 
-    // The system's reason for the last failure.
+    // The system's reason for the last failure, and its error number.
     QString errorString() const;
+    int errorNumber() const { return m_error; }
     // The last commit with Place::OnlyIfAbsent failed because the name was taken.
     bool nameTaken() const { return m_nameTaken; }
     const QString& target() const { return m_target; }
@@ -84,21 +85,27 @@ private:
 // left as it was, when it cannot be written in full.
 bool saveWholeFile(const QString& path, const QByteArray& bytes);
 // The same, telling why it failed: the new file could not be created (opening), or the
-// bytes could not be written and renamed; text is the system's reason. A scratch file nothing
-// relies on after a crash is saved with Sync::No.
+// bytes could not be written and renamed; text is the system's reason, errnum its error number
+// (0 when the system gave none).
 struct SaveError {
     bool opening = false;
     QString text;
+    int errnum = 0;
 };
+// A scratch file nothing relies on after a crash is saved with Sync::No.
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error,
                    NewFile::Sync sync = NewFile::Sync::Yes);
+// "Impossible de créer le fichier <path>" or "Erreur d'écriture dans le fichier <path>", then
+// the system's reason in brackets when it gave one: "(Fichier trop gros)".
+QString SaveErrorText(const SaveError& error, const QString& path);
 
 // Copies source (a regular file, at most the size it had when opened) into a new file put at
 // destination as NewFile::commit places it, synced first. With Place::OnlyIfAbsent, false
 // when destination's name is taken (nothing written). Throws std::runtime_error:
 // "Impossible d'ouvrir le fichier <source>", "Erreur de lecture du fichier <source>",
 // "Impossible de créer le fichier <destination>" or
-// "Erreur d'écriture dans le fichier <destination>"; no partial copy stays.
+// "Erreur d'écriture dans le fichier <destination>", the last two with the system's reason in
+// brackets when it gives one; no partial copy stays.
 bool copyFile(const QString& source, const QString& destination,
               NewFile::Place place = NewFile::Place::Replace);
 

@@ -4,6 +4,8 @@
 // Never use printf, QString::number or the C locale for a text a user or a file sees.
 #include <QChar>
 #include <QString>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace plat {
@@ -33,6 +35,27 @@ bool TextToFloat(const QString& text, QChar decimalSeparator, double& value);
 QString FloatConvertMessage(const QString& text);
 
 QString IntToStr(qint64 value);
+
+// A double as an integer of type Int, truncated towards zero as a cast does. Numbers from job
+// files and devices may be any double (1E308, infinities, NaN), which a cast to an integer
+// cannot hold: beyond Int's range the value gives the nearest bound, NaN gives 0. Round, floor
+// or ceil first where that is what the caller means.
+template <typename Int = int>
+Int ClampToInt(double value)
+{
+    static_assert(std::numeric_limits<Int>::is_integer);
+    constexpr Int lo = std::numeric_limits<Int>::min();
+    constexpr Int hi = std::numeric_limits<Int>::max();
+    if (std::isnan(value))
+        return 0;
+    // Both bounds as doubles: the lower one is exact (a power of two or 0); the upper one may
+    // round up to the next power of two, which the cast could not hold either.
+    if (value <= double(lo))
+        return lo;
+    if (value >= double(hi))
+        return hi;
+    return Int(value);
+}
 
 // The user's decimal and thousand separators (regional settings: the application's default
 // locale, which is the system's unless set otherwise). Every user-facing number asks these.

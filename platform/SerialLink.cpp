@@ -62,6 +62,7 @@ bool SerialLink::open()
     m_lost = false;
     m_rx.clear();
     m_rxPos = 0;
+    m_overflowing = false;
     m_port->setPortName(m_path);
     m_port->setBaudRate(m_baud);
     m_port->setDataBits(QSerialPort::Data8);
@@ -94,6 +95,7 @@ void SerialLink::close()
     if (m_port->isOpen()) m_port->close();
     m_rx.clear();
     m_rxPos = 0;
+    m_overflowing = false;
 }
 
 bool SerialLink::isOpen() const { return m_port->isOpen(); }
@@ -130,7 +132,10 @@ void SerialLink::drainPort()
     if (over > 0) {
         m_rx.remove(0, m_rxPos + over);
         m_rxPos = 0;
-        emit lineError(ceRxOver);
+        if (!m_overflowing) {
+            m_overflowing = true;
+            emit lineError(ceRxOver);
+        }
     }
 }
 
@@ -142,6 +147,7 @@ bool SerialLink::takeByte(std::uint8_t& b)
         m_rx.clear();
         m_rxPos = 0;
     }
+    noteRoom();
     return true;
 }
 
@@ -157,6 +163,7 @@ QByteArray SerialLink::readAll()
     QByteArray out = m_rx.mid(m_rxPos);
     m_rx.clear();
     m_rxPos = 0;
+    noteRoom();
     return out;
 }
 
@@ -181,6 +188,7 @@ bool SerialLink::purge(Purge what)
         drainPort();
         m_rx.clear();
         m_rxPos = 0;
+        noteRoom();
     }
     if (!isOpen()) return false;
     bool ok = true;

@@ -38,7 +38,10 @@ class SerialLink : public QObject {
 public:
     enum Purge { PurgeRx = 1, PurgeTx = 2, PurgeBoth = 3 };
     // The measures link's receive buffer (256 KiB); the free-space gauge is measured against it.
-    // Unread bytes beyond it are dropped, oldest first, with an input-overflow line error.
+    // Unread bytes beyond it are dropped, oldest first, with an input-overflow line error: one
+    // for each episode, which ends once a reader has emptied half of the buffer again. Noise on a
+    // link nobody reads keeps the buffer full for hours; a line for every chunk would flood the
+    // log it goes to.
     static constexpr int RxBufferSize = 262144;
 
     explicit SerialLink(QObject* parent = nullptr);
@@ -127,6 +130,12 @@ private:
     void drainPort();
     qint64 buffered() const { return m_rx.size() - m_rxPos; }
     bool takeByte(std::uint8_t& b);
+    // After bytes were read or dropped: the overflow episode ends once half the buffer is free.
+    void noteRoom()
+    {
+        if (m_overflowing && buffered() <= RxBufferSize / 2)
+            m_overflowing = false;
+    }
     // Runs events until step() returns true, the deadline passes or the link closes.
     bool waitUntil(int timeoutMs, const std::function<bool()>& step);
     bool readKernelCounters(LineCounters& c);
@@ -142,6 +151,7 @@ private:
     QByteArray m_rx;
     qint64 m_rxPos = 0;
     qint64 m_rxTotal = 0;
+    bool m_overflowing = false;
     int m_busy = 0;
     bool m_inReceived = false;
     bool m_receivePending = false;

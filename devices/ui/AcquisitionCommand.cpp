@@ -11,6 +11,15 @@
 
 AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
 {
+    // Said before a test is driven that the job could not keep.
+    if (!c.job.RoomForTests(1)) {
+        plat::MessageDlg(QStringLiteral("Acquisition impossible : le rapport compte déjà %1 essais.\r\n")
+                                 .arg(c.job.NbTests())
+                             + TRapportPenetro::TestsLimitText()
+                             + QStringLiteral("\r\nEnregistrez-le et commencez un nouveau rapport."),
+                         plat::MsgType::Error, plat::mbOK);
+        return AcquisitionOutcome::JobFull;
+    }
     TDeviceLinks& links = c.links;
     if (!dev::readConfiguration(links, links.ConfigAppareil)) {
         // A lost link was named already: the calibration data are not at fault.

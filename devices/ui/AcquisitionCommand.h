@@ -21,6 +21,7 @@ struct TAcquisitionCommand {
 };
 
 enum class AcquisitionOutcome {
+    JobFull,           // the job holds all the tests its file can: the command's box, nothing else
     NoConfiguration,   // the block was not read: the command's box, nothing else
     Cancelled,         // "Annuler" on the new-test form: nothing happens
     Abandoned,         // the acquisition ended without a test: the tree is shown again

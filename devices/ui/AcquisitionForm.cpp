@@ -170,6 +170,7 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     MemoMesures = new QPlainTextEdit(this);
     MemoMesures->setReadOnly(true);
     MemoMesures->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoMesures->setMaximumBlockCount(MemoMaxLines);
     auto* memoBox = new QWidget(this);
     auto* ml = new QVBoxLayout(memoBox);
     ml->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +270,7 @@ void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)
             plat::guarded([&] {
                 // Counted with the blows in "Nombre de coups" at the next blow.
                 for (const QString& l : lines)
-                    MemoMesures->appendPlainText(l);
+                    appendMemoLine(l);
             });
         });
 }
@@ -287,9 +288,10 @@ void TAcquisitionForm::setSilenceInterval(int ms)
     TimerDelai->setInterval(ms);
 }
 
-int TAcquisitionForm::memoLineCount() const
+void TAcquisitionForm::appendMemoLine(const QString& line)
 {
-    return MemoMesures->document()->isEmpty() ? 0 : MemoMesures->document()->blockCount();
+    MemoMesures->appendPlainText(line);
+    ++m_memoLines;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,6 +347,7 @@ void TAcquisitionForm::FormShow()
     m_penetro.series[0].clear();
     clearDelays();
     MemoMesures->clear();
+    m_memoLines = 0;
     ListeMesures.clear();
     ListeImpulsions.clear();
     m_storeImpulsions = ConfigurationDlg().StoreImpulsions;
@@ -736,7 +739,7 @@ void TAcquisitionForm::lampOn()
 
 void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
 {
-    MemoMesures->appendPlainText(blow.memoLine(plat::DecimalSeparator()));
+    appendMemoLine(blow.memoLine(plat::DecimalSeparator()));
     ListeMesures.add(blow.measureLine());
     LabNbCoups->setText(QString::number(memoLineCount()));
     LabProfCoup->setText(fmt("0.0", blow.p));

@@ -114,7 +114,11 @@ public:
     void VaCommParamsRxChar();
 
     const ImpulseDecoder& decoder() const { return m_decoder; }
-    int memoLineCount() const;
+    // Lines written to MemoMesures since the show, blows and line errors ("Nombre de coups"
+    // counts them); the memo itself keeps only the last MemoMaxLines.
+    int memoLineCount() const { return m_memoLines; }
+    // Far more blows than a test has: the log stays bounded whatever a line sends meanwhile.
+    static constexpr int MemoMaxLines = 10000;
 
     // Controls.
     QPushButton* BtnDemarreTest = nullptr;
@@ -183,6 +187,7 @@ private:
     // Back from the close question: the rod end, the stream and a lost link go on as before.
     void resumeAfterQuestion();
     void sendCommand(std::uint8_t command);
+    void appendMemoLine(const QString& line);
     void storeRecord();
     // Hands the rod's new raw bytes to the record's compressor; all of them, or only once a
     // few kilobytes are waiting.
@@ -209,6 +214,7 @@ private:
     bool m_storeImpulsions = true;
     int m_silenceMs = 2000;
     int m_receiving = 0;        // depth of the receive loop (events run inside the decoder)
+    int m_memoLines = 0;
     rawrecords::StreamCompressor m_record;
 
     QSplitter* m_split = nullptr;

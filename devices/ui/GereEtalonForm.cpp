@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FormShow.h"
 #include "platform/Guard.h"
+#include "platform/Numbers.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -121,7 +122,7 @@ void TGereEtalonForm::LireBtnClick()
         return;
     }
     LMDCBInvSens->setChecked(c.Sens == 0);
-    DateTP->setDate(kDayZero.addDays(qint64(std::floor(c.DateEtalon))));
+    DateTP->setDate(kDayZero.addDays(plat::ClampToInt<qint64>(std::floor(c.DateEtalon))));
     EditPdsMouton->setText(dev::ramMassText(c.PdsMouton, m_links.DecimalSeparator));
     EditHChute->setValue(c.HChute);
     LMDSENbImpuls->setValue(c.NbImpuls);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,15 @@ constexpr double TitleGap = 5;
 constexpr double LabelPad = 2;      // a label's box is its text plus this
 constexpr double LabelInset = 3;    // between a point label and the plot frame
 constexpr int MaxLabels = 5000;
+// The values a chart places. A number of a job file may be any double; the chart's arithmetic
+// and its labels stay exact for anything far beyond a depth, a penetration or a resistance,
+// up to this: beyond it a value is drawn at the limit.
+constexpr double ValueLimit = 1e12;
+
+double held(double v)
+{
+    return std::isnan(v) ? v : std::clamp(v, -ValueLimit, ValueLimit);
+}
 
 QFont labelFont(bool bold = false)
 {
@@ -66,16 +76,20 @@ ChartGeometry::Scale makeScale(const Axis& a, const std::optional<std::pair<doub
     double hi = zoom ? zoom->second : a.maximum;
     if (!std::isfinite(lo))
         lo = 0;
-    if (!std::isfinite(hi))
+    if (std::isnan(hi))
         hi = lo + 1;
+    lo = held(lo);
+    hi = held(hi);
     if (lo > hi)
         std::swap(lo, hi);
     if (s.log) {
         if (lo <= 0)
             lo = LogAxisFloor;
+        lo = std::max(lo, 1 / ValueLimit);
         if (hi <= lo)   // still draw: one decade above the lower bound
             hi = std::pow(10.0, std::floor(std::log10(lo)) + 1);
-    } else if (hi <= lo) {
+    } else if (!(hi - lo >= 1 / ValueLimit)) {
+        // An empty range, or one too narrow to map the values the chart holds onto pixels.
         hi = lo + 1;
     }
     s.lo = lo;
@@ -136,8 +150,8 @@ QVector<Candidate> candidates(const Axis& a, const ChartGeometry::Scale& s, doub
     decades = false;
     linearStep = 0;
     if (s.log) {
-        const int e0 = int(std::ceil(std::log10(s.lo) - 1e-9));
-        const int e1 = int(std::floor(std::log10(s.hi) + 1e-9));
+        const int e0 = plat::ClampToInt(std::ceil(std::log10(s.lo) - 1e-9));
+        const int e1 = plat::ClampToInt(std::floor(std::log10(s.hi) + 1e-9));
         if (e1 - e0 + 1 >= 2) {
             decades = true;
             for (int e = e0; e <= e1; ++e)
@@ -146,7 +160,7 @@ QVector<Candidate> candidates(const Axis& a, const ChartGeometry::Scale& s, doub
         }
         // Less than two decades in sight: label the multiples 1..9 of each decade.
         long long idx = 0;
-        for (int e = int(std::floor(std::log10(s.lo))); e <= e1; ++e)
+        for (int e = plat::ClampToInt(std::floor(std::log10(s.lo))); e <= e1; ++e)
             for (int m = 1; m <= 9; ++m) {
                 const double v = m * std::pow(10.0, e);
                 if (v >= s.lo * (1 - 1e-12) && v <= s.hi * (1 + 1e-12))
@@ -159,8 +173,8 @@ QVector<Candidate> candidates(const Axis& a, const ChartGeometry::Scale& s, doub
     if (!(inc > 0) || range / inc > MaxLabels)
         inc = niceStep(range, std::max(2, int(std::abs(lengthPx) / 40)));
     linearStep = inc;
-    const long long n0 = (long long)std::ceil(s.lo / inc - 1e-9);
-    const long long n1 = (long long)std::floor(s.hi / inc + 1e-9);
+    const long long n0 = plat::ClampToInt<long long>(std::ceil(s.lo / inc - 1e-9));
+    const long long n1 = plat::ClampToInt<long long>(std::floor(s.hi / inc + 1e-9));
     for (long long n = n0; n <= n1; ++n)
         out.append({double(n) * inc, n});
     return out;
@@ -203,7 +217,7 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
         if (!overlap || k > cands.size())
             break;
         static const int mult[] = {2, 5, 10};
-        const long long base = (long long)std::pow(10.0, round / 3);
+        const long long base = plat::ClampToInt<long long>(std::pow(10.0, round / 3));
         k = mult[round % 3] * base;
     }
     for (int i = 0; i < cands.size(); ++i)
@@ -214,8 +228,8 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
     const int minorCount = a.minorTickCount;
     if (minorCount > 0) {
         if (s.log && decades) {
-            const int e0 = int(std::floor(std::log10(s.lo)));
-            const int e1 = int(std::floor(std::log10(s.hi)));
+            const int e0 = plat::ClampToInt(std::floor(std::log10(s.lo)));
+            const int e1 = plat::ClampToInt(std::floor(std::log10(s.hi)));
             for (int e = e0; e <= e1; ++e) {
                 const double d = std::pow(10.0, e);
                 for (int j = 1; j <= minorCount; ++j) {
@@ -226,8 +240,8 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
             }
         } else if (!s.log && step > 0) {
             const double major = step * double(k);
-            const long long m0 = (long long)std::floor(s.lo / major);
-            const long long m1 = (long long)std::ceil(s.hi / major);
+            const long long m0 = plat::ClampToInt<long long>(std::floor(s.lo / major));
+            const long long m1 = plat::ClampToInt<long long>(std::ceil(s.hi / major));
             if (m1 - m0 < MaxLabels)
                 for (long long m = m0; m < m1; ++m)
                     for (int j = 1; j <= minorCount; ++j) {
@@ -420,13 +434,14 @@ QVector<QPolygonF> seriesPieces(const ChartGeometry& g, const Series& s)
 {
     QVector<QPolygonF> pieces(1);
     for (const ChartPoint& pt : s.points) {
-        if (pt.isNull) {
+        const QPointF here(g.xToPixel(pt.x), g.yToPixel(pt.y));
+        // A value that is not a number has no place: a gap, as a null point.
+        if (pt.isNull || !std::isfinite(here.x()) || !std::isfinite(here.y())) {
             if (!pieces.last().isEmpty())
                 pieces.append(QPolygonF());
             continue;
         }
         QPolygonF& piece = pieces.last();
-        const QPointF here(g.xToPixel(pt.x), g.yToPixel(pt.y));
         if (s.style == SeriesStyle::Stairs && !piece.isEmpty())
             piece.append(QPointF(piece.last().x(), here.y()));
         piece.append(here);
@@ -688,7 +703,7 @@ double ChartGeometry::toPixel(const Scale& s, double v)
 {
     const double t0 = axisT(s, s.lo);
     const double t1 = axisT(s, s.hi);
-    return s.start + (axisT(s, v) - t0) / (t1 - t0) * s.length;
+    return s.start + (axisT(s, held(v)) - t0) / (t1 - t0) * s.length;
 }
 
 double ChartGeometry::fromPixel(const Scale& s, double px)
@@ -703,7 +718,7 @@ double ChartGeometry::yLengthToPixels(double length) const
 {
     if (m_y.log)
         return std::abs(yToPixel(m_y.lo * std::pow(10.0, length)) - yToPixel(m_y.lo));
-    return std::abs(length / (m_y.hi - m_y.lo) * m_y.length);
+    return std::abs(held(length) / (m_y.hi - m_y.lo) * m_y.length);
 }
 
 ChartGeometry layoutChart(const ChartModel& model, const QSizeF& logicalSize, const RenderOptions& options)
@@ -814,6 +829,8 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
         const double cx = g.xToPixel(c.x);
         const double cy = g.yToPixel(c.yTop);
         const double rp = g.yLengthToPixels(c.radius);
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rp))
+            continue;
         painter.setPen(solidPen(c.pen, c.penWidth));
         painter.setBrush(c.brush);
         painter.drawEllipse(QRectF(cx - rp, cy, 2 * rp, 2 * rp));

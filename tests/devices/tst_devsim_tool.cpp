@@ -29,20 +29,26 @@ const QByteArray SettingsFile = "[Repertoires]\r\nRapports=/home/u/Rapports/\r\n
                             "[Ports]\r\nCOM1=/dev/ttyUSB0\r\n"
                             "[Impression]\r\nMarge=12\r\n";
 
+// The first lines devsim prints: "[Ports]", then a line per device.
+QStringList printedLines(QProcess& p, int count)
+{
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.count('\n') < count && clock.elapsed() < 20000) {
+        p.waitForReadyRead(500);
+        out += p.readAllStandardOutput();
+    }
+    return QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // devsim with the four devices on COM1..COM4 and the settings file; the "[Ports]" lines it prints.
 bool startDevsim(QProcess& p, const QString& ini, QStringList& ports)
 {
     p.start(testsupport::toolPath("devsim"),
             {"--penetro", "1", "--osd", "2", "--gps", "3", "--bms", "4", "--ini", ini});
     if (!p.waitForStarted(10000)) return false;
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (out.count('\n') < 5 && clock.elapsed() < 20000) {
-        p.waitForReadyRead(500);
-        out += p.readAllStandardOutput();
-    }
-    ports = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+    ports = printedLines(p, 5);
     return ports.size() == 5 && ports[0] == "[Ports]";
 }
 
@@ -162,6 +168,26 @@ private slots:
         QCOMPARE(devsim.exitCode(), 0);
         QCOMPARE(testsupport::readBytes(ini), SettingsFile);
         QVERIFY(!QFileInfo::exists(ini + ".devsim"));
+    }
+
+    // With --noise the measures link carries random bytes at about that rate, with no command.
+    void noiseOnTheMeasuresLink()
+    {
+        if (!QFileInfo::exists(testsupport::toolPath("devsim"))) QSKIP("devsim is not built");
+        QProcess devsim;
+        devsim.start(testsupport::toolPath("devsim"), {"--penetro", "1", "--noise", "20000"});
+        QVERIFY(devsim.waitForStarted(10000));
+        const QStringList lines = printedLines(devsim, 2);
+        QCOMPARE(lines.value(0), QStringLiteral("[Ports]"));
+        QVERIFY(lines.value(1).startsWith("COM1="));
+        plat::SerialLink link;
+        link.setDevicePath(lines[1].mid(5));
+        QVERIFY(link.open());
+        QByteArray got;
+        QVERIFY(link.collect(20000, 10000, got));
+        QVERIFY(got.count(got.at(0)) < 1000);   // not one byte repeated
+        devsim.terminate();
+        QVERIFY(devsim.waitForFinished(10000));
     }
 
     // A second run while one goes changes nothing: the first one's settings stay to be put back.

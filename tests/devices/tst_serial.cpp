@@ -401,10 +401,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
         QCOMPARE(messages.at(0).at(0).toByteArray(), QByteArray("B"));
         QCOMPARE(r.link.bytesWaiting(), plat::SerialLink::RxBufferSize);
-        QVERIFY(errors.count() >= 1);
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toUInt(), unsigned(plat::ceRxOver));
         const QByteArray kept = r.link.readAll();
         QCOMPARE(kept, data.right(plat::SerialLink::RxBufferSize));
+    }
+
+    // An overflow is one episode however many chunks it drops. It ends once a reader has
+    // emptied half of the buffer; only then does the next overflow report again.
+    void overflowOncePerEpisode()
+    {
+        Rig r;
+        QVERIFY(r.up());
+        QSignalSpy errors(&r.link, &plat::SerialLink::lineError);
+        const int size = plat::SerialLink::RxBufferSize;
+        // Sends n bytes and waits until the link holds them (or what its buffer keeps of them).
+        auto flood = [&](int n, qint64 expected) {
+            r.dev.send(QByteArray(n, 'x'));
+            QTRY_COMPARE_WITH_TIMEOUT(r.link.bytesWaiting(), expected, 20000);
+        };
+        auto read = [&](int n) {
+            QByteArray out;
+            QVERIFY(r.link.collect(n, 5000, out));
+        };
+        flood(size + 50000, size);
+        QCOMPARE(errors.count(), 1);
+        read(size / 4);   // three quarters still waiting: the same episode
+        flood(size / 2, size);
+        QCOMPARE(errors.count(), 1);
+        read(size / 2 + 1);   // less than half waiting: the episode is over
+        flood(size / 2 + 10, size);
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(errors.at(1).at(0).toUInt(), unsigned(plat::ceRxOver));
+        // Purged and reopened links start without an episode.
+        r.link.purge(plat::SerialLink::PurgeRx);
+        flood(size + 1, size);
+        QCOMPARE(errors.count(), 3);
     }
 };
 

@@ -255,13 +255,17 @@ private slots:
     }
 
     // A long blow block imports in one pass: removing each of 100,000 rod changes from the
-    // middle of the lines took minutes here.
+    // middle of the lines took minutes here. A blow every fourth change keeps the blows within
+    // what a job file holds for a test.
     void manyRodChanges()
     {
-        const int pairs = 100000;
+        const int changes = 100000;
         QStringList blows;
-        for (int i = 0; i < pairs; ++i)
-            blows << QStringLiteral("12") << QStringLiteral("changt de tige");
+        for (int i = 0; i < changes; ++i) {
+            if (i % 4 == 0)
+                blows << QStringLiteral("12");
+            blows << QStringLiteral("changt de tige");
+        }
         const QStringList lines = linesOf(Sep + section("A", blows) + End);
         const Settings s = calibrated();
         TRapportPenetro job(s);
@@ -271,9 +275,70 @@ private slots:
         // Generous for a loaded machine and the sanitizers; the removing walk needs far more.
         QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         const TTestPenetro* t = job.GetTest(1);
-        QCOMPARE(t->NbrCoups, QString::number(pairs));
-        QCOMPARE(t->NbrTiges, QString::number(pairs));   // the last change adds no rod
-        QCOMPARE(t->Mesures.items().last(), QString("12=%1").arg(pairs));
+        QCOMPARE(t->NbrCoups, QString::number(changes / 4));
+        QCOMPARE(t->NbrTiges, QString::number(changes));   // the last change adds no rod
+        QCOMPARE(t->Mesures.items().last(), QString("12=%1").arg(changes - 3));
+    }
+
+    // A job file counts a test's blows on 16 bits: a section of more is refused at the import,
+    // with the earlier sections kept as for any faulty section.
+    void moreBlowsThanAFileHolds_data()
+    {
+        QTest::addColumn<int>("blows");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("32767 blows") << 32767 << QString();
+        QTest::newRow("32768 blows") << 32768
+                                     << QStringLiteral("L'essai B compte 32768 coups ; un rapport ne peut pas en contenir "
+                                                       "plus de 32767 par essai.\r\n(section n° 2 des données)");
+    }
+    void moreBlowsThanAFileHolds()
+    {
+        QFETCH(int, blows);
+        QFETCH(QString, error);
+        const Settings s = calibrated();
+        TRapportPenetro job(s);
+        const QString dump = Sep + section("A", {"10"}) + Sep + section("B", QStringList(blows, QStringLiteral("7"))) + End;
+        QCOMPARE(importError(job, linesOf(dump)), error);
+        QCOMPARE(job.NbTests(), error.isEmpty() ? 2 : 1);
+        QCOMPARE(job.GetTest(job.NbTests())->HauteursChute.count(), error.isEmpty() ? blows : 1);
+        if (error.isEmpty()) {
+            QCOMPARE(job.GetTest(2)->Mesures.count(), blows);
+            QCOMPARE(job.GetTest(2)->NbrCoups, QString::number(blows));
+        }
+    }
+
+    // A job file counts its tests on 16 bits: a dump that would take the job past 32,767 tests
+    // is refused whole before a test is added, so the job can still be saved; one that fills it
+    // to the last place goes in.
+    void moreTestsThanAFileHolds()
+    {
+        const Settings s = calibrated();
+        TRapportPenetro job(s);
+        auto dumpOf = [](int tests) {
+            QString dump;
+            for (int i = 0; i < tests; ++i)
+                dump += Sep + section(QString::number(i + 1), {"10", "12"});
+            return linesOf(dump + End);
+        };
+        QCOMPARE(importError(job, dumpOf(40000)),
+                 QStringLiteral("Importation impossible : avec les 40000 essais des données, le rapport compterait "
+                                "40000 essais.\r\nUn rapport ne peut pas contenir plus de 32767 essais."));
+        QCOMPARE(job.NbTests(), 0);
+        QVERIFY(!job.Modifie);
+
+        while (job.NbTests() < 32760)
+            job.AddTest();
+        QCOMPARE(importError(job, dumpOf(8)),
+                 QStringLiteral("Importation impossible : avec les 8 essais des données, le rapport compterait "
+                                "32768 essais.\r\nUn rapport ne peut pas contenir plus de 32767 essais."));
+        QCOMPARE(job.NbTests(), 32760);
+        QVERIFY(!job.Modifie);
+        QCOMPARE(job.ImportText(dumpOf(7)), 7);
+        QCOMPARE(job.NbTests(), 32767);
+        QCOMPARE(importError(job, dumpOf(1)),
+                 QStringLiteral("Importation impossible : avec l'essai des données, le rapport compterait "
+                                "32768 essais.\r\nUn rapport ne peut pas contenir plus de 32767 essais."));
+        QCOMPARE(job.NbTests(), 32767);
     }
 
     void lastSectionWithoutEndDropped()

@@ -14,11 +14,16 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <locale.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -75,6 +80,27 @@ bool refuseLinks(int err)
 }
 
 const char* const kCannotRefuseLinks = "this system does not let a test refuse links";
+const char* const kCannotMount = "this system does not let a test mount a small file system";
+
+// The system's reason for an error as a failed save adds it: the French text given, or the
+// system's own where it has no French locale.
+QString systemReason(const char* french, int errnum)
+{
+    const locale_t fr = ::newlocale(LC_MESSAGES_MASK, "fr_FR.UTF-8", locale_t(nullptr));
+    if (!fr)
+        return QString::fromLocal8Bit(std::strerror(errnum));
+    ::freelocale(fr);
+    return QString::fromUtf8(french);
+}
+
+// In a child only: a file system of 64 KB of its own at dir, seen by nobody else.
+bool mountSmallDisk(const QString& dir)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("strativore-test", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=64k")
+                  == 0;
+}
 
 // Runs body in a forked child whose hard links fail with linkError (none when 0) and whose files
 // are limited to sizeLimit bytes (none when 0); what the body threw, "" when nothing.
@@ -142,6 +168,8 @@ private slots:
     void backupWithAndWithoutLinks();
     void failedSaveKeepsTheBackups_data();
     void failedSaveKeepsTheBackups();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
     void recovery_data();
@@ -159,6 +187,7 @@ private slots:
     void mergeReadErrorsLeaveJobUnchanged();
     void limits_data();
     void limits();
+    void mergePastTheTestLimit();
 
 private:
     QString reports() const { return m_dir->path() + QStringLiteral("/rapports/"); }
@@ -382,7 +411,8 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
     const QString error = inChild([&] { job.SaveToFile(); }, linkError, 1000);
     if (error == QLatin1String(kCannotRefuseLinks))
         QSKIP(kCannotRefuseLinks);
-    QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + (backupFails ? bak : path));
+    QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + (backupFails ? bak : path)
+                        + QStringLiteral(" (") + systemReason("Fichier trop gros", EFBIG) + u')');
     QCOMPARE(testsupport::readBytes(path), original);
     // A backup is always a whole earlier version: the older one, or the file as it was.
     QCOMPARE(testsupport::readBytes(bak), backupFails ? older : original);
@@ -390,6 +420,43 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
     QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("Chantier.BAK"), QStringLiteral("Chantier.BK1")}));
     QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Chantier.KLD")});
+}
+
+void TstJobFileSave::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file-size limit") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TstJobFileSave::failedSaveSaysWhy()
+{
+    // The same message for both, each with the system's reason: the user learns what to free.
+    QFETCH(bool, fullDisk);
+    const QString folder = m_dir->path() + QStringLiteral("/disque/");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("Chantier.KLD");
+    TRapportPenetro job(m_settings);
+    fromJson(jobWithTests(2, QStringLiteral("N")), job);
+    job.GetTest(1)->Photo = QByteArray(200000, 'p');   // more than the disk or the limit hold
+    job.NomFichier = path;
+    job.Modifie = true;
+
+    const QString error = inChild(
+        [&] {
+            if (fullDisk && !mountSmallDisk(folder))
+                throw std::runtime_error(kCannotMount);
+            job.SaveToFile();
+        },
+        0, fullDisk ? 0 : 100000);
+    if (error == QLatin1String(kCannotMount))
+        QSKIP(kCannotMount);
+    QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + path + QStringLiteral(" (")
+                        + (fullDisk ? systemReason("Aucun espace disponible sur le périphérique", ENOSPC)
+                                    : systemReason("Fichier trop gros", EFBIG))
+                        + u')');
+    // Nothing is left of the attempt: the disk of the child is gone, the limit left no file.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TstJobFileSave::killedAtAnyMoment_data()
@@ -875,6 +942,39 @@ void TstJobFileSave::loadNeverBlocks()
     }, {0, 10000});
     QVERIFY2(r.finished, r.timedOut ? "the load blocked" : "the child failed");
     QCOMPARE(r.message, QStringLiteral("damaged|Impossible d'ouvrir le fichier ") + path);
+}
+
+void TstJobFileSave::mergePastTheTestLimit()
+{
+    // Refused at the merge, the job as it was, rather than merged and then refused at each save;
+    // a merge that fills the job to its last place goes in.
+    const QString merged = reports() + QStringLiteral("Autre.KLD");
+    writeFile(merged, encode(jobWithTests(3, QStringLiteral("B")), 48271));
+    TRapportPenetro job(m_settings);
+    while (job.NbTests() < 32765)
+        job.AddTest();
+    job.SetCurrentTest(5);
+    const TEnteteRapport header = job.Entete;
+    try {
+        job.MergeFile(merged);
+        QFAIL("the merge was not refused");
+    } catch (const std::length_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Fusion impossible : avec les 3 essais du fichier ") + merged
+                     + QStringLiteral(", le rapport compterait 32768 essais.\r\n"
+                                      "Un rapport ne peut pas contenir plus de 32767 essais."));
+    }
+    QCOMPARE(job.NbTests(), 32765);
+    QCOMPARE(job.IndexCourant, 5);
+    QCOMPARE(job.Entete.MargeH, header.MargeH);
+    QVERIFY(!job.Modifie);
+
+    job.DeleteTest(1);
+    job.Modifie = false;
+    QVERIFY(job.MergeFile(merged));
+    QCOMPARE(job.NbTests(), 32767);
+    QCOMPARE(job.GetTest(32767)->NumEssai, QStringLiteral("B3"));
+    QVERIFY(job.Modifie);
 }
 
 QTEST_GUILESS_MAIN(TstJobFileSave)

@@ -2,12 +2,14 @@
 #include "platform/chart/Chart.h"
 #include "platform/chart/ChartWidget.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 using namespace plat::chart;
 
@@ -105,6 +107,8 @@ private slots:
     void mappingRoundTrip();
     void logAxisClampsNonPositive();
     void lowerBoundAtOrAboveMaximumStillDraws();
+    void valuesOfAnySizeStayDrawable_data();
+    void valuesOfAnySizeStayDrawable();
     void depthLabelsUseUserFormat();
     void overlappingLabelsThinned();
     void logLabelsAtDecades();
@@ -219,6 +223,76 @@ void TestChart::lowerBoundAtOrAboveMaximumStillDraws()
     QVERIFY(std::isfinite(g.xToPixel(5)));
     const QImage img = render(m);
     QVERIFY(near(img.pixel(2, 2), Qt::white, 0));
+}
+
+void TestChart::valuesOfAnySizeStayDrawable_data()
+{
+    // Bounds and points as a job file may give them: the chart draws within ranges it can
+    // place on pixels and label, a point that is not a number is a gap.
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::addColumn<double>("point");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    for (const bool log : {false, true}) {
+        const QString axis = log ? QStringLiteral("log ") : QStringLiteral("linear ");
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(axis + QLatin1String(name))) << log; };
+        row("lower bound 1E308") << 1e308 << inf << 5.0;
+        row("bounds -1E308, 1E308") << -1e308 << 1e308 << 5.0;
+        row("upper bound infinite") << 1.0 << inf << 5.0;
+        row("lower bound -infinite") << -inf << 10.0 << 5.0;
+        row("bounds not numbers") << nan << nan << 5.0;
+        row("range of the smallest double") << 0.0 << 4.9e-324 << 5.0;
+        row("point 1E308") << 1.0 << 10.0 << 1e308;
+        row("point -1E308") << 1.0 << 10.0 << -1e308;
+        row("point infinite") << 1.0 << 10.0 << inf;
+        row("point not a number") << 1.0 << 10.0 << nan;
+    }
+}
+
+void TestChart::valuesOfAnySizeStayDrawable()
+{
+    QFETCH(bool, log);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    QFETCH(double, point);
+    ChartModel m = baseModel();
+    m.xAxis.logarithmic = log;
+    m.xAxis.minorTickCount = log ? 8 : 1;
+    m.xAxis.setMinMax(lo, hi);
+    m.yAxis.minorTickCount = 3;
+    m.yAxis.setMinMax(lo, hi);
+    Series s;
+    s.color = QColor(0, 0, 255);
+    s.penWidth = 2;
+    s.addXY(2, 0.5);
+    s.addXY(point, point);
+    s.addXY(3, 1.5);
+    m.series.push_back(s);
+    m.circles.append({point, 0.5, point});
+    Series labels = labelSeries();
+    labels.addXY(point, point, QStringLiteral("étiquette"));
+    m.series.push_back(labels);
+
+    const ChartGeometry g = layoutChart(m, PageSize);
+    for (const double v : {g.xMin(), g.xMax(), g.yMin(), g.yMax()})
+        QVERIFY2(std::isfinite(v) && std::abs(v) <= 1e13, qPrintable(QString::number(v)));
+    QVERIFY(g.xMax() > g.xMin() && g.yMax() > g.yMin());
+    for (const double v : {2.0, point})
+        if (!std::isnan(point))
+            QVERIFY(std::isfinite(g.xToPixel(v)) && std::isfinite(g.yToPixel(v)));
+    QVERIFY(!axisLabels(m, false, PageSize).isEmpty());
+    QVERIFY(!axisLabels(m, true, PageSize).isEmpty());
+    const QImage img = render(m);
+    QVERIFY(near(at(img, 2, 2), Qt::white, 0));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QPdfWriter toMemory(&buffer);
+    QPainter painter(&toMemory);
+    paint(painter, QRectF(0, 0, 500, 916), m);
+    painter.end();
+    QVERIFY(buffer.size() > 0);
 }
 
 void TestChart::depthLabelsUseUserFormat()

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Mail.h"
 #include "platform/PdfPost.h"
+#include "platform/SystemError.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,7 +262,9 @@ void TstFiles::copyCutShortLeavesNothing()
         },
         {100000, 20000});
     QVERIFY(r.finished);
-    QCOMPARE(r.message, QStringLiteral("exception: Erreur d'écriture dans le fichier ") + backup);
+    // The system's reason follows the message, as for a save.
+    QCOMPARE(r.message, QStringLiteral("exception: Erreur d'écriture dans le fichier ") + backup
+                            + QStringLiteral(" (") + plat::SystemErrorText(EFBIG) + u')');
     QCOMPARE(testsupport::readBytes(backup), Outside);
     QCOMPARE(everything(p.data), QStringList{QStringLiteral("Chantier.BAK")});
 }

@@ -1,7 +1,9 @@
 #include "platform/Numbers.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace plat;
@@ -146,6 +148,47 @@ private slots:
     }
 
     void intToStr() { QCOMPARE(IntToStr(-1234567890123ll), QStringLiteral("-1234567890123")); }
+
+    // Any double of a file or a device as an integer: truncated within the range, held at its
+    // ends beyond it, 0 for NaN; never the undefined cast.
+    void clampToInt_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("asInt");
+        QTest::addColumn<qint64>("asInt64");
+        const double inf = std::numeric_limits<double>::infinity();
+        const int imax = std::numeric_limits<int>::max();
+        const int imin = std::numeric_limits<int>::min();
+        const qint64 lmax = std::numeric_limits<qint64>::max();
+        const qint64 lmin = std::numeric_limits<qint64>::min();
+        QTest::newRow("zero") << 0.0 << 0 << qint64(0);
+        QTest::newRow("truncated up") << 2.9 << 2 << qint64(2);
+        QTest::newRow("truncated down") << -2.9 << -2 << qint64(-2);
+        QTest::newRow("int max") << 2147483647.0 << imax << qint64(imax);
+        QTest::newRow("past int max") << 2147483647.5 << imax << qint64(imax);
+        QTest::newRow("int min") << -2147483648.0 << imin << qint64(imin);
+        QTest::newRow("past int min") << -2147483648.5 << imin << qint64(imin);
+        QTest::newRow("just inside int min") << -2147483647.9 << imin + 1 << qint64(imin + 1);
+        QTest::newRow("2^63") << 9223372036854775808.0 << imax << lmax;
+        QTest::newRow("-2^63") << -9223372036854775808.0 << imin << lmin;
+        QTest::newRow("largest below 2^63") << 9223372036854774784.0 << imax << qint64(9223372036854774784ll);
+        QTest::newRow("1E308") << 1e308 << imax << lmax;
+        QTest::newRow("-1E308") << -1e308 << imin << lmin;
+        QTest::newRow("infinity") << inf << imax << lmax;
+        QTest::newRow("-infinity") << -inf << imin << lmin;
+        QTest::newRow("not a number") << std::nan("") << 0 << qint64(0);
+        QTest::newRow("smallest") << 4.9e-324 << 0 << qint64(0);
+    }
+    void clampToInt()
+    {
+        QFETCH(double, value);
+        QFETCH(int, asInt);
+        QFETCH(qint64, asInt64);
+        QCOMPARE(ClampToInt(value), asInt);
+        QCOMPARE(ClampToInt<qint64>(value), asInt64);
+        QCOMPARE(ClampToInt<std::uint16_t>(value),
+                 std::uint16_t(std::clamp<qint64>(asInt64, 0, 65535)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstNumbers)

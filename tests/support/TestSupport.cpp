@@ -4,6 +4,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstddef>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics; GCC does not ship the header that declares them.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace testsupport {
 QString dataPath(const QString& name) { return QStringLiteral(STRATIVORE_TEST_DATA "/") + name; }
 QString toolPath(const QString& name) { return QStringLiteral(STRATIVORE_TOOLS_DIR "/") + name; }
@@ -21,6 +28,39 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) {
+            bool ok = false;
+            const qint64 kb = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kb * 1024 : -1;
+        }
+    return -1;
+}
+
+qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
 }
 
 QByteArray portsSection(const QMap<int, QString>& ports)

@@ -14,6 +14,14 @@ QString toolPath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Replaces the file (the calling test fails when it cannot be written).
 void writeBytes(const QString& path, const QByteArray& bytes);
+// The test program's resident memory now (VmRSS), in bytes; -1 when the system does not say.
+// Under AddressSanitizer it keeps growing with what was freed (held back to catch a use after
+// free): heapInUse() is what the program holds.
+qint64 residentBytes();
+// The bytes the program has allocated and not freed, now.
+qint64 heapInUse();
+// The test build runs under AddressSanitizer.
+bool underAddressSanitizer();
 
 // The [Ports] section of a settings file: COMn mapped to ports[n], so the program opens the
 // simulated devices' pseudo-terminals.

@@ -104,7 +104,7 @@ int IntervalH(TTestPenetro& test)
         test.PasH = QStringLiteral("0,10");
         return 100;
     }
-    return int(h);
+    return plat::ClampToInt(h);
 }
 
 QString DynamicResistance(const TTestPenetro& test, double rods, double blows, double dropHeightM,

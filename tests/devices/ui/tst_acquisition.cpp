@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,6 +171,8 @@ private slots:
     void closeInsideRodEnd();
     void opensMaximised();
     void longDebugRodStaysCheap();
+    void idleNoiseKeepsMemoryFlat();
+    void logKeepsItsLastLines();
 };
 
 void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
@@ -928,6 +932,71 @@ void TestAcquisition::longDebugRodStaysCheap()
         top = std::max(top, p.y);
     QVERIFY(top >= 58);
     QVERIFY(pts.last().x > 1900000);
+    b.form.reject();
+}
+
+void TestAcquisition::idleNoiseKeepsMemoryFlat()
+{
+    // Noise on the measures link while no acquisition runs: nobody reads the link, so its buffer
+    // fills and stays full. The whole episode gives one overflow line, the link keeps no more
+    // than its buffer, and the program's memory stays flat however long the noise lasts.
+    Bench b{QByteArray()};
+    QVERIFY(b.open());
+    QByteArray noise(6 << 20, Qt::Uninitialized);
+    QRandomGenerator random(33);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    b.device.play({Step::stream(noise, 1 << 20)});
+
+    QTRY_VERIFY_WITH_TIMEOUT(b.form.memoLineCount() >= 1, 30000);
+    const qint64 heapAtStart = testsupport::heapInUse();
+    const qint64 rssAtStart = testsupport::residentBytes();
+    QVERIFY(heapAtStart > 0 && rssAtStart > 0);
+    qint64 heap = heapAtStart;
+    qint64 rss = rssAtStart;
+    qint64 waiting = 0;
+    const qint64 streamedAtStart = b.device.streamed();
+    while (b.device.streaming()) {
+        QTest::qWait(100);
+        heap = std::max(heap, testsupport::heapInUse());
+        rss = std::max(rss, testsupport::residentBytes());
+        waiting = std::max(waiting, b.links.VaCommParams.bytesWaiting());
+    }
+    // Most of the noise came after the buffer was full.
+    QVERIFY2(b.device.streamed() - streamedAtStart > (3 << 20), qPrintable(QString::number(streamedAtStart)));
+    QCOMPARE(b.form.memoLineCount(), 1);
+    QCOMPARE(b.form.MemoMesures->toPlainText(), QStringLiteral("Communication input buffer overflow"));
+    // The link's buffer, and what the kernel's terminal buffer still holds.
+    QVERIFY2(waiting <= plat::SerialLink::RxBufferSize + 65536, qPrintable(QString::number(waiting)));
+    QVERIFY2(heap - heapAtStart < (4 << 20), qPrintable(QStringLiteral("%1 -> %2").arg(heapAtStart).arg(heap)));
+    // Under the sanitizer the resident memory also holds what was freed, held back on purpose.
+    if (!testsupport::underAddressSanitizer())
+        QVERIFY2(rss - rssAtStart < (8 << 20), qPrintable(QStringLiteral("%1 -> %2").arg(rssAtStart).arg(rss)));
+
+    // A reader that empties the buffer ends the episode: the next flood is a new one.
+    QTRY_COMPARE_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting(), qint64(plat::SerialLink::RxBufferSize), 10000);
+    b.links.VaCommParams.readAll();
+    b.device.play({Step::stream(noise.left(plat::SerialLink::RxBufferSize + (64 << 10)), 1 << 20)});
+    QTRY_COMPARE_WITH_TIMEOUT(b.form.memoLineCount(), 2, 30000);
+}
+
+void TestAcquisition::logKeepsItsLastLines()
+{
+    // Line errors in numbers: the log keeps its last lines and "Nombre de coups" still counts
+    // every line written since the show.
+    Bench b{QByteArray()};
+    b.form.show();
+    for (int i = 0; i < 2100; ++i)
+        b.links.dxBarLargeButton2Click();   // the five line-error texts each time
+    QCOMPARE(b.form.memoLineCount(), 10500);
+    const QTextDocument* log = b.form.MemoMesures->document();
+    QCOMPARE(log->blockCount(), TAcquisitionForm::MemoMaxLines);
+    QCOMPARE(log->firstBlock().text(), QStringLiteral("Communication break condition detected"));
+    QCOMPARE(log->lastBlock().text(), QStringLiteral("Communication input buffer overflow"));
+    b.form.reject();
+    // The next show starts an empty log with the same bound.
+    b.form.show();
+    QCOMPARE(b.form.memoLineCount(), 0);
+    QCOMPARE(b.form.MemoMesures->maximumBlockCount(), TAcquisitionForm::MemoMaxLines);
     b.form.reject();
 }
 

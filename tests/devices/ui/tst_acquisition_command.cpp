@@ -150,6 +150,7 @@ QJsonObject dumpJob(const QString& path)
 class TestAcquisitionCommand : public QObject {
     Q_OBJECT
 private slots:
+    void jobFullRefusedBeforeTheDevice();
     void measuresLinkClosed();
     void configurationNotAnswered();
     void configurationCutShort();
@@ -161,6 +162,34 @@ private slots:
     void newTestNotSaved();
     void endToEndSavedJob();
 };
+
+void TestAcquisitionCommand::jobFullRefusedBeforeTheDevice()
+{
+    // A job holding all the tests its file can: said before a test is driven that it could not
+    // keep; the penetrometer is not asked anything.
+    Bench b;
+    QVERIFY(b.open());
+    b.penetro.clearReceived();
+    while (b.job.NbTests() < 32767)
+        b.job.AddTest();
+    QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::JobFull);
+    QCOMPARE(b.dialogs.shownTexts(),
+             QStringList{"Acquisition impossible : le rapport compte déjà 32767 essais.\n"
+                         "Un rapport ne peut pas contenir plus de 32767 essais.\n"
+                         "Enregistrez-le et commencez un nouveau rapport."});
+    QVERIFY(b.dialogs.shown()[0].type == plat::MsgType::Error);
+    QVERIFY(!b.op.newTestSeen);
+    QCOMPARE(b.job.NbTests(), 32767);
+    QCOMPARE(b.refreshes, 0);
+    QTest::qWait(200);
+    QCOMPARE(b.penetro.received(), QByteArray());
+
+    // One test fewer: the command goes to the device.
+    b.job.DeleteTest(1);
+    b.op.onNewTest = [](TSaisieNouveauTestForm& f) { f.BtnAnnuler->click(); };
+    QCOMPARE(MenuAcquisitionQuiloClick(b.command()), AcquisitionOutcome::Cancelled);
+    QVERIFY(b.op.newTestSeen);
+}
 
 void TestAcquisitionCommand::measuresLinkClosed()
 {

@@ -164,6 +164,19 @@ void TestGps::sentences_data()
                                             << 2.0 << 9.0 << untouched;
     QTest::newRow("RMC longitude infinite") << "GPRMC,123519,A,4807.038,N,01131.9e308,E,,,230394,,*6A" << bad
                                             << 1.0 << 2.0 << 9.0 << untouched;
+    QTest::newRow("altitude 1,640,235 m") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,1640235,M,46.9,M,,*47"
+                                          << bad << 1.0 << 2.0 << 9.0 << untouched;
+    QTest::newRow("altitude of 1E29 m in digits")
+        << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,100000000000000000000000000000,M,46.9,M,,*47" << bad << 1.0
+        << 2.0 << 9.0 << untouched;
+    QTest::newRow("altitude below -1,000 m") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1000.1,M,46.9,M,,*47"
+                                             << bad << 1.0 << 2.0 << 9.0 << untouched;
+    QTest::newRow("altitude -1,000 m") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1000.0,M,46.9,M,,*47"
+                                       << used << 48.1173 << 11.0 + 31.0 / 60 << -1000.0
+                                       << QStringList{"No Fix", "08", "48.117300°", "11.516667°", "-1000.0m"};
+    QTest::newRow("altitude 20,000 m") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,20000.0,M,46.9,M,,*47"
+                                       << used << 48.1173 << 11.0 + 31.0 / 60 << 20000.0
+                                       << QStringList{"No Fix", "08", "48.117300°", "11.516667°", "20000.0m"};
     QTest::newRow("poles and date line are on the globe")
         << "GPGGA,123519,9000.000,S,18000.000,W,1,08,0.9,-12.5,M,46.9,M,,*47" << used << -90.0 << -180.0 << -12.5
         << QStringList{"No Fix", "08", "-90.000000°", "-180.000000°", "-12.5m"};
@@ -328,23 +341,32 @@ void TestGps::frameOffTheGlobe_data()
 {
     QTest::addColumn<double>("lat");
     QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("alt");
+    QTest::addColumn<double>("he");
     QTest::addColumn<bool>("used");
-    QTest::newRow("Munich") << 48.1173 << 11.516667 << true;
-    QTest::newRow("south pole, date line") << -90.0 << -180.0 << true;
-    QTest::newRow("latitude 95") << 95.0 << 11.5 << false;
-    QTest::newRow("latitude -120") << -120.0 << 11.5 << false;
-    QTest::newRow("longitude 200") << 48.1 << 200.0 << false;
-    QTest::newRow("longitude -250") << 48.1 << -250.0 << false;
+    QTest::newRow("Munich") << 48.1173 << 11.516667 << 545.4 << 592.3 << true;
+    QTest::newRow("south pole, date line") << -90.0 << -180.0 << 545.4 << 592.3 << true;
+    QTest::newRow("latitude 95") << 95.0 << 11.5 << 545.4 << 592.3 << false;
+    QTest::newRow("latitude -120") << -120.0 << 11.5 << 545.4 << 592.3 << false;
+    QTest::newRow("longitude 200") << 48.1 << 200.0 << 545.4 << 592.3 << false;
+    QTest::newRow("longitude -250") << 48.1 << -250.0 << 545.4 << 592.3 << false;
+    QTest::newRow("heights at the ends of the range") << 48.1 << 11.5 << -1000.0 << 20000.0 << true;
+    QTest::newRow("altitude 1,640,235 m") << 48.1 << 11.5 << 1640235.0 << 592.3 << false;
+    QTest::newRow("altitude -1,500 m") << 48.1 << 11.5 << -1500.0 << 592.3 << false;
+    QTest::newRow("ellipsoidal height 2,000 km") << 48.1 << 11.5 << 545.4 << 2000000.0 << false;
 }
 
 void TestGps::frameOffTheGlobe()
 {
-    // The frame has no check: one whose position is not on Earth is noise, dropped whole.
+    // The frame has no check: one whose position or heights are not on Earth is noise, dropped
+    // whole.
     QFETCH(double, lat);
     QFETCH(double, lon);
+    QFETCH(double, alt);
+    QFETCH(double, he);
     QFETCH(bool, used);
     gps::FrameSync sync;
-    const auto frames = feed(sync, GpsReceiver::binaryFrame(GpsReceiver::binaryFix(lat, lon, 545.4, 592.3, 7)));
+    const auto frames = feed(sync, GpsReceiver::binaryFrame(GpsReceiver::binaryFix(lat, lon, alt, he, 7)));
     QCOMPARE(frames.size(), 1);
     TPositionGPS pos{1.0, 2.0, 3.0, 4.0, 5.0};
     gps::Display d;
@@ -353,6 +375,8 @@ void TestGps::frameOffTheGlobe()
     if (used) {
         QVERIFY(qAbs(pos.Latitude - lat) < 1e-6);
         QVERIFY(qAbs(pos.Longitude - lon) < 1e-6);
+        QVERIFY(qAbs(pos.Altitude - alt) < 1e-3);
+        QVERIFY(qAbs(pos.HauteurEllipsoidale - he) < 1e-3);
         QCOMPARE(d.drms, QStringLiteral("7cm"));
         return;
     }

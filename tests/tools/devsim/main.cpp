@@ -1,7 +1,7 @@
 // devsim: simulated devices on pseudo-terminals, for trying the program by hand.
 //
 //   devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]
-//          [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]
+//          [--impulses FILE.bin] [--rate BYTES_PER_S] [--noise BYTES_PER_S] [--bms-period MS]
 //          [--databox N --dump FILE.src [--dump-period MS]]
 //
 // The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
@@ -12,7 +12,9 @@
 // it back as it was when devsim stops (SIGINT, SIGTERM, SIGHUP). After acknowledging each
 // acquisition command the penetrometer streams a test of three rods, with a silence of 15 s
 // before each new rod (the program asks for the next rod after 2 s), or the impulse file
-// given. The data box sends the dump file again and again (every 5 s by default), so a capture
+// given. With --noise the penetrometer's line also carries random bytes at that rate, as a
+// line picking up interference does, until SIGUSR1 stops it (the next one starts it again).
+// The data box sends the dump file again and again (every 5 s by default), so a capture
 // started at any time gets a whole one. Runs until interrupted.
 #include "IniChanges.h"
 #include "devices/ConfigBlock.h"
@@ -36,9 +38,9 @@ namespace {
 
 int g_sigPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char c = 1;
+    const char c = char(signal);
     [[maybe_unused]] auto n = ::write(g_sigPipe[1], &c, 1);
 }
 
@@ -49,7 +51,7 @@ constexpr int RodPauseMs = 15000;
 int usage()
 {
     std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]\n"
-               "              [--impulses FILE.bin] [--rate BYTES_PER_S] [--bms-period MS]\n"
+               "              [--impulses FILE.bin] [--rate BYTES_PER_S] [--noise BYTES_PER_S] [--bms-period MS]\n"
                "              [--databox N --dump FILE.src [--dump-period MS]]\n",
                stderr);
     return 2;
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = -1, rate = 5760, bmsPeriod = 1000;
+    int noise = 0;
     int boxPort = 0, dumpPeriod = 5000;
     QString ini, impulses, dumpFile;
     for (int i = 0; i < args.size(); ++i) {
@@ -75,6 +78,10 @@ int main(int argc, char** argv)
         else if (a == "--gps") gpsPort = v.toInt(&ok);
         else if (a == "--gps-model") gpsModel = v.toInt(&ok);
         else if (a == "--rate") rate = v.toInt(&ok);
+        else if (a == "--noise") {
+            noise = v.toInt(&ok);
+            ok = ok && noise > 0;
+        }
         else if (a == "--bms-period") bmsPeriod = v.toInt(&ok);
         else if (a == "--ini") ini = v;
         else if (a == "--impulses") impulses = v;
@@ -115,6 +122,18 @@ int main(int argc, char** argv)
         }
         if (!pen.start()) return 1;
         ports.append({penPort, pen.path()});
+    }
+    QTimer noiseTimer;
+    if (penPort && noise > 0) {
+        QObject::connect(&noiseTimer, &QTimer::timeout, [&pen, noise, seed = 33u]() mutable {
+            QByteArray bytes(std::max(1, noise / 10), Qt::Uninitialized);
+            for (char& c : bytes) {
+                seed = seed * 1103515245u + 12345u;
+                c = char(seed >> 16);
+            }
+            pen.send(bytes);
+        });
+        noiseTimer.start(100);
     }
     if (osdPort) {
         if (!osd.start()) return 1;
@@ -161,7 +180,18 @@ int main(int argc, char** argv)
     // Signals are caught before the settings change, so that they are always put back.
     if (::pipe(g_sigPipe) != 0) return 1;
     QSocketNotifier sig(g_sigPipe[0], QSocketNotifier::Read);
-    QObject::connect(&sig, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&sig, &QSocketNotifier::activated, &app, [&noiseTimer, noise] {
+        char c = 0;
+        if (::read(g_sigPipe[0], &c, 1) == 1 && c == SIGUSR1) {
+            if (noiseTimer.isActive())
+                noiseTimer.stop();
+            else if (noise > 0)
+                noiseTimer.start(100);
+            return;
+        }
+        QCoreApplication::quit();
+    });
+    std::signal(SIGUSR1, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
