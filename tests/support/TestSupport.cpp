@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/Locale.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,6 +9,9 @@
 namespace testsupport {
 QString dataPath(const QString& name) { return QStringLiteral(STRATIVORE_TEST_DATA "/") + name; }
 QString toolPath(const QString& name) { return QStringLiteral(STRATIVORE_TOOLS_DIR "/") + name; }
+
+UserLocaleScope::UserLocaleScope(const QLocale& locale) { plat::SetUserLocale(locale); }
+UserLocaleScope::~UserLocaleScope() { plat::SetUserLocale(std::nullopt); }
 
 QByteArray readBytes(const QString& path)
 {

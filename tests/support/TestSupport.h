@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QLocale>
 #include <QMap>
 #include <QString>
 
@@ -14,6 +15,14 @@ QString toolPath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Replaces the file (the calling test fails when it cannot be written).
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+// A user whose regional settings are locale, while this lives (the system's back after it).
+struct UserLocaleScope {
+    explicit UserLocaleScope(const QLocale& locale);
+    ~UserLocaleScope();
+    UserLocaleScope(const UserLocaleScope&) = delete;
+    UserLocaleScope& operator=(const UserLocaleScope&) = delete;
+};
 
 // The [Ports] section of a settings file: COMn mapped to ports[n], so the program opens the
 // simulated devices' pseudo-terminals.

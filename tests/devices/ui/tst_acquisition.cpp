@@ -428,9 +428,7 @@ void TestAcquisition::showStartsClean()
 {
     // A show after a run starts from nothing; the counters use the user's decimal separator
     // from the opening zeros on.
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
 
     QTemporaryDir dir;
     const QString first = writeSeries(dir);
@@ -768,9 +766,7 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     // comes, so no silence ends the rod and "Démarrer test" is disabled. Closing must not lose the
     // two rods.
     QFETCH(bool, closeBox);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
     const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
     const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
     Bench b(rod1);
