@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <utility>
 
 namespace plat {
 
@@ -37,9 +38,9 @@ QLocale UserLocale()
     return userOverride().value_or(QLocale::system());
 }
 
-void SetUserLocale(const std::optional<QLocale>& locale)
+std::optional<QLocale> SetUserLocale(const std::optional<QLocale>& locale)
 {
-    userOverride() = locale;
+    return std::exchange(userOverride(), locale);
 }
 
 } // namespace plat

@@ -21,7 +21,8 @@ QLocale ProgramLocale();
 // The user's regional settings: the system's locale (LC_ALL, LC_NUMERIC, LANG), never the
 // program's default.
 QLocale UserLocale();
-// Stands in another user's settings (tests); nullopt gives the system's back.
-void SetUserLocale(const std::optional<QLocale>& locale);
+// Stands in another user's settings (tests); nullopt gives the system's back. Returns the
+// settings stood in before.
+std::optional<QLocale> SetUserLocale(const std::optional<QLocale>& locale);
 
 } // namespace plat

@@ -10,8 +10,8 @@ namespace testsupport {
 QString dataPath(const QString& name) { return QStringLiteral(STRATIVORE_TEST_DATA "/") + name; }
 QString toolPath(const QString& name) { return QStringLiteral(STRATIVORE_TOOLS_DIR "/") + name; }
 
-UserLocaleScope::UserLocaleScope(const QLocale& locale) { plat::SetUserLocale(locale); }
-UserLocaleScope::~UserLocaleScope() { plat::SetUserLocale(std::nullopt); }
+UserLocaleScope::UserLocaleScope(const QLocale& locale) : m_previous(plat::SetUserLocale(locale)) {}
+UserLocaleScope::~UserLocaleScope() { plat::SetUserLocale(m_previous); }
 
 QByteArray readBytes(const QString& path)
 {

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -16,12 +17,16 @@ QByteArray readBytes(const QString& path);
 // Replaces the file (the calling test fails when it cannot be written).
 void writeBytes(const QString& path, const QByteArray& bytes);
 
-// A user whose regional settings are locale, while this lives (the system's back after it).
-struct UserLocaleScope {
+// A user whose regional settings are locale, while this lives (the earlier ones back after it).
+class UserLocaleScope {
+public:
     explicit UserLocaleScope(const QLocale& locale);
     ~UserLocaleScope();
     UserLocaleScope(const UserLocaleScope&) = delete;
     UserLocaleScope& operator=(const UserLocaleScope&) = delete;
+
+private:
+    std::optional<QLocale> m_previous;
 };
 
 // The [Ports] section of a settings file: COMn mapped to ports[n], so the program opens the

@@ -7,6 +7,7 @@
 #include "devices/ui/DeviceNotices.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/Locale.h"
 #include "support/ScriptedDialogs.h"
 #include "platform/SerialLink.h"
 #include "platform/chart/ChartWidget.h"
@@ -138,6 +139,9 @@ QByteArray inflated(const QByteArray& record)
 class TestAcquisition : public QObject {
     Q_OBJECT
 private slots:
+    // The counters below are written with a point: the user's regional settings are fixed here,
+    // whatever the machine's.
+    void initTestCase() { plat::SetUserLocale(QLocale::c()); }
     void startAtThirdTryThenSilenceEndsTheTest();
     void twoRods();
     void targetReachedStopsTheMotor();
