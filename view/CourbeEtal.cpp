@@ -81,6 +81,9 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     });
 
     lblSansValeurs = new QLabel(this);
+    // Room for both lines from the start, so the buttons do not move when the second one comes.
+    lblSansValeurs->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSansValeurs->setMinimumHeight(2 * lblSansValeurs->fontMetrics().lineSpacing());
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btAjouter);
