@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 QList<ArchiveVolume> ArchiveVolumes()
 {
@@ -39,14 +39,13 @@ qint64 VolumeFreeBytes(const QString& root)
 
 bool CopyIntoFolder(const QString& source, const QString& folder)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || bytes.size() != in.size()) return false;
-    in.close();
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder)) return false;
-    return plat::saveWholeFile(dir.filePath(QFileInfo(source).fileName()), bytes);
+    try {
+        return plat::copyFile(source, dir.filePath(QFileInfo(source).fileName()));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 TSelectArchiveDriveDlg::TSelectArchiveDriveDlg(QWidget* parent) : QDialog(parent)

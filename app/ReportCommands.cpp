@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Mail.h"
 #include "platform/Printers.h"
 #include "platform/WindowState.h"
@@ -261,7 +262,7 @@ void TReportCommands::BtnSendMailClick()
         pdf = folder + LessLastFour(QFileInfo(Job->NomFichier).fileName()) + QStringLiteral(".PDF");
         // A stopped or failed report is not sent.
         if (ExportReportPDF(pdf, false) != TRunResult::Completed) {
-            QDir(folder).removeRecursively();
+            plat::removeOwnEntry(folder);
             return;
         }
         pdf = m_engine.PdfFileName;

@@ -1,6 +1,7 @@
 #include "devices/RawRecords.h"
 
 #include "model/Folders.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,24 +136,27 @@ InflateStatus inflate(const QByteArray& record, QByteArray& out, qint64 cap)
 InflateStatus inflateToFile(const QByteArray& record, const QString& path, QString& error,
                             qint64 cap)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole beside its name, then put in its place: a link of that name is replaced,
+    // never written through, and a failed extraction leaves nothing.
+    plat::NewFile f(path);
+    if (!f.open()) {
         error = QStringLiteral("Impossible de créer le fichier %1.").arg(QDir::toNativeSeparators(path));
         return InflateStatus::Corrupt;
     }
     bool writeFailed = false;
     InflateStatus st = inflateChunks(record, cap, [&](const char* p, qint64 n) {
-        if (f.write(p, n) != n) {
+        if (!f.write(p, n)) {
             writeFailed = true;
             return false;
         }
         return true;
     });
-    f.close();
-    if (st == InflateStatus::Ok && (writeFailed || f.error() != QFileDevice::NoError))
+    if (st == InflateStatus::Ok && (writeFailed || !f.commit(plat::NewFile::Sync::No))) {
+        writeFailed = true;
         st = InflateStatus::Corrupt;
+    }
     if (st != InflateStatus::Ok) {
-        f.remove();
+        f.cancel();
         if (writeFailed)
             error = QStringLiteral("Erreur d'écriture du fichier %1.").arg(QDir::toNativeSeparators(path));
         else if (st == InflateStatus::TooLarge)

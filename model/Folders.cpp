@@ -1,6 +1,7 @@
 #include "model/Folders.h"
 
 #include "model/Scramble.h"
+#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,34 +44,13 @@ QString GetProgramFolder()
     return QCoreApplication::applicationDirPath() + u'/';
 }
 
-void CopyFileStream(const QString& source, const QString& destination)
+bool CopyFileStream(const QString& source, const QString& destination, plat::NewFile::Place place)
 {
-    constexpr qint64 kBlock = 10240;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(source).toStdString());
-    // Truncating the source itself would destroy it: refused like a file in use.
+    // A copy onto the source itself is refused like a file in use.
     const QString canonicalSource = QFileInfo(source).canonicalFilePath();
     if (!canonicalSource.isEmpty() && QFileInfo(destination).canonicalFilePath() == canonicalSource)
         throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1").arg(destination).toStdString());
-    QByteArray block(kBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(block.data(), kBlock);
-        if (got < 0)
-            throw std::runtime_error(QStringLiteral("Erreur de lecture du fichier %1").arg(source).toStdString());
-        if (got > 0 && out.write(block.constData(), got) != got)
-            throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
-        if (got < kBlock)
-            break;
-    }
-    if (!out.flush())
-        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Erreur d'écriture dans le fichier %1").arg(destination).toStdString());
+    return plat::copyFile(source, destination, place);
 }
 
 QString LessLastFour(const QString& name)

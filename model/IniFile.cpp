@@ -84,10 +84,9 @@ IniFile::IniFile(const QString& path) : m_path(path) {}
 bool IniFile::load()
 {
     m_lines.clear();
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (plat::readRegularFile(m_path, bytes) != plat::ReadStatus::Ok)
         return false;
-    const QByteArray bytes = f.readAll();
     if (bytes.isEmpty())
         return true;
     const QList<QByteArray> raw = bytes.split('\n');

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 
 // ---------------------------------------------------------------------------------------------
 // Packing
@@ -170,10 +171,28 @@ QString KldReader::text(bool scrambled)
     const std::int32_t length = i32();
     if (length <= 0)
         return {};
-    const char* p = take(length);
-    if (!scrambled || !from(VersionFichierBrouille))
-        return plat::fromCp1252(QByteArrayView(p, length));
-    return unscrambledCp1252(p, length);
+    if (length > remaining())
+        throw KldReadError();   // checked before any allocation
+    const bool unscramble = scrambled && from(VersionFichierBrouille);
+    if (length < DirectReadSize || length <= m_end - m_next) {
+        const char* p = take(length);
+        return unscramble ? unscrambledCp1252(p, length) : plat::fromCp1252(QByteArrayView(p, length));
+    }
+    // A long text is decoded a window at a time: its bytes are never held whole beside it.
+    QString out(length, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype done = 0; done < length;) {
+        const qsizetype n = std::min<qsizetype>(length - done, WindowSize);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(take(n));
+        if (unscramble) {
+            unscrambleCp1252Into(reinterpret_cast<const char*>(p), n, done, d + done);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                d[done + i] = plat::Cp1252ToUtf16[p[i]];
+        }
+        done += n;
+    }
+    return out;
 }
 
 int KldReader::listCount()
@@ -276,16 +295,25 @@ QString limitMessage(const TRapportPenetro& job)
     return {};
 }
 
-// The first name of "base - Restaure n" + ext, then "base - Restaure n (2)" + ext, ... that
-// does not exist yet.
-QString freeRecoveryPath(const QString& jobFile, int number)
+// Copies backup to the first free name of "base - Restaure n" + ext, then "base - Restaure n (2)"
+// + ext, ...: an entry already there, a link included even when it leads nowhere, is kept and
+// never written through. Its path; throws as CopyFileStream.
+QString copyToFreeRecoveryPath(const QString& backup, const QString& jobFile, int number)
 {
-    QString path = TRapportPenetro::RecoveryPath(jobFile, number);
-    const QString stem = LessLastFour(path);
-    const QString ext = path.right(4);
-    for (int k = 2; QFileInfo::exists(path); ++k)
+    const QString first = TRapportPenetro::RecoveryPath(jobFile, number);
+    const QString stem = LessLastFour(first);
+    const QString ext = first.right(4);
+    QString path = first;
+    for (int k = 2;; ++k) {
+        struct stat st {};
+        const bool taken = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        if (!taken && CopyFileStream(backup, path, plat::NewFile::Place::OnlyIfAbsent))
+            return path;
+        if (k > 1000)
+            throw std::runtime_error(
+                QStringLiteral("Impossible de créer le fichier %1").arg(first).toStdString());
         path = stem + QStringLiteral(" (%1)").arg(k) + ext;
-    return path;
+    }
 }
 
 } // namespace
@@ -714,9 +742,13 @@ LoadResult TRapportPenetro::LoadFile(const QString& path)
 LoadResult TRapportPenetro::loadFileUnguarded(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    qint64 size = 0;
+    try {
+        size = plat::openForReading(file, QIODevice::Unbuffered);
+    } catch (const std::runtime_error&) {
         return LoadResult::Damaged;
-    KldReader r(file, file.size(), *m_settings);
+    }
+    KldReader r(file, size, *m_settings);
     if (!r.readVersion())
         return LoadResult::Damaged;
     const std::int32_t version = r.version();
@@ -760,10 +792,8 @@ LoadFailure TRapportPenetro::RecoverFailedLoad(const QString& path, LoadResult r
         if (!QFileInfo::exists(backup))
             continue;
         anyBackup = true;
-        const QString copy = freeRecoveryPath(path, number);
         try {
-            CopyFileStream(backup, copy);
-            made << copy;
+            made << copyToFreeRecoveryPath(backup, path, number);
         } catch (const std::exception& e) {
             failure.copyErrors << QString::fromUtf8(e.what());
         }
@@ -797,8 +827,8 @@ QString TRapportPenetro::MergeRefusedMessage()
 bool TRapportPenetro::MergeFile(const QString& path)
 {
     QFile file(path);
-    plat::openForReading(file, QIODevice::Unbuffered);
-    KldReader r(file, file.size(), *m_settings);
+    const qint64 size = plat::openForReading(file, QIODevice::Unbuffered);
+    KldReader r(file, size, *m_settings);
     if (!r.readVersion())
         throw KldReadError();
     const std::int32_t version = r.version();

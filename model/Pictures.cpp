@@ -1,6 +1,7 @@
 #include "model/Pictures.h"
 
 #include "model/Folders.h"
+#include "platform/Files.h"
 #include "platform/Metafile.h"
 
 #include <QBuffer>
@@ -45,6 +46,20 @@ void DrawBitmapFile(const QImage& picture, QPainter& canvas, const QRect& rect, 
     canvas.restore();
 }
 
+bool OpenPictureFile(QFile& file)
+{
+    try {
+        return plat::openForReading(file) <= PictureFileLimit;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+QByteArray ReadPictureFile(const QString& path)
+{
+    return plat::readWholeFile(path, PictureFileLimit);
+}
+
 bool DecodePicture(QIODevice& device, QImage& image)
 {
     image = QImage();
@@ -85,7 +100,7 @@ QImage readImage(QIODevice* device)
 QImage readImageFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenPictureFile(f))
         return QImage();
     return readImage(&f);
 }
@@ -131,7 +146,7 @@ void DrawImageFile(const QString& fileName, QPainter& canvas, const QRect& rect,
         DrawBitmapFile(image, canvas, rect, centre);
     } else if (ext == QLatin1String(".BMP")) {
         QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!OpenPictureFile(f))
             throw std::runtime_error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName).toStdString());
         const QImage image = readImage(&f);
         if (image.isNull())
@@ -139,6 +154,6 @@ void DrawImageFile(const QString& fileName, QPainter& canvas, const QRect& rect,
         DrawBitmapFile(image, canvas, rect, centre);
     } else if (ext == QLatin1String(".WMF") || ext == QLatin1String(".EMF")) {
         // Stretched over the whole rectangle, without fitting.
-        plat::drawMetafileFile(fileName, canvas, QRectF(rect));
+        plat::drawMetafile(ReadPictureFile(fileName), canvas, QRectF(rect), fileName);
     }
 }

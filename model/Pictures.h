@@ -5,11 +5,22 @@
 #include <QRect>
 #include <QString>
 
+class QFile;
 class QIODevice;
 class QPainter;
 
 // Largest picture decode allowed, in megabytes, so a hostile picture cannot exhaust memory.
 constexpr int PictureAllocationLimitMb = 256;
+// A picture file larger than that would decode larger still: such a file is refused before it
+// is read.
+constexpr qint64 PictureFileLimit = qint64(PictureAllocationLimitMb) * 1024 * 1024;
+// Opens a picture file for decoding (file's name set): a regular file (never a FIFO or a
+// device, which could hold the call) of at most PictureFileLimit bytes. False otherwise.
+bool OpenPictureFile(QFile& file);
+// The bytes of such a file, kept as they are (a logo, a metafile). Throws std::runtime_error
+// "Impossible d'ouvrir le fichier <path>" (missing, not a regular file, too large) or
+// "Erreur de lecture du fichier <path>".
+QByteArray ReadPictureFile(const QString& path);
 // The decoder every picture load goes through: JPEG, BMP or PNG (the format taken from the
 // content, never from the name) at full size, without the EXIF rotation. False and a null image
 // for anything else or a picture that does not decode.

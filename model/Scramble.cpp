@@ -86,14 +86,18 @@ QByteArray unscramble(const QByteArray& stored)
     return out;
 }
 
-QString unscrambledCp1252(const char* stored, qsizetype size)
+void unscrambleCp1252Into(const char* stored, qsizetype size, qsizetype position, char16_t* out)
 {
-    QString out(size, Qt::Uninitialized);
-    auto* d = reinterpret_cast<char16_t*>(out.data());
     const auto* s = reinterpret_cast<const std::uint8_t*>(stored);
     // Texts are short: one plain loop, each byte through both tables.
     for (qsizetype i = 0; i < size; ++i)
-        d[i] = plat::Cp1252ToUtf16[std::uint8_t(s[i] - kShifted[std::size_t(i) & 0xFF])];
+        out[i] = plat::Cp1252ToUtf16[std::uint8_t(s[i] - kShifted[std::size_t(position + i) & 0xFF])];
+}
+
+QString unscrambledCp1252(const char* stored, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    unscrambleCp1252Into(stored, size, 0, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

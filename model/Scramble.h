@@ -21,5 +21,8 @@ void unscrambleInPlace(QByteArray& bytes);
 void unscrambleInPlace(char* bytes, qsizetype size);
 // The Windows-1252 text of size stored bytes, unscrambled and decoded in one pass.
 QString unscrambledCp1252(const char* stored, qsizetype size);
+// The same for a piece of a text: size stored bytes that start at 0-based position `position`
+// of their text, decoded into out (size units).
+void unscrambleCp1252Into(const char* stored, qsizetype size, qsizetype position, char16_t* out);
 // A text kept scrambled in the program (Windows-1252 bytes), unscrambled.
 QString unscrambledText(const unsigned char* bytes, std::size_t size);

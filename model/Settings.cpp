@@ -3,6 +3,7 @@
 #include "model/Folders.h"
 #include "model/TextNumbers.h"
 #include "model/IniFile.h"
+#include "model/Pictures.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 
@@ -230,9 +231,9 @@ QString Settings::FormCreate()
     QString error;
     const QString logoPath = CheminLogoCofrac();
     if (!logoPath.isEmpty() && QFileInfo::exists(logoPath)) {
-        QFile f(logoPath);
-        if (f.open(QIODevice::ReadOnly)) {
-            LogoCofrac = f.readAll();
+        QByteArray bytes;
+        if (plat::readRegularFile(logoPath, bytes, PictureFileLimit) == plat::ReadStatus::Ok) {
+            LogoCofrac = bytes;
         } else {
             LogoCofrac.clear();
             error = QStringLiteral("Impossible de lire le fichier %1").arg(logoPath);

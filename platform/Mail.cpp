@@ -1,8 +1,13 @@
 #include "platform/Mail.h"
 
+#include "platform/Files.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace plat {
 
@@ -64,30 +69,52 @@ bool MailComposer::send(const MailMessage& message)
     return true;
 }
 
+namespace {
+// The mail folder itself, never a link to somewhere else: the program makes and removes
+// entries in it.
+bool isOwnFolder(const QByteArray& native)
+{
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+} // namespace
+
 QString newMailFolder(const QString& dataFolder)
 {
     const QString root = mailRoot(dataFolder);
+    if (!QDir().mkpath(root) || !isOwnFolder(QFile::encodeName(root)))
+        return {};
     QDateTime now = QDateTime::currentDateTime();
-    // Two sends in the same millisecond still get their own folders.
-    for (;;) {
+    // Two sends in the same millisecond still get their own folders; a name already taken,
+    // by anything, is never reused.
+    for (int attempt = 0; attempt < 1000; ++attempt, now = now.addMSecs(1)) {
         const QString path = QDir(root).filePath(now.toString(QLatin1String(kFolderFormat)));
-        if (!QFileInfo::exists(path)) {
-            if (!QDir().mkpath(path))
-                return {};
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
             return path + QLatin1Char('/');
-        }
-        now = now.addMSecs(1);
+        if (errno != EEXIST)
+            return {};
     }
+    return {};
 }
 
 void purgeMailFolders(const QString& dataFolder)
 {
+    const QString rootPath = mailRoot(dataFolder);
+    if (!isOwnFolder(QFile::encodeName(rootPath)))
+        return;
     const QDateTime limit = QDateTime::currentDateTime().addDays(-1);
-    QDir root(mailRoot(dataFolder));
-    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QDir root(rootPath);
+    // Only folders of the names this program gives its send folders; a link of such a name is
+    // unlinked, never followed. Anything else stays.
+    const QStringList names = root.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
         const QDateTime made = QDateTime::fromString(name, QLatin1String(kFolderFormat));
-        if (made.isValid() && made < limit)
-            QDir(root.filePath(name)).removeRecursively();
+        if (!made.isValid() || made >= limit)
+            continue;
+        const QString path = root.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+            removeOwnEntry(path);
     }
 }
 

@@ -42,9 +42,12 @@ private:
 
 // Folders of the temporary PDFs sent by e-mail: <data folder>/mail/<yyyyMMdd-hhmmss-zzz>/.
 // The mail program may read an attachment long after the hand-over, so each send keeps its own
-// folder, removed a day later.
+// folder, removed a day later. "" when it cannot be made, or when mail/ is not a folder of its
+// own (a link to one elsewhere).
 QString newMailFolder(const QString& dataFolder);
-// Removes the send folders older than a day (named as above; other entries stay).
+// Removes the send folders older than a day (named as above; other entries stay), each with
+// the files directly in it (removeOwnEntry): an entry of such a name that is a link is
+// unlinked, never followed. Nothing is done when mail/ itself is not a folder.
 void purgeMailFolders(const QString& dataFolder);
 
 } // namespace plat

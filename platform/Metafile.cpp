@@ -1,6 +1,5 @@
 #include "platform/Metafile.h"
 
-#include "platform/Files.h"
 #include "platform/MetafileCheck.h"
 
 #include <QColor>
@@ -10,9 +9,12 @@
 #include <QtEndian>
 #include <stdexcept>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <exception>
 #include <locale.h>
+#include <malloc.h>
 
 #if defined(STRATIVORE_HAVE_EMF2SVG)
 extern "C" {
@@ -61,6 +63,9 @@ quint32 le32(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint32>
 quint16 le16(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint16>(b.data() + at); }
 
 QString shown(const QString& name) { return name.isEmpty() ? QStringLiteral("(mémoire)") : name; }
+
+// The most the WMF player may hold at once, as much as one decoded picture may take.
+constexpr size_t WmfMemoryLimit = size_t(256) * 1024 * 1024;
 } // namespace
 
 MetafileFormat detectMetafile(QByteArrayView bytes)
@@ -135,6 +140,9 @@ struct WmfExactColours {
     WmfPaint paint = WmfPaint::Other;
     wmfRGB pixel{};
     QByteArray out;
+    // The player is C: nothing may be thrown through it. What the output threw (out of
+    // memory) is kept, the rest dropped, and thrown again once the player has returned.
+    std::exception_ptr error;
 };
 thread_local WmfExactColours* t_wmf = nullptr;
 
@@ -174,7 +182,7 @@ QString exactColour(const QString& property, const QString& name)
     return colourDistance(best, named) <= Rounding ? best.name() : QString();
 }
 
-int wmfExactPut(char* text, void*)
+void putExact(const char* text)
 {
     static const QRegularExpression re(QStringLiteral("\\b(fill|stroke):([a-z]+)"));
     QString chunk = QString::fromUtf8(text);
@@ -192,6 +200,17 @@ int wmfExactPut(char* text, void*)
         chunk = done + chunk.mid(at);
     }
     t_wmf->out += chunk.toUtf8();
+}
+
+int wmfExactPut(char* text, void*)
+{
+    if (t_wmf->error)
+        return 0;
+    try {
+        putExact(text);
+    } catch (...) {
+        t_wmf->error = std::current_exception();
+    }
     return 0;
 }
 
@@ -259,23 +278,54 @@ void wrapWmfDrawing(wmfAPI* api)
 #undef STRATIVORE_WMF_DRAWING
 }
 
-// The player's allocations, each bounded by the size of the metafile it plays: no header field
-// can make it ask for more memory than a picture of that size may need.
+// The player's allocations, bounded all together by the size of the metafile it plays: neither a
+// header field nor many records that each ask for what one may (pattern brushes, bitmaps kept
+// as objects) can make it hold more memory than a picture of that size may need. The blocks
+// are counted at their real size, so a block handed back is taken off whatever allocated it.
+// The player goes on without a block it was refused (a brush without its bitmap): the file is
+// refused afterwards rather than drawn in part.
 struct WmfMemory {
     size_t limit = 0;
+    size_t held = 0;
+    bool refused = false;
+
+    size_t sizeOf(void* mem) const { return mem ? ::malloc_usable_size(mem) : 0; }
+    void take(size_t size) { held -= std::min(held, size); }
 };
 
 void* wmfMalloc(void* context, size_t size)
 {
-    return size <= static_cast<WmfMemory*>(context)->limit ? std::malloc(size) : nullptr;
+    auto* m = static_cast<WmfMemory*>(context);
+    if (size > m->limit - m->held) {
+        m->refused = true;
+        return nullptr;
+    }
+    void* mem = std::malloc(size);
+    m->held += m->sizeOf(mem);
+    return mem;
 }
 
 void* wmfRealloc(void* context, void* mem, size_t size)
 {
-    return size <= static_cast<WmfMemory*>(context)->limit ? std::realloc(mem, size) : nullptr;
+    auto* m = static_cast<WmfMemory*>(context);
+    const size_t before = m->sizeOf(mem);
+    if (size > m->limit - (m->held - std::min(m->held, before))) {
+        m->refused = true;
+        return nullptr;
+    }
+    void* moved = std::realloc(mem, size);
+    if (moved || size == 0) {
+        m->take(before);
+        m->held += m->sizeOf(moved);
+    }
+    return moved;
 }
 
-void wmfFree(void*, void* mem) { std::free(mem); }
+void wmfFree(void* context, void* mem)
+{
+    static_cast<WmfMemory*>(context)->take(static_cast<WmfMemory*>(context)->sizeOf(mem));
+    std::free(mem);
+}
 } // namespace
 
 QByteArray wmfToSvg(const QByteArray& wmf)
@@ -286,8 +336,9 @@ QByteArray wmfToSvg(const QByteArray& wmf)
         incorrect();
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
-    // A bitmap's pixels (at most 8 per byte) as RGB, with room for the player's own tables.
-    WmfMemory memory{size_t(16) * 1024 * 1024 + size_t(64) * size_t(records.size())};
+    // A bitmap's pixels (at most 8 per byte) as RGB, with room for the player's own tables; never
+    // more than a decoded picture may take.
+    WmfMemory memory{std::min(size_t(16) * 1024 * 1024 + size_t(64) * size_t(records.size()), WmfMemoryLimit)};
     options.context = &memory;
     options.malloc = wmfMalloc;
     options.realloc = wmfRealloc;
@@ -304,6 +355,7 @@ QByteArray wmfToSvg(const QByteArray& wmf)
     }
     QByteArray input = records.toByteArray();   // the player takes a non-const buffer
     QByteArray svg;
+    std::exception_ptr error;
     bool ok = wmf_mem_open(api, reinterpret_cast<unsigned char*>(input.data()), long(input.size())) == wmf_E_None;
     wmfD_Rect bbox{};
     // The picture is the extent of what it draws, stretched over the target like an EMF.
@@ -326,10 +378,13 @@ QByteArray wmfToSvg(const QByteArray& wmf)
         *static_cast<wmfFunctionReference*>(api->function_reference) = exact.original;
         t_wmf = nullptr;
         svg = exact.out;
+        error = exact.error;
     }
     wmf_mem_close(api);
     wmf_api_destroy(api);
-    if (!ok || svg.isEmpty())
+    if (error)
+        std::rethrow_exception(error);
+    if (!ok || svg.isEmpty() || memory.refused)
         incorrect();
     return svg;
 }
@@ -352,11 +407,6 @@ void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& targ
     painter.save();
     renderer.render(&painter, target);
     painter.restore();
-}
-
-void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target)
-{
-    drawMetafile(readWholeFile(path), painter, target, path);
 }
 
 } // namespace plat

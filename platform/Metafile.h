@@ -28,7 +28,5 @@ QByteArray wmfToSvg(const QByteArray& wmf);
 // the bytes are not a metafile or are damaged.
 void drawMetafile(const QByteArray& bytes, QPainter& painter, const QRectF& target,
                   const QString& name = QString());
-// Reads the file, then drawMetafile. A file that cannot be read throws too.
-void drawMetafileFile(const QString& path, QPainter& painter, const QRectF& target);
 
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/PdfPost.h"
 
+#include "platform/Files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/InputSource.hh>
@@ -182,19 +183,26 @@ void checkOptions(const PdfPostOptions& options)
         throw std::runtime_error("Mot de passe du propriétaire du PDF absent");
 }
 
+[[noreturn]] void cannotReread()
+{
+    throw std::runtime_error("Impossible de relire le document PDF");
+}
+
 [[noreturn]] void cannotWrite(const QString& path)
 {
     throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1").arg(path).toStdString());
 }
 
-// The finished file's bytes go to the file beside the target in blocks; a write cut short
-// (disk full) stops the writer.
+// The finished file's bytes go to the file beside the target in blocks. The writer finishes
+// its pipelines from a destructor, after each stream and while an error unwinds, where anything
+// thrown ends the program: a write cut short (disk full, file-size limit) is kept, the rest is
+// dropped, and the caller raises it once the writer has returned.
 class SaveFileOutput : public Pipeline {
 public:
-    SaveFileOutput(QSaveFile& file, const QString& path) : Pipeline("PDF file", nullptr), m_file(file), m_path(path) {}
+    explicit SaveFileOutput(NewFile& file) : Pipeline("PDF file", nullptr), m_file(file) {}
     void write(unsigned char const* data, size_t length) override
     {
-        while (length > 0) {
+        while (length > 0 && !m_failed) {
             const size_t n = std::min(length, sizeof m_block - m_used);
             std::memcpy(m_block + m_used, data, n);
             m_used += n;
@@ -205,18 +213,23 @@ public:
         }
     }
     void finish() override { flush(); }
+    bool failed() const { return m_failed; }
 
 private:
-    void flush()
+    void flush() noexcept
     {
-        if (m_used > 0 && m_file.write(m_block, qint64(m_used)) != qint64(m_used))
-            cannotWrite(m_path);
+        try {
+            if (m_used > 0 && !m_failed && !m_file.write(m_block, qint64(m_used)))
+                m_failed = true;
+        } catch (...) {
+            m_failed = true;
+        }
         m_used = 0;
     }
-    QSaveFile& m_file;
-    QString m_path;
+    NewFile& m_file;
     char m_block[1 << 16];
     size_t m_used = 0;
+    bool m_failed = false;
 };
 
 // The draft read through blocks of its own: the reader seeks and reads a few bytes at a time,
@@ -225,6 +238,7 @@ class DraftInput : public InputSource {
 public:
     DraftInput(int fd, qpdf_offset_t size) : m_fd(fd), m_size(size) {}
     const std::string& getName() const override { return m_name; }
+    bool failed() const { return m_failed; }
     qpdf_offset_t tell() override { return m_pos; }
     void rewind() override { m_pos = 0; }
     void seek(qpdf_offset_t offset, int whence) override
@@ -286,8 +300,12 @@ private:
                                         off_t(block * BlockSize + m_blockLength));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
-                throw std::runtime_error("Impossible de relire le document PDF");
+            if (got < 0) {
+                // The library turns an error thrown while it copies a stream into a warning
+                // and writes on: the failure is kept for the caller to see.
+                m_failed = true;
+                cannotReread();
+            }
             if (got == 0)
                 break;
             m_blockLength += got;
@@ -295,6 +313,7 @@ private:
         m_block = block;
     }
     int m_fd;
+    bool m_failed = false;
     qpdf_offset_t m_size;
     qpdf_offset_t m_pos = 0;
     qpdf_offset_t m_block = -1;
@@ -418,26 +437,35 @@ void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOpt
     checkOptions(options);
     struct stat st {};
     if (::fstat(inputFd, &st) != 0)
-        throw std::runtime_error("Impossible de relire le document PDF");
-    QSaveFile out(outputPath);
-    // Unbuffered: a buffered QSaveFile reports a write cut short as complete.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        cannotReread();
+    NewFile out(outputPath);
+    if (!out.open())
         cannotWrite(outputPath);
+    const auto input = std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size));
+    const auto output = std::make_unique<SaveFileOutput>(out);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         // A document cut short is an error, never a shorter report.
         pdf.setAttemptRecovery(false);
-        pdf.processInputSource(std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size)));
+        pdf.processInputSource(input);
         finishDocument(pdf, options);
         QPDFWriter writer(pdf);
-        SaveFileOutput output(out, outputPath);
-        writer.setOutputPipeline(&output);
+        writer.setOutputPipeline(output.get());
         setUpWriter(writer, options);
         writer.write();
-    } catch (const QPDFExc& e) {
-        throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
+    } catch (const std::exception& e) {
+        // A failed read or write is the cause; what the library made of it says less.
+        if (!input->failed() && !output->failed()) {
+            if (dynamic_cast<const QPDFExc*>(&e))
+                throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
+            throw;
+        }
     }
+    if (output->failed())
+        cannotWrite(outputPath);
+    if (input->failed())
+        cannotReread();
     if (!out.commit())
         cannotWrite(outputPath);
 }
@@ -475,7 +503,8 @@ QString pdfOwnerSecret(const QString& folder)
     // finds the name taken reads the key that is there. A few rounds cover a damaged key
     // replaced meanwhile.
     for (int round = 0; round < 5; ++round) {
-        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put in its place must not hold the export.
+        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
             QByteArray bytes;

@@ -2,7 +2,6 @@
 
 #include "model/Pictures.h"
 #include "model/Settings.h"
-#include "platform/Files.h"
 #include "report/ReportLayout.h"
 
 #include <QFontDatabase>
@@ -22,7 +21,7 @@ namespace {
 QByteArray pictureFileBytes(const QString& path)
 {
     try {
-        return plat::readWholeFile(path);
+        return ReadPictureFile(path);
     } catch (const std::exception&) {
         return {};
     }

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -259,10 +258,8 @@ void TAfficheEssaiForm::showPhoto(const TTestPenetro& t)
     // left in place: nothing waits for it to reach the disk.
     const QString path = TempPhotoPath();
     QDir().mkpath(GetDataFolder());
-    QFile scratch(path);
-    const bool written = scratch.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && scratch.write(t.Photo) == t.Photo.size() && scratch.flush();
-    scratch.close();
+    plat::SaveError ignored;
+    const bool written = plat::saveWholeFile(path, t.Photo, ignored, plat::NewFile::Sync::No);
     PhotoPoint->loadFromMemory(t.Photo, written ? path : QString());
     if (!written)
         plat::MessageDlg(QStringLiteral("Impossible de créer le fichier %1").arg(path), plat::MsgType::Error, plat::mbOK);

@@ -6,6 +6,7 @@
 #include "model/TextNumbers.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
@@ -911,14 +912,13 @@ void TAcquisitionForm::BtnDemo2Click()
         for (int i = 1; i <= n && EnCours(); ++i) {
             if (m_decoder.rod() < i)
                 m_decoder.setRod(i);
-            QFile f(files[i - 1]);
-            if (!f.open(QIODevice::ReadOnly)) {
+            QByteArray bytes;
+            if (plat::readRegularFile(files[i - 1], bytes) != plat::ReadStatus::Ok) {
                 plat::MessageDlg(QStringLiteral("Impossible d'ouvrir le fichier %1.").arg(files[i - 1]),
                                  plat::MsgType::Error, plat::mbOK);
                 failed = true;
                 break;
             }
-            const QByteArray bytes = f.readAll();
             for (char c : bytes) {
                 if (!EnCours())
                     break;

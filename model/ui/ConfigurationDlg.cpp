@@ -1,6 +1,7 @@
 #include "model/ui/ConfigurationDlg.h"
 
 #include "model/Folders.h"
+#include "model/Pictures.h"
 #include "model/ui/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/DialogLayout.h"
@@ -74,9 +75,7 @@ void takeIndex(const QComboBox* combo, T& field)
 QString readFirstLine(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
+    plat::openForReading(f);
     QByteArray line = f.readLine(65536);
     if (line.isEmpty() && f.error() != QFileDevice::NoError)
         throw std::runtime_error(
@@ -412,7 +411,7 @@ void TConfigurationDlg::BtnChargeLogoCofracClick()
     const plat::FileDialogResult result = plat::FileDialog(request);
     if (!result.accepted || result.file().isEmpty())
         return;
-    m_logo = plat::readWholeFile(result.file());   // kept as it is; decoded by content where drawn
+    m_logo = ReadPictureFile(result.file());   // kept as it is; decoded by content where drawn
     LogoCofracDef->clear();
     LogoCofracDef->loadFromMemory(m_logo);
 }

@@ -17,7 +17,7 @@ bool ImageBox::setFileName(const QString& path)
         return true;
     QFile file(path);
     QImage decoded;
-    if (!file.open(QIODevice::ReadOnly) || !DecodePicture(file, decoded))
+    if (!OpenPictureFile(file) || !DecodePicture(file, decoded))
         return false;
     m_image = std::move(decoded);
     m_fileName = path;

@@ -460,6 +460,32 @@ private slots:
         QVERIFY(dialogs.shown().empty());
     }
 
+    void archiveReplacesPlantedLink()
+    {
+        // The archive's name on the volume planted as a link to a document: the copy replaces
+        // the link, the document stays as it was.
+        AppEnv env;
+        const QString job = env.reports + "Chantier.KLD";
+        writeJob(job, 2);
+        Window win;
+        plat::ScriptedDialogs dialogs;
+        QVERIFY(win.w->FileCommands().OpenReport(job));
+        const QString drive = env.path("drive");
+        QDir().mkpath(drive);
+        const QString document = env.path("document.txt");
+        testsupport::writeBytes(document, "the user's document");
+        QVERIFY(QFile::link(document, drive + "/Chantier.KLD"));
+        win.w->FileCommands().ChooseArchiveVolume = [&](QString& root) {
+            root = drive;
+            return true;
+        };
+        win.w->FileCommands().BtnArchivageVersClick();
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Le transfert s'est effectué avec succés"});
+        QVERIFY(!QFileInfo(drive + "/Chantier.KLD").isSymLink());
+        QCOMPARE(testsupport::readBytes(drive + "/Chantier.KLD"), testsupport::readBytes(job));
+        QCOMPARE(testsupport::readBytes(document), QByteArray("the user's document"));
+    }
+
     void archiveVolumes()
     {
         // Whatever this machine mounts: only writable volumes of real file systems.

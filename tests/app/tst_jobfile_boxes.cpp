@@ -2,6 +2,7 @@
 #include "app/JobFileBoxes.h"
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"
+#include "support/ChildProcess.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/ScriptedDialogs.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 using namespace kld;
 
@@ -67,18 +69,23 @@ void TstJobFileBoxes::open()
         writeFile(path, le32(48300) + QByteArray(400, '\0'));
     else
         writeFile(path, QByteArray("\x8F\xBC\x00\x00\x01", 5));
-    if (kind == QLatin1String("uncopied")) {
-        // A backup whose recovery copy points into a folder that does not exist.
+    const bool uncopied = kind == QLatin1String("uncopied");
+    if (uncopied) {
+        // A backup whose recovery copy the file-size limit below cuts short.
         const QString backups = f.reports + QStringLiteral("Sauvegardes/");
         QVERIFY(QDir().mkpath(backups));
         writeFile(backups + QStringLiteral("Chantier.BK1"), encode(richJob(), 48271));
-        QVERIFY(QFile::link(f.dir.path() + QStringLiteral("/absent/x.KLD"),
-                            f.reports + QStringLiteral("Chantier - Restaure 1.KLD")));
     }
 
     TRapportPenetro job(f.settings);
     job.NewReport();
+    std::optional<testsupport::ScopedFileSizeLimit> limit;
+    if (uncopied) {
+        limit.emplace(100);
+        QVERIFY(limit->ok());
+    }
     QCOMPARE(OpenJobFile(job, path), texts.isEmpty());
+    limit.reset();
     QCOMPARE(int(f.dialogs.shown().size()), int(texts.size()));
     for (int i = 0; i < texts.size(); ++i) {
         const plat::ScriptedDialogs::Shown& shown = f.dialogs.shown()[std::size_t(i)];

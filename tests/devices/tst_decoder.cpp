@@ -100,6 +100,7 @@ private slots:
     void extractionNames_data();
     void extractionNames();
     void extractionBadRecordLeavesNoFile();
+    void extractionReplacesPlantedLinks();
     void replaySeries();
 };
 
@@ -521,6 +522,32 @@ void TestDecoder::extractionBadRecordLeavesNoFile()
     QVERIFY(res.errors[0].contains("endommagées"));
     QVERIFY(res.errors[1].contains("trop volumineuses"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Job - 1 - 3.bin"});
+}
+
+void TestDecoder::extractionReplacesPlantedLinks()
+{
+    // Names of the extracted files planted as links to a document and to nowhere: the records
+    // replace the links and never land where they lead.
+    QTemporaryDir dir;
+    const QString job = dir.filePath("Job.KLD");
+    const QString document = dir.filePath("document.txt");
+    QFile doc(document);
+    QVERIFY(doc.open(QIODevice::WriteOnly) && doc.write("the user's document") > 0);
+    doc.close();
+    QVERIFY(QFile::link(document, dir.filePath("Job - 1 - 1.bin")));
+    QVERIFY(QFile::link(dir.filePath("nowhere.bin"), dir.filePath("Job - 1 - 2.bin")));
+    const auto res = rawrecords::extract(job, "1", {rawrecords::compress("first"), rawrecords::compress("second")});
+    QVERIFY(res.errors.isEmpty());
+    QCOMPARE(res.written, (QStringList{dir.filePath("Job - 1 - 1.bin"), dir.filePath("Job - 1 - 2.bin")}));
+    for (const QString& name : res.written)
+        QVERIFY(!QFileInfo(name).isSymLink());
+    QFile f1(res.written[0]), f2(res.written[1]);
+    QVERIFY(f1.open(QIODevice::ReadOnly) && f2.open(QIODevice::ReadOnly) && doc.open(QIODevice::ReadOnly));
+    QCOMPARE(f1.readAll(), QByteArray("first"));
+    QCOMPARE(f2.readAll(), QByteArray("second"));
+    QCOMPARE(doc.readAll(), QByteArray("the user's document"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"document.txt", "Job - 1 - 1.bin", "Job - 1 - 2.bin"}));
 }
 
 void TestDecoder::replaySeries()

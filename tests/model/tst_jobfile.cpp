@@ -5,6 +5,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedDialogs.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
@@ -91,6 +92,8 @@ private slots:
     void corruptionAtEveryOffset();
     void largeFileCuts();
     void fileShorterThanOpened();
+    void loadMemoryNearFileSize_data();
+    void loadMemoryNearFileSize();
     void toolDumpAndBuild();
 
 private:
@@ -673,6 +676,64 @@ void TstJobFile::toolDumpAndBuild()
     dump.start(tool, {QStringLiteral("dump"), out});
     QVERIFY(dump.waitForFinished(60000));
     QCOMPARE(dump.exitCode(), 1);
+}
+
+void TstJobFile::loadMemoryNearFileSize_data()
+{
+    QTest::addColumn<QString>("field");   // of the title block
+    QTest::addColumn<qint64>("claimed");  // length the item gives
+    QTest::addColumn<qint64>("held");     // bytes the file holds for it
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<double>("most");     // peak growth allowed, in times the file's size
+    const qint64 mb = 1024 * 1024;
+    // A text takes two bytes a character once loaded; its bytes are never held beside it.
+    QTest::newRow("48 MB text") << QStringLiteral("Commune") << 48 * mb << 48 * mb << true << 2.5;
+    QTest::newRow("48 MB picture") << QStringLiteral("LogoSuppl") << 48 * mb << 48 * mb << true << 1.4;
+    // A length beyond the file is refused before anything is taken for it.
+    QTest::newRow("text claiming 1 GB") << QStringLiteral("Commune") << 1024 * mb << 16 * mb << false << 0.5;
+    QTest::newRow("picture claiming 1 GB") << QStringLiteral("LogoSuppl") << 1024 * mb << 16 * mb << false << 0.5;
+}
+
+void TstJobFile::loadMemoryNearFileSize()
+{
+    QFETCH(QString, field);
+    QFETCH(qint64, claimed);
+    QFETCH(qint64, held);
+    QFETCH(bool, loads);
+    QFETCH(double, most);
+    // The item's length word is where a job with the item empty and one with it set first differ.
+    const QJsonObject empty = zeroJob();
+    QJsonObject set = empty;
+    QJsonObject cartouche = set.value(QLatin1String("cartouche")).toObject();
+    cartouche.insert(field, QStringLiteral("QUJD"));   // a text, or "ABC" in base64
+    set.insert(QLatin1String("cartouche"), cartouche);
+    const QByteArray before = encode(empty, 48271), after = encode(set, 48271);
+    qsizetype at = 0;
+    while (before.at(at) == after.at(at))
+        ++at;
+    QCOMPARE(before.mid(at, 4), le32(0));
+    // The item's bytes are a hole in the file: no disk taken, zeros read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Gros.KLD"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before.left(at) + le32(std::int32_t(claimed))), qint64(at + 4));
+        QVERIFY(f.seek(at + 4 + held));
+        QCOMPARE(f.write(before.mid(at + 4)), qint64(before.size() - at - 4));
+    }
+    const qint64 size = QFileInfo(path).size();
+    // Measured in a child of its own: the peak of this process says nothing of one load.
+    const testsupport::ChildResult r = testsupport::runInChild(
+        [&] {
+            TRapportPenetro job(m_settings);
+            return job.LoadFile(path) == LoadResult::Loaded ? QStringLiteral("loaded") : QStringLiteral("refused");
+        },
+        {0, 60000});
+    QVERIFY(r.finished);
+    QCOMPARE(r.message, loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
+    QVERIFY2(r.peakGrowthKb * 1024.0 < most * double(size),
+             qPrintable(QStringLiteral("%1 MB for a file of %2 MB").arg(r.peakGrowthKb / 1024).arg(size / 1024 / 1024)));
 }
 
 QTEST_GUILESS_MAIN(TstJobFile)

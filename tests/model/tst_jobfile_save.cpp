@@ -3,6 +3,7 @@
 #include "model/RapportPenetro.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ChildProcess.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
@@ -146,6 +147,12 @@ private slots:
     void recovery_data();
     void recovery();
     void recoveryCopyFails();
+    void recoveryWithPlantedEntries_data();
+    void recoveryWithPlantedEntries();
+    void backupOverPlantedLink_data();
+    void backupOverPlantedLink();
+    void loadNeverBlocks_data();
+    void loadNeverBlocks();
     void merge();
     void mergeRefused_data();
     void mergeRefused();
@@ -562,15 +569,23 @@ void TstJobFileSave::recoveryCopyFails()
     writeFile(path, QByteArray("\x8F\xBC\x00\x00\x01", 5));
     QVERIFY(QDir().mkpath(backups()));
     writeFile(backups() + QStringLiteral("Chantier.BK1"), encode(richJob(), 48271));
-    // The recovery name points into a folder that does not exist: the copy cannot be made.
-    QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/absent/x.KLD"),
-                        reports() + QStringLiteral("Chantier - Restaure 1.KLD")));
     TRapportPenetro job(m_settings);
     job.NewReport();
     QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
-    const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
+    LoadFailure failure;
+    {
+        // The copy cannot be written whole.
+        testsupport::ScopedFileSizeLimit limit(100);
+        QVERIFY(limit.ok());
+        failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
+    }
     QCOMPARE(failure.copyErrors.size(), 1);
-    QVERIFY(failure.copyErrors[0].contains(QStringLiteral("Chantier - Restaure 1.KLD")));
+    QVERIFY2(failure.copyErrors[0].startsWith(QStringLiteral("Erreur d'écriture dans le fichier ") + reports()
+                                              + QStringLiteral("Chantier - Restaure 1.KLD")),
+             qPrintable(failure.copyErrors[0]));
+    // No part of a copy stays.
+    QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("Chantier.KLD")});
     QCOMPARE(plat::normaliseLineBreaks(failure.text), QStringLiteral("Impossible de lire le fichier ") + path
                                                           + QStringLiteral("\nLes données sont corrompues."));
     QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
@@ -718,6 +733,148 @@ void TstJobFileSave::limits()
     QVERIFY(!QFileInfo::exists(backups()));
     QVERIFY(job.Modifie);
     QVERIFY(job.PremiereSauvegarde);
+}
+
+void TstJobFileSave::recoveryWithPlantedEntries_data()
+{
+    QTest::addColumn<QString>("planted");   // what is put in the folders before the load
+    QTest::addColumn<QString>("copy");      // the recovery copy made of the first backup, "" none
+    QTest::addColumn<QString>("error");     // the copy's error, "" none
+    const QString restaure = QStringLiteral("Chantier - Restaure 1.KLD");
+    const QString second = QStringLiteral("Chantier - Restaure 1 (2).KLD");
+    // A name taken by a link, even one leading nowhere, is kept; the copy takes the next name.
+    QTest::newRow("recovery name: link to nowhere") << "dangling" << second << "";
+    QTest::newRow("recovery name: link to a document") << "link" << second << "";
+    // A backup that is not a regular file is refused at once: no open that blocks, no copy of
+    // an endless device, nothing left.
+    QTest::newRow("first backup: fifo") << "fifo" << "" << "Impossible d'ouvrir le fichier %1";
+    QTest::newRow("first backup: link to /dev/zero") << "zero" << "" << "Impossible d'ouvrir le fichier %1";
+    QTest::newRow("first backup: link to a fifo") << "link to fifo" << "" << "Impossible d'ouvrir le fichier %1";
+    QTest::newRow("nothing planted") << "" << restaure << "";
+}
+
+void TstJobFileSave::recoveryWithPlantedEntries()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, copy);
+    QFETCH(QString, error);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QString bk1 = backups() + QStringLiteral("Chantier.BK1");
+    const QString name1 = reports() + QStringLiteral("Chantier - Restaure 1.KLD");
+    const QString outside = m_dir->path() + QStringLiteral("/outside");
+    const QString document = outside + QStringLiteral("/document.KLD");
+    QVERIFY(QDir().mkpath(outside));
+    writeFile(document, QByteArray("the user's document"));
+    writeFile(path, QByteArray("\x8F\xBC\x00\x00\x01", 5));
+    QVERIFY(QDir().mkpath(backups()));
+    const QByteArray backup = encode(richJob(), 48271);
+    const QByteArray fifo = QFile::encodeName(m_dir->path() + QStringLiteral("/pipe"));
+    if (planted == QLatin1String("dangling"))
+        QVERIFY(QFile::link(outside + QStringLiteral("/nowhere.KLD"), name1));
+    else if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(document, name1));
+    if (planted == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(bk1).constData(), 0600) == 0);
+    } else if (planted == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bk1));
+    } else if (planted == QLatin1String("link to fifo")) {
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QVERIFY(QFile::link(QFile::decodeName(fifo), bk1));
+    } else {
+        writeFile(bk1, backup);
+    }
+
+    // In a child that is killed if anything blocks.
+    const testsupport::ChildResult r = testsupport::runInChild([&] {
+        TRapportPenetro job(m_settings);
+        job.NewReport();
+        if (job.LoadFile(path) != LoadResult::Damaged)
+            return QStringLiteral("loaded");
+        return job.RecoverFailedLoad(path, LoadResult::Damaged).copyErrors.join(u'|');
+    });
+    QVERIFY2(r.finished, r.timedOut ? "the recovery blocked" : "the child failed");
+    QCOMPARE(r.message, error.isEmpty() ? QString() : error.arg(bk1));
+    if (!copy.isEmpty())
+        QCOMPARE(testsupport::readBytes(reports() + copy), backup);
+    // What was planted is as it was; nothing was written where a link leads.
+    QCOMPARE(testsupport::readBytes(document), QByteArray("the user's document"));
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("document.KLD")});
+    QStringList expected{QStringLiteral("Chantier.KLD")};
+    if (planted == QLatin1String("dangling") || planted == QLatin1String("link"))
+        expected << QStringLiteral("Chantier - Restaure 1.KLD");
+    if (!copy.isEmpty() && !expected.contains(copy))
+        expected << copy;
+    expected.sort();
+    QCOMPARE(QDir(reports()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name), expected);
+}
+
+void TstJobFileSave::backupOverPlantedLink_data()
+{
+    QTest::addColumn<int>("linkError");
+    QTest::newRow("linked") << 0;
+    QTest::newRow("copied: backups on another filesystem") << EXDEV;
+}
+
+void TstJobFileSave::backupOverPlantedLink()
+{
+    // A link planted under the backup's name is replaced by the backup; the document it led to
+    // stays as it was, whether the backup is a link of the job file or a copy of it.
+    QFETCH(int, linkError);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    const QString bak = backups() + QStringLiteral("Chantier.BAK");
+    const QString document = m_dir->path() + QStringLiteral("/document.txt");
+    const QByteArray original = encode(richJob(), 48271);
+    writeFile(path, original);
+    writeFile(document, QByteArray("the user's document"));
+    QVERIFY(QDir().mkpath(backups()));
+    QVERIFY(QFile::link(document, bak));
+    TRapportPenetro job(m_settings);
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    job.PremiereSauvegarde = false;
+    job.Cartouche.NumDossier = QStringLiteral("v2");
+    const QString error = inChild([&] { job.SaveToFile(); }, linkError);
+    if (error == QLatin1String(kCannotRefuseLinks))
+        QSKIP(kCannotRefuseLinks);
+    QCOMPARE(error, QString());
+    QCOMPARE(testsupport::readBytes(document), QByteArray("the user's document"));
+    QFileInfo info(bak);
+    QVERIFY(!info.isSymLink());
+    QCOMPARE(testsupport::readBytes(bak), original);
+    QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QStringLiteral("Chantier.BAK")});
+}
+
+void TstJobFileSave::loadNeverBlocks_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+}
+
+void TstJobFileSave::loadNeverBlocks()
+{
+    // A job file that is no regular file reads as a damaged one (and a merge is refused with the
+    // message of a file that cannot be opened), at once.
+    QFETCH(QString, planted);
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    if (planted == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    const testsupport::ChildResult r = testsupport::runInChild([&] {
+        TRapportPenetro job(m_settings);
+        job.NewReport();
+        const bool damaged = job.LoadFile(path) == LoadResult::Damaged;
+        QString merge;
+        try {
+            job.MergeFile(path);
+        } catch (const std::runtime_error& e) {
+            merge = QString::fromUtf8(e.what());
+        }
+        return (damaged ? QStringLiteral("damaged|") : QStringLiteral("read|")) + merge;
+    }, {0, 10000});
+    QVERIFY2(r.finished, r.timedOut ? "the load blocked" : "the child failed");
+    QCOMPARE(r.message, QStringLiteral("damaged|Impossible d'ouvrir le fichier ") + path);
 }
 
 QTEST_GUILESS_MAIN(TstJobFileSave)

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::encodeEtalon;
 using testsupport::etalonLine;
@@ -44,7 +46,9 @@ private slots:
     void mentions();
     void mentionsShrink();
     void logoFile();
+    void logoReadError_data();
     void logoReadError();
+    void settingsFilesReplaceLinks();
     void saveFailureThrows();
     void iniStringRoundTrip();
     void logoAddress();
@@ -330,16 +334,69 @@ void TestSettings::logoFile()
     QVERIFY(third.LogoCofrac.isEmpty());
 }
 
+void TestSettings::logoReadError_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("1 GB sparse file") << "sparse";
+}
+
 void TestSettings::logoReadError()
 {
-    // A LogoCofrac.image that is a folder cannot be read: the error to show, empty logo. The
-    // start shows it in an error box (tests/app/tst_startup).
-    QVERIFY(QDir().mkpath(CheminLogoCofrac()));
+    // A LogoCofrac.image that cannot be read as a picture file (a folder, a FIFO or a device
+    // never read, a file larger than any picture refused unread): the error to show, empty
+    // logo. The start shows it in an error box (tests/app/tst_startup).
+    QFETCH(QString, planted);
+    const QString path = CheminLogoCofrac();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (planted == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (planted == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (planted == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(1) << 30));
+    }
     plat::ScriptedDialogs dialogs;
     Settings s;
-    QCOMPARE(s.FormCreate(), QStringLiteral("Impossible de lire le fichier %1").arg(CheminLogoCofrac()));
+    ::alarm(20);   // a read that blocks ends the test program instead of holding it
+    const QString error = s.FormCreate();
+    ::alarm(0);
+    QCOMPARE(error, QStringLiteral("Impossible de lire le fichier %1").arg(path));
     QVERIFY(s.LogoCofrac.isEmpty());
     QVERIFY(dialogs.shown().empty());
+}
+
+void TestSettings::settingsFilesReplaceLinks()
+{
+    // Configuration.ini and LogoCofrac.image planted as links to the user's documents: the
+    // settings are read through them, and saving replaces the links, never writing into them.
+    const QString outside = m_data->filePath("outside");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QDir().mkpath(QFileInfo(CheminConfigIni).absolutePath()));
+    writeBytes(outside + "/notes.ini", "[Impression]\r\nMarge=21\r\n");
+    writeBytes(outside + "/photo.jpg", Settings::DefaultLogoCofrac());
+    QVERIFY(QFile::link(outside + "/notes.ini", CheminConfigIni));
+    QVERIFY(QFile::link(outside + "/photo.jpg", CheminLogoCofrac()));
+    Settings s;
+    QCOMPARE(s.FormCreate(), QString());
+    QCOMPARE(int(s.Marge), 21);
+    s.Marge = 30;
+    s.LogoCofrac = "BM" + QByteArray(60, '\x11');
+    s.SaveSettings();
+    QCOMPARE(readBytes(outside + "/notes.ini"), QByteArray("[Impression]\r\nMarge=21\r\n"));
+    QCOMPARE(readBytes(outside + "/photo.jpg"), Settings::DefaultLogoCofrac());
+    QVERIFY(!QFileInfo(CheminConfigIni).isSymLink());
+    QVERIFY(!QFileInfo(CheminLogoCofrac()).isSymLink());
+    Settings again;
+    again.FormCreate();
+    QCOMPARE(int(again.Marge), 30);
+    QCOMPARE(again.LogoCofrac, s.LogoCofrac);
 }
 
 void TestSettings::saveFailureThrows()

@@ -2,6 +2,7 @@
 // EMF and WMF files, each refused; sound files go through, cut after their end record.
 #include "platform/Metafile.h"
 #include "platform/MetafileCheck.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
 #include <QImage>
@@ -94,14 +95,14 @@ QByteArray wmfRecord(quint16 function, const QByteArray& params)
 
 const QByteArray wmfEnd = wmfRecord(0, {});
 
-QByteArray wmf(const QByteArrayList& records, quint32 maxRecord = 0)
+QByteArray wmf(const QByteArrayList& records, quint32 maxRecord = 0, quint16 objects = 2)
 {
     const QByteArray body = records.join() + wmfEnd;
     if (maxRecord == 0)
         for (const QByteArray& r : records + QByteArrayList{wmfEnd})
             maxRecord = qMax(maxRecord, qFromLittleEndian<quint32>(r.constData()));
-    return u16({1, 9, 0x0300}) + u32({quint32(9 + body.size() / 2)}) + u16({2}) + u32({maxRecord}) + u16({0})
-           + body;
+    return u16({1, 9, 0x0300}) + u32({quint32(9 + body.size() / 2)}) + u16({objects}) + u32({maxRecord})
+           + u16({0}) + body;
 }
 
 const QByteArray wmfFrame = wmfRecord(0x020B, u16({0, 0})) + wmfRecord(0x020C, u16({100, 100}));
@@ -109,6 +110,15 @@ const QByteArray wmfFrame = wmfRecord(0x020B, u16({0, 0})) + wmfRecord(0x020C, u
 QByteArray stretchDib(const QByteArray& dib)
 {
     return wmfRecord(0x0F43, u16({0x0020, 0x00CC, 0, 2, 2, 0, 0, 100, 100, 0, 0}) + dib);
+}
+
+// A pattern brush of side x side pixels of one colour, in runs of 255 pixels (8-bit run-length):
+// 128 pixels for each byte of the file.
+QByteArray runLengthBrush(int side)
+{
+    const qsizetype runs = (qsizetype(side) * side + 254) / 255;
+    const QByteArray data = QByteArray("\xff\x00", 2).repeated(runs) + QByteArray("\x00\x01", 2);
+    return wmfRecord(0x0142, u16({5, 0}) + bitmapInfo(side, side, 8, 1, 2) + u32({0, 0xFFFFFF}) + data);
 }
 
 // Bits of a 2 x 2 bitmap, rows padded to 4 bytes.
@@ -131,6 +141,8 @@ private slots:
     void glyphTextAfterTheProgramsText();
     void sameSvgUnderAFrenchLocale_data() { soundFilesDraw_data(); }
     void sameSvgUnderAFrenchLocale();
+    void playerMemoryBoundedTogether_data();
+    void playerMemoryBoundedTogether();
 };
 
 void TstMetafile::emfWalk_data()
@@ -365,6 +377,39 @@ void TstMetafile::sameSvgUnderAFrenchLocale()
     std::setlocale(LC_ALL, before.c_str());
     QVERIFY(comma);
     QCOMPARE(inFrench, inC);
+}
+
+void TstMetafile::playerMemoryBoundedTogether_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("brushes");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<int>("mostMb");   // growth of the peak resident memory allowed
+    // Each brush is a few kilobytes of runs that the player decodes at 16 MB; one at a time is
+    // within what a file of that size may take, twenty held together are not.
+    QTest::newRow("twenty large brushes held at once") << 2048 << 20 << false << 150;
+    QTest::newRow("twenty small brushes") << 64 << 20 << true << 60;
+}
+
+void TstMetafile::playerMemoryBoundedTogether()
+{
+    QFETCH(int, side);
+    QFETCH(int, brushes);
+    QFETCH(bool, drawn);
+    QFETCH(int, mostMb);
+    QByteArrayList records{wmfFrame};
+    for (int i = 0; i < brushes; ++i)
+        records << runLengthBrush(side);
+    records << wmfRecord(0x041B, u16({90, 90, 10, 10}));
+    const QByteArray file = wmf(records, 0, quint16(brushes + 4));
+    QVERIFY(!plat::checkedWmf(file).isEmpty());   // a file the walker lets through
+    // Measured in a child of its own: the peak of this process says nothing of one call.
+    const testsupport::ChildResult r = testsupport::runInChild([&] {
+        return plat::wmfToSvg(file).contains("</svg>") ? QStringLiteral("drawn") : QStringLiteral("no svg");
+    });
+    QVERIFY(r.finished);
+    QCOMPARE(r.message, drawn ? QStringLiteral("drawn") : QStringLiteral("exception: Métafichier WMF incorrect"));
+    QVERIFY2(r.peakGrowthKb < mostMb * 1024, qPrintable(QString::number(r.peakGrowthKb / 1024) + " MB"));
 }
 
 QTEST_MAIN(TstMetafile)

@@ -32,6 +32,8 @@
 #include <QtTest>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -869,6 +871,89 @@ private slots:
         QVERIFY(m_test->Photo.isEmpty());
         QVERIFY(form().PhotoPoint->isEmpty());
         QVERIFY(m_job->Modifie);
+    }
+
+    // The scratch photo file planted as a link: the photo shown or loaded replaces the link and
+    // never lands where it leads.
+    void photoNeverWrittenThroughLinks_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("loaded");   // from a chosen file, else shown from the test
+        for (bool loaded : {false, true})
+            for (const char* planted : {"link to a document", "link to a folder", "link to nowhere"})
+                QTest::addRow("%s, %s", loaded ? "loaded" : "shown", planted) << QString::fromLatin1(planted) << loaded;
+    }
+    void photoNeverWrittenThroughLinks()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, loaded);
+        const QString outside = m_dir.filePath("outside");
+        QDir(outside).removeRecursively();
+        QVERIFY(QDir().mkpath(outside + "/Documents"));
+        testsupport::writeBytes(outside + "/document.txt", "the user's document");
+        const QString path = TAfficheEssaiForm::TempPhotoPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile::remove(path);
+        const QString target = planted == "link to a document" ? outside + "/document.txt"
+                               : planted == "link to a folder" ? outside + "/Documents"
+                                                               : outside + "/nowhere.jpg";
+        QVERIFY(QFile::link(target, path));
+        if (loaded) {
+            show();
+            const QString file = m_dir.filePath("PHOTO.JPG");
+            testsupport::writeBytes(file, jpegOf(60, 40));
+            plat::ScriptedDialogs dialogs;
+            dialogs.answerFile(file);
+            form().BtnChargePhotoPointClick();
+            QVERIFY(dialogs.shownTexts().isEmpty());
+        } else {
+            m_test->Photo = jpegOf(40, 30);
+            show();
+        }
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(testsupport::readBytes(path), m_test->Photo);
+        QCOMPARE(form().PhotoPoint->imageWidth(), loaded ? 60 : 40);
+        QCOMPARE(testsupport::readBytes(outside + "/document.txt"), QByteArray("the user's document"));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList({"document.txt", "Documents"}));
+        QVERIFY(QDir(outside + "/Documents").isEmpty());
+    }
+
+    // A chosen photo that is no regular file, or larger than any picture the decoder takes, is
+    // refused without being read: no open that blocks, no gigabyte read.
+    void photoRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("1 GB sparse file") << "sparse";
+    }
+    void photoRefusedUnread()
+    {
+        QFETCH(QString, planted);
+        m_test->Photo = jpegOf(40, 30);
+        show();
+        const QString file = m_dir.filePath("chosen.jpg");
+        QFile::remove(file);
+        if (planted == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else if (planted == "zero") {
+            QVERIFY(QFile::link("/dev/zero", file));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(jpegOf(40, 30)) > 0);
+            QVERIFY(f.resize(qint64(1) << 30));
+        }
+        plat::ScriptedDialogs dialogs;
+        dialogs.answerFile(file);
+        ::alarm(20);   // a read that blocks ends the test program instead of holding it
+        form().BtnChargePhotoPointClick();
+        ::alarm(0);
+        QFile::remove(file);
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible de charger la photo correctement."});
+        QCOMPARE(m_test->Photo, jpegOf(40, 30));
+        QVERIFY(!m_job->Modifie);
     }
 
     // ---- raw blow lines (debug) -------------------------------------------------------

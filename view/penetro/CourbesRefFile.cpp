@@ -165,11 +165,26 @@ QString FileToRead()
 
 QList<CurveRow> Read(const QString& path)
 {
+    const auto cannotRead = [&path] {
+        return std::runtime_error(QStringLiteral("Impossible de lire le fichier %1 !").arg(path).toStdString());
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Impossible de lire le fichier %1 !").arg(path).toStdString());
-    return Decode(file.readAll());
+    qint64 size = 0;
+    try {
+        size = plat::openForReading(file);
+    } catch (const std::runtime_error&) {
+        throw cannotRead();
+    }
+    // The stamp and the file's recorded length come first: a file they do not describe is
+    // refused before the rest of it is read.
+    QByteArray bytes = file.read(8);
+    if (bytes.size() < 8 || !bytes.startsWith(QByteArray(Stamp, 4))
+        || qFromLittleEndian<qint32>(bytes.constData() + 4) != size)
+        throw FormatError();
+    bytes.resize(qsizetype(size));
+    if (file.read(bytes.data() + 8, size - 8) != size - 8)
+        throw cannotRead();
+    return Decode(bytes);
 }
 
 void Write(const QString& path, const QList<CurveRow>& rows)

@@ -29,6 +29,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using sim::Step;
 
@@ -152,6 +154,7 @@ private slots:
     void rodEndInsideReceiveStopsReading();
     void replayOfSeries();
     void secondDemoClickIgnoredDuringReplay();
+    void replayOfFifoRefused();
     void rawBytesNotKept();
     void showStartsClean();
     void extractionCommand();
@@ -380,6 +383,25 @@ void TestAcquisition::replayOfSeries()
     QVERIFY(!b.form.isVisible());
     QCOMPARE(b.dialogs.shown().size(), boxes);
     QVERIFY(b.form.Termine());
+}
+
+void TestAcquisition::replayOfFifoRefused()
+{
+    // A replay file that is a FIFO is refused at once with the message of a file that cannot be
+    // opened: an ordinary open would wait for a writer for ever.
+    QTemporaryDir dir;
+    const QString first = dir.filePath("base1.bin");
+    QVERIFY(::mkfifo(QFile::encodeName(first).constData(), 0600) == 0);
+    Bench b{QByteArray()};
+    b.links.ModeDebug = true;
+    b.form.setSilenceInterval(2000);
+    b.dialogs.answerFile(first);
+    b.form.show();
+    ::alarm(20);   // a read that blocks ends the test program instead of holding it
+    b.form.BtnDemo->click();
+    ::alarm(0);
+    QVERIFY(b.shownText(QStringLiteral("Impossible d'ouvrir le fichier ") + first));
+    QVERIFY(b.form.ListeMesures.items().isEmpty());
 }
 
 void TestAcquisition::secondDemoClickIgnoredDuringReplay()

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::encodeEtalon;
 using testsupport::readBytes;
@@ -55,6 +57,8 @@ private slots:
     void cofracTickEnables();
     void defaultLogoThenCancel();
     void chargeLogoKeepsBytes();
+    void chargeLogoRefusedUnread_data();
+    void chargeLogoRefusedUnread();
     void okWritesFiles();
     void mentionLines_data();
     void mentionLines();
@@ -203,6 +207,44 @@ void TestConfigDlg::chargeLogoKeepsBytes()
     dlg.OKBtn->click();
     QCOMPARE(s.LogoCofrac, bmp);
     QCOMPARE(readBytes(CheminLogoCofrac()), bmp);
+}
+
+void TestConfigDlg::chargeLogoRefusedUnread_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("1 GB sparse file") << "sparse";
+}
+
+void TestConfigDlg::chargeLogoRefusedUnread()
+{
+    // A chosen logo that is no regular file, or larger than any picture, is refused with the
+    // message of a file that cannot be opened, without being read; the logo stays.
+    QFETCH(QString, planted);
+    Settings s;
+    s.RapportCofrac = true;
+    const QString path = m_data->filePath("logo.jpg");
+    if (planted == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (planted == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(bmpBytes(12, 7)) > 0);
+        QVERIFY(f.resize(qint64(1) << 30));
+    }
+    plat::ScriptedDialogs dialogs;
+    dialogs.answerFile(path);
+    TConfigurationDlg dlg(s);
+    dlg.show();
+    const QByteArray before = dlg.workingLogo();
+    ::alarm(20);   // a read that blocks ends the test program instead of holding it
+    dlg.BtnChargeLogoCofrac->click();
+    ::alarm(0);
+    QCOMPARE(dialogs.shownTexts(), QStringList{QStringLiteral("Impossible d'ouvrir le fichier ") + path + u'.'});
+    QCOMPARE(dlg.workingLogo(), before);
 }
 
 void TestConfigDlg::okWritesFiles()

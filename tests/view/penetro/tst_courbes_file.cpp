@@ -1,10 +1,12 @@
 // The user-curve file: golden bytes, round trip, damaged streams and the atomic write.
 #include "view/penetro/CourbesRefFile.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QtEndian>
 #include <QtTest>
+#include <sys/stat.h>
 
 using CurveTable::CurveRow;
 
@@ -201,6 +203,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, CurveFile::Write(path, {oneCurve()}));
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QFileInfo(path + "/keep").size(), 3);
+    }
+
+    // A file that cannot be a curve file is refused before it is read whole: a FIFO or a
+    // device never read, a huge file whose recorded length is not its own after 8 bytes.
+    void refusedUnread_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("message");
+        const QString cannot = QStringLiteral("Impossible de lire le fichier %1 !");
+        QTest::newRow("fifo") << "fifo" << cannot;
+        QTest::newRow("link to /dev/zero") << "zero" << cannot;
+        QTest::newRow("1 GB sparse file") << "sparse" << QString(CurveFile::InvalidFormat);
+        QTest::newRow("1 GB file behind a sound start") << "sound start" << QString(CurveFile::InvalidFormat);
+    }
+    void refusedUnread()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(CurveFile::FileName);
+        if (planted == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (planted == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (planted == "sound start")
+                QVERIFY(f.write(fixture("one_curve.dat")) > 0);
+            QVERIFY(f.resize(qint64(1) << 30));
+        }
+        const testsupport::ChildResult r = testsupport::runInChild([&] {
+            CurveFile::Read(path);
+            return QStringLiteral("read");
+        });
+        QVERIFY2(r.finished, r.timedOut ? "the read blocked" : "the child failed");
+        QCOMPARE(r.message, QStringLiteral("exception: ") + message.arg(path));
+        QVERIFY2(r.peakGrowthKb < 64 * 1024, qPrintable(QString::number(r.peakGrowthKb)));
     }
 
     void fileToRead()
