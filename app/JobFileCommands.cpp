@@ -139,12 +139,14 @@ bool TJobFileCommands::EnregistrersousItemClick()
         if (!chosen.accepted || chosen.file().isEmpty()) return false;
         QString name = chosen.file();
         if (QFileInfo(name).suffix().toUpper() != QLatin1String("KLD")) name += QStringLiteral(".KLD");
-        RapportPenetro->NomFichier = name;
+        if (namePart(name) == NouveauKld) continue;
+        m_tree.DockedBeforeSave();
+        // The job takes its new name only once written: a failed save leaves the caption, the
+        // name that Ctrl+S writes to and the commands as they were.
+        if (!plat::guarded([&name] { RapportPenetro->SaveToFileAs(name); })) return false;
         setCaptionForJob();
         updateCommands();   // a named job can be archived and mailed
-        m_tree.DockedBeforeSave();
-        if (IsNewJob()) continue;
-        return plat::guarded([] { RapportPenetro->SaveToFile(); });
+        return true;
     }
 }
 

@@ -8,13 +8,12 @@
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/Locale.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QTextStream>
 #include <QTimer>
-#include <QTranslator>
 #include <csignal>
 #include <exception>
 #include <memory>
@@ -40,19 +39,6 @@ int RunMain(int argc, char* argv[], const StartupOptions& options)
     return code;
 }
 
-void LoadQtFrenchTexts(QCoreApplication& app)
-{
-    // Once per application object; without the translation files Qt's own texts stay English.
-    if (app.findChild<QTranslator*>(QStringLiteral("qtbase_fr"), Qt::FindDirectChildrenOnly))
-        return;
-    auto* translator = new QTranslator(&app);
-    translator->setObjectName(QStringLiteral("qtbase_fr"));
-    if (translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
 int RunProgram(QApplication& app, const QStringList& arguments, const StartupOptions& options)
 {
     // Past the file-size limit a write must fail and be reported like a full disk, not end the
@@ -63,7 +49,7 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     };
     // No display name: the window system would add it to every caption ("Erreur — Strativore").
     QApplication::setApplicationName(QStringLiteral("Strativore"));
-    LoadQtFrenchTexts(app);
+    plat::LoadQtFrenchTexts(app);
 
     SingleInstance instance(options.instanceName);
     const bool second = !instance.tryLock();

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QApplication;
-class QCoreApplication;
 
 struct StartupOptions {
     // The installed printers (the platform list by default).
@@ -24,8 +23,5 @@ struct StartupOptions {
 bool HasDisplay();
 // main(): the display check, the application object, RunProgram; any escaped error is shown.
 int RunMain(int argc, char* argv[], const StartupOptions& options = {});
-// Qt's own texts (file dialog columns and buttons, edit menus) in French, as the
-// program's own texts are.
-void LoadQtFrenchTexts(QCoreApplication& app);
 // Everything after the application object. arguments: the command line without the program.
 int RunProgram(QApplication& app, const QStringList& arguments, const StartupOptions& options = {});

@@ -5,9 +5,9 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
+#include "platform/Locale.h"
 
 #include <QDate>
-#include <QLocale>
 #include <memory>
 
 namespace databox {
@@ -46,7 +46,7 @@ bool toDate(const QString& text, plat::TDateTime& value)
 {
     if (plat::TryStrToDate(text, value))
         return true;
-    for (const QDate d : {QLocale::system().toDate(text.trimmed(), QLocale::ShortFormat),
+    for (const QDate d : {plat::UserLocale().toDate(text.trimmed(), QLocale::ShortFormat),
                           QDate::fromString(text.trimmed(), Qt::ISODate)}) {
         if (d.isValid()) {
             value = plat::qDateToOle(d);
@@ -59,7 +59,7 @@ bool toDate(const QString& text, plat::TDateTime& value)
 bool toMass(const QString& text, float& value)
 {
     // The user's decimal separator, without thousands groups: "64.000" is not 64000 kg.
-    QLocale locale = QLocale::system();
+    QLocale locale = plat::UserLocale();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double v = locale.toDouble(text, &ok);

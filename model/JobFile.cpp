@@ -715,6 +715,18 @@ void TRapportPenetro::SaveToFile()
     PremiereSauvegarde = false;
 }
 
+void TRapportPenetro::SaveToFileAs(const QString& path)
+{
+    const QString previous = NomFichier;
+    NomFichier = path;
+    try {
+        SaveToFile();
+    } catch (...) {
+        NomFichier = previous;
+        throw;
+    }
+}
+
 LoadResult TRapportPenetro::LoadFile(const QString& path)
 {
     try {

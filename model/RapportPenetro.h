@@ -330,6 +330,9 @@ public:
     // Backup copy, then an atomic write of NomFichier. Throws std::runtime_error (French
     // message) on refusal or failure; the file and Modifie are then as they were.
     void SaveToFile();
+    // SaveToFile under another name: the job takes path as its name only once the file is
+    // written; on failure it throws as SaveToFile and keeps its name.
+    void SaveToFileAs(const QString& path);
     // Reads a whole file into the job; the job is untouched unless the result is Loaded.
     // Whatever goes wrong in reading gives Damaged, never an exception.
     [[nodiscard]] LoadResult LoadFile(const QString& path);

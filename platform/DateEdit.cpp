@@ -1,13 +1,14 @@
 #include "platform/DateEdit.h"
 
+#include "platform/Locale.h"
+
 #include <QDateEdit>
-#include <QLocale>
 
 namespace plat {
 
 void SetLongDateFormat(QDateEdit& edit)
 {
-    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale french = ProgramLocale();
     edit.setLocale(french);
     edit.setDisplayFormat(french.dateFormat(QLocale::LongFormat));
 }

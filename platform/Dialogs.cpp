@@ -1,11 +1,18 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Locale.h"
+
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace plat {
 
@@ -56,6 +63,84 @@ QWidget* parentWindow()
         w = QApplication::activeWindow();
     return w;
 }
+
+// The columns of Qt's file list.
+namespace FileColumns {
+enum { Name, Size, Type, Modified };
+}
+
+// Qt's file list writes sizes and dates in the system's language and calls a folder "Folder"
+// whatever its translations say; the program speaks French on any system.
+class FrenchFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < FileColumns::Size)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale french = ProgramLocale();
+        switch (index.column()) {
+        case FileColumns::Size:
+            return files->isDir(source) ? QString() : french.formattedDataSize(files->size(source));
+        case FileColumns::Type:
+            if (files->isDir(source) && !files->fileInfo(source).isRoot())
+                return QStringLiteral("Dossier");
+            break;
+        case FileColumns::Modified:
+            return french.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Widens the detail list's columns to their French headers and values (Qt sizes them for
+// English, "10/29/81 02:02PM", which cuts "Dernière modification"), then the dialog so that the
+// last column shows whole. Runs when the dialog shows, its layout done.
+class FitFileColumns final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dlg = qobject_cast<QFileDialog*>(watched))
+                fit(*dlg);
+        return false;
+    }
+
+private:
+    static void fit(QFileDialog& dlg)
+    {
+        auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        QHeaderView* header = view->header();
+        const QFontMetrics fm(view->font());
+        const QLocale french = ProgramLocale();
+        const QString widest[] = {
+            QString(), french.formattedDataSize(Q_INT64_C(999) * 1024 * 1024 * 1024), QString(),
+            french.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat)};
+        const int padding = 2 * fm.horizontalAdvance(u'0');
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            if (c >= FileColumns::Size && c <= FileColumns::Modified) {
+                const int wanted = std::max(header->sectionSizeHint(c),
+                                            fm.horizontalAdvance(widest[c]) + padding);
+                if (header->sectionSize(c) < wanted)
+                    header->resizeSection(c, wanted);
+            }
+            total += header->sectionSize(c);
+        }
+        const int missing = total - view->viewport()->width();
+        if (missing > 0)
+            dlg.resize(dlg.width() + missing, dlg.height());
+    }
+};
 
 // The widget implementation.
 class WidgetDialogs final : public DialogProvider {
@@ -109,6 +194,9 @@ public:
     {
         QFileDialog dlg(parentWindow(), request.title, request.folder);
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setLocale(ProgramLocale());
+        dlg.setProxyModel(new FrenchFileColumns(&dlg));
+        dlg.installEventFilter(new FitFileColumns(&dlg));
         if (!request.filter.isEmpty())
             dlg.setNameFilters(request.filter.split(QStringLiteral(";;")));
         if (!request.defaultExt.isEmpty())

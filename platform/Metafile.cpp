@@ -10,8 +10,10 @@
 #include <stdexcept>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <exception>
+#include <locale.h>
 #include <malloc.h>
 
 #if defined(STRATIVORE_HAVE_EMF2SVG)
@@ -31,6 +33,31 @@ namespace {
 {
     throw std::runtime_error(message.toStdString());
 }
+
+// The converters write the SVG's numbers with the C library's printf, which follows the
+// process's locale; Qt takes that from the environment, and a French one writes "1,5" and loses
+// the picture. This thread uses the C locale while one runs.
+class CLocaleOnThisThread {
+public:
+    CLocaleOnThisThread() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
+    {
+        if (m_c)
+            m_previous = uselocale(m_c);
+    }
+    ~CLocaleOnThisThread()
+    {
+        if (!m_c)
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CLocaleOnThisThread(const CLocaleOnThisThread&) = delete;
+    CLocaleOnThisThread& operator=(const CLocaleOnThisThread&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous = locale_t(nullptr);
+};
 
 quint32 le32(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint32>(b.data() + at); }
 quint16 le16(QByteArrayView b, qsizetype at) { return qFromLittleEndian<quint16>(b.data() + at); }
@@ -85,6 +112,7 @@ QByteArray emfToSvg(const QByteArray& emf)
     char* out = nullptr;
     size_t length = 0;
     QByteArray input = records.toByteArray();   // the converter takes a non-const buffer
+    const CLocaleOnThisThread cNumbers;
     const int ok = ::emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
     QByteArray svg;
     if (out) {
@@ -318,6 +346,7 @@ QByteArray wmfToSvg(const QByteArray& wmf)
     // Silent: problems come back as the error code, not as text on the terminal.
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ALLOC | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR
                                 | WMF_OPT_NO_DEBUG;
+    const CLocaleOnThisThread cNumbers;
     wmfAPI* api = nullptr;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)

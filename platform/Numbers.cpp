@@ -1,6 +1,7 @@
 #include "platform/Numbers.h"
 
-#include <QLocale>
+#include "platform/Locale.h"
+
 #include <QStringList>
 
 #include <array>
@@ -551,12 +552,12 @@ bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
 
 QChar DecimalSeparator()
 {
-    return QLocale().decimalPoint().append(u'.').at(0);
+    return UserLocale().decimalPoint().append(u'.').at(0);
 }
 
 QChar ThousandSeparator()
 {
-    return QLocale().groupSeparator().append(u' ').at(0);
+    return UserLocale().groupSeparator().append(u' ').at(0);
 }
 
 QString IntToStr(qint64 value)

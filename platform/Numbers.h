@@ -57,8 +57,8 @@ Int ClampToInt(double value)
     return Int(value);
 }
 
-// The user's decimal and thousand separators (regional settings: the application's default
-// locale, which is the system's unless set otherwise). Every user-facing number asks these.
+// The user's decimal and thousand separators (regional settings: UserLocale(), the system's
+// whatever language the program speaks). Every number written with the user's separator asks these.
 QChar DecimalSeparator();
 QChar ThousandSeparator();
 

@@ -81,6 +81,9 @@ TfrmCourbeEtal::TfrmCourbeEtal(QWidget* parent, const QString& fichierCourbes,
     });
 
     lblSansValeurs = new QLabel(this);
+    // Room for both lines from the start, so the buttons do not move when the second one comes.
+    lblSansValeurs->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSansValeurs->setMinimumHeight(2 * lblSansValeurs->fontMetrics().lineSpacing());
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btAjouter);
@@ -240,7 +243,43 @@ void TfrmCourbeEtal::FillGrid(int selectRow)
     GrilleCourbes->addTopLevelItems(items);
     if (selectRow >= 0 && selectRow < m_curves.count())
         SelectRow(selectRow);
+    showFilledClasses();
     fitColumns();
+}
+
+void TfrmCourbeEtal::showFilledClasses()
+{
+    // Counted on the list as it stands, so an added or deleted curve shows at once; the table
+    // itself follows when the form closes.
+    const QList<int> filled = CurveTable::BuiltinRowsFilled(m_curves.rows());
+    int filling = 0;
+    for (int r = 0; r < GrilleCourbes->topLevelItemCount() && r < filled.size(); ++r) {
+        if (filled.at(r) < 0)
+            continue;
+        ++filling;
+        QTreeWidgetItem* item = GrilleCourbes->topLevelItem(r);
+        for (int c = 0; c < CurveTable::ColumnCount; ++c) {
+            QFont font = item->font(c);
+            font.setBold(true);
+            item->setFont(c, font);
+            item->setToolTip(c, QStringLiteral("Remplit la classe intégrée %1, qui n'a pas de valeurs.")
+                                    .arg(CourbesRef[filled.at(r)].Cle));
+        }
+    }
+    const int unfilled = CurveTable::UnfilledBuiltinRowCount(m_curves.rows());
+    QStringList lines;
+    if (unfilled == 1)
+        lines << QStringLiteral("1 classe intégrée n'a pas de valeurs : une courbe ajoutée ici la remplace.");
+    else if (unfilled > 1)
+        lines << QStringLiteral("%1 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace.")
+                     .arg(unfilled);
+    if (filling == 1)
+        lines << QStringLiteral("1 courbe de la liste (en gras) remplit une classe intégrée sans valeurs.");
+    else if (filling > 1)
+        lines << QStringLiteral("%1 courbes de la liste (en gras) remplissent des classes intégrées sans valeurs.")
+                     .arg(filling);
+    lblSansValeurs->setText(lines.join(u'\n'));
+    lblSansValeurs->setVisible(!lines.isEmpty());
 }
 
 void TfrmCourbeEtal::fitColumns()
@@ -263,13 +302,7 @@ void TfrmCourbeEtal::fitColumns()
 void TfrmCourbeEtal::rebuildTable()
 {
     const int leftOut = CurveTable::LoadCourbesRef(m_curves.rows());
-    const int empty = CurveTable::EmptyBuiltinRowCount();
-    lblSansValeurs->setText(
-        empty == 1 ? QStringLiteral("1 classe intégrée n'a pas de valeurs : une courbe ajoutée ici la remplace.")
-                   : QStringLiteral("%1 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les "
-                                    "remplace.")
-                         .arg(empty));
-    lblSansValeurs->setVisible(empty > 0);
+    showFilledClasses();
     if (leftOut > 0)
         showError(QStringLiteral("Le nombre maximal de courbes (%1) est atteint : %2 courbe(s) "
                                  "ne sont pas chargées !")

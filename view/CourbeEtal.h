@@ -43,7 +43,8 @@ public:
     void SelectRow(int row);
 
     QTreeWidget* GrilleCourbes = nullptr;
-    // Says how many built-in classes have no values, which the user's curves can fill.
+    // Says how many built-in classes have neither values nor a user curve, and how many of the
+    // list's curves fill one.
     QLabel* lblSansValeurs = nullptr;
     QAction* actAjouter = nullptr;
     QAction* actEditer = nullptr;
@@ -60,6 +61,8 @@ protected:
 private:
     void FormClose();
     void FillGrid(int selectRow);
+    // The count of built-in classes still without values, and the rows that fill one (bold).
+    void showFilledClasses();
     void fitColumns();   // widens a column whose values would be cut, so none shows "..."
     void rebuildTable();
 

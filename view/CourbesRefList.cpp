@@ -66,8 +66,7 @@ QString CheckFields(CurveRow& texts, bool newKey)
 
 QString UserCurveList::Key(const CurveRow& texts)
 {
-    const CurveRow row = padded(texts);
-    return row.at(0) + row.at(1) + row.at(2);
+    return UserRowKey(texts);
 }
 
 QString UserCurveList::AddCurve(const CurveRow& texts)

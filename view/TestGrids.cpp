@@ -2,17 +2,17 @@
 
 #include "model/TextNumbers.h"
 #include "model/RapportPenetro.h"
+#include "platform/Locale.h"
 #include "platform/Numbers.h"
 #include "platform/Strings.h"
 #include "view/penetro/PenetroCalc.h"
 
-#include <QLocale>
 
 namespace penetro {
 
 QString MeasureDepthText(double metres)
 {
-    QLocale locale;   // the user's (the system's unless the program set another)
+    QLocale locale = plat::UserLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(metres, 'f', 4).rightJustified(6, u' ');
 }

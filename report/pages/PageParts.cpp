@@ -9,7 +9,6 @@
 #include "report/SuperPrint.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -191,19 +190,9 @@ int columnText(TReportCanvas& e, int y, int s, int maxLines, const QString& text
     return std::clamp(lines, 1, maxLines);
 }
 
-namespace {
-
-QChar decimalSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.at(0);
-}
-
-} // namespace
-
 QString formatNumber(const QString& pattern, double value)
 {
-    return plat::FormatFloat(pattern, value, decimalSeparator());
+    return plat::FormatFloat(pattern, value, plat::DecimalSeparator());
 }
 
 QString testDate(plat::TDateTime value)

@@ -4,6 +4,8 @@
 #include "AppFixture.h"
 
 #include "app/Startup.h"
+#include "platform/Locale.h"
+#include "platform/Numbers.h"
 #include "devices/ui/SaisieNouveauTestForm.h"
 #include "report/PageDeGardeForm.h"
 #include "view/AfficheEssai.h"
@@ -36,11 +38,15 @@ private slots:
 
     void qtTextsInFrench()
     {
-        LoadQtFrenchTexts(*qApp);
-        LoadQtFrenchTexts(*qApp);   // a second call adds nothing
+        plat::LoadQtFrenchTexts(*qApp);
+        plat::LoadQtFrenchTexts(*qApp);   // a second call adds nothing
         QCOMPARE(qApp->findChildren<QTranslator*>().size(), 1);
         QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Nom"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+        // Qt's widgets write French numbers and dates; the user's separator stays his own.
+        QCOMPARE(QLocale().language(), QLocale::French);
+        QCOMPARE(QLocale().toString(2.5), QStringLiteral("2,5"));
+        QCOMPARE(plat::DecimalSeparator(), QLocale::system().decimalPoint().at(0));
     }
 
     // A lost link writes its text into the battery-charge panel and the two firmware panels:

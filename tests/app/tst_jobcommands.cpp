@@ -6,12 +6,14 @@
 
 #include "app/ArchiveDrive.h"
 #include "model/AppInfo.h"
+#include "platform/SystemError.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -136,6 +138,64 @@ private slots:
         QVERIFY(win.w->FileCommands().EnregistrersousItemClick());
         QCOMPARE(int(dialogs.fileRequests().size()), 2);
         QCOMPARE(RapportPenetro->NomFichier, env.reports + "Chantier.KLD");
+    }
+
+    // Saving as into a place where the file cannot be created: the error box, and the job keeps
+    // its name, its caption, its commands and the recent files; Ctrl+S then writes the old file.
+    void failedSaveAsKeepsTheJob_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("new job") << false;
+        QTest::newRow("named job") << true;
+    }
+    void failedSaveAsKeepsTheJob()
+    {
+        QFETCH(bool, named);
+        AppEnv env;
+        const QString job = env.reports + "Chantier.KLD";
+        Window win;
+        plat::ScriptedDialogs dialogs;
+        if (named) {
+            writeJob(job, 2);
+            QVERIFY(win.w->FileCommands().OpenReport(job));
+            win.w->FileCommands().AddToMRU(job);
+        }
+        RapportPenetro->AddTest();
+        RapportPenetro->Modifie = true;
+        const QString name = RapportPenetro->NomFichier;
+        const QString title = win.w->windowTitle();
+        const QStringList recent = mruKeys();
+        const bool archivable = win.w->BtnArchivageVers->isEnabled();
+        QCOMPARE(archivable, named);
+        // A regular file stands where the folder should be: no user, root included, creates in it.
+        testsupport::writeBytes(env.path("blocked"), "x");
+        const QString refused = env.path("blocked/Autre.KLD");
+        dialogs.answerFile(refused);
+        QVERIFY(!win.w->FileCommands().EnregistrersousItemClick());
+        // The system's reason follows, as for every failed save; the box adds no full stop then.
+        QCOMPARE(dialogs.shownTexts(), QStringList{"Impossible de créer le fichier " + refused + " ("
+                                                   + plat::SystemErrorText(ENOTDIR) + ")"});
+        QCOMPARE(dialogs.shown().back().type, plat::MsgType::Error);
+        QCOMPARE(RapportPenetro->NomFichier, name);
+        QCOMPARE(win.w->windowTitle(), title);
+        QCOMPARE(mruKeys(), recent);
+        QCOMPARE(win.w->BtnArchivageVers->isEnabled(), archivable);
+        QVERIFY(RapportPenetro->Modifie);
+        QCOMPARE(RapportPenetro->NbTests(), named ? 3 : 1);
+
+        // Ctrl+S: a named job goes to its own file; a new one asks for a name again.
+        dialogs.clear();
+        if (!named) dialogs.answerFile(env.reports + "Premier");
+        QVERIFY(win.w->FileCommands().SaveItemClick());
+        QCOMPARE(int(dialogs.fileRequests().size()), named ? 0 : 1);
+        QVERIFY(dialogs.shown().empty());
+        const QString saved = named ? job : env.reports + "Premier.KLD";
+        QCOMPARE(RapportPenetro->NomFichier, saved);
+        QCOMPARE(win.w->windowTitle(), GetApplicationTitle() + " - " + QFileInfo(saved).fileName());
+        QVERIFY(!RapportPenetro->Modifie);
+        TRapportPenetro reread(ConfigurationDlg());
+        QCOMPARE(reread.LoadFile(saved), LoadResult::Loaded);
+        QCOMPARE(reread.NbTests(), named ? 3 : 1);
     }
 
     void failedSaveStopsTheCaller_data()

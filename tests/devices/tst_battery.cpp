@@ -4,6 +4,7 @@
 #include "support/sim/PtyDevice.h"
 
 #include "platform/Numbers.h"
+#include "support/TestSupport.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -64,16 +65,16 @@ private slots:
     }
 
     // The battery texts, the acquisition log and the charts take the user's separator from one
-    // place: the application's locale.
+    // place: the user's regional settings.
     void oneDecimalSeparator()
     {
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
-        QCOMPARE(plat::DecimalSeparator(), QChar(u','));
-        TDeviceLinks links;
-        QCOMPARE(links.DecimalSeparator, QChar(u','));
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        {
+            const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
+            QCOMPARE(plat::DecimalSeparator(), QChar(u','));
+            TDeviceLinks links;
+            QCOMPARE(links.DecimalSeparator, QChar(u','));
+        }
+        const testsupport::UserLocaleScope user(QLocale(QLocale::English, QLocale::UnitedKingdom));
         QCOMPARE(plat::DecimalSeparator(), QChar(u'.'));
         QCOMPARE(plat::ThousandSeparator(), QChar(u','));
     }

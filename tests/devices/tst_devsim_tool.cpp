@@ -214,6 +214,46 @@ private slots:
         QCOMPARE(testsupport::readBytes(ini), SettingsFile);
     }
 
+    // With the data box, the line for a person names all five devices, and comes last, once the
+    // settings point at every one of them.
+    void bannerNamesEveryDeviceOnceReady()
+    {
+        if (!QFileInfo::exists(testsupport::toolPath("devsim"))) QSKIP("devsim is not built");
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Configuration.ini");
+        testsupport::writeBytes(ini, SettingsFile);
+        testsupport::writeBytes(dir.filePath("releve.src"), "dump\r\n");
+        QProcess devsim;
+        devsim.start(testsupport::toolPath("devsim"),
+                     {"--penetro", "1", "--osd", "2", "--gps", "3", "--bms", "4", "--databox", "5", "--dump",
+                      dir.filePath("releve.src"), "--ini", ini, "--banner", "1"});
+        QVERIFY(devsim.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains("ports back.\n") && clock.elapsed() < 20000) {
+            devsim.waitForReadyRead(500);
+            out += devsim.readAllStandardOutput();
+        }
+        const QStringList lines = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines[0], QString("[Ports]"));
+        QStringList coms;
+        for (const QString& line : lines.mid(1, 5)) coms << line.section(u'=', 0, 0);
+        coms.sort();
+        QCOMPARE(coms, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5"}));
+        QCOMPARE(lines[6], QString("Simulated devices on COM1 (penetrometer), COM2 (console), COM3 (GPS), "
+                                   "COM4 (battery unit), COM5 (data box)"));
+        QCOMPARE(lines[7], "in " + ini + "; start the program now. Ctrl+C stops them and puts the previous ports back.");
+        IniFile s(ini);
+        s.load();
+        for (const QString& line : lines.mid(1, 5))
+            QCOMPARE(line.section(u'=', 0, 0) + u'=' + s.readString("Ports", line.section(u'=', 0, 0), {}), line);
+        devsim.terminate();
+        QVERIFY(devsim.waitForFinished(10000));
+        QCOMPARE(testsupport::readBytes(ini), SettingsFile);
+    }
+
     // A run killed outright leaves its settings; the next one puts them back first. Sections
     // made for the links go again.
     void killedRunPutRightByTheNext()

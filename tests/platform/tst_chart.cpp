@@ -1,6 +1,7 @@
 // The chart layer: axis mapping, labels, and drawing checked at known pixels (no golden images).
 #include "platform/chart/Chart.h"
 #include "platform/chart/ChartWidget.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -359,9 +360,7 @@ void TestChart::labelsGroupOnlyWithSpaces()
     QFETCH(QLocale, locale);
     QFETCH(QString, thousand);
     QFETCH(QString, tenth);
-    const QLocale before;
-    QLocale::setDefault(locale);
-    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const testsupport::UserLocaleScope user(locale);
     ChartModel m = baseModel();
     m.xAxis.logarithmic = true;
     m.xAxis.setMinMax(0.1, 1000);

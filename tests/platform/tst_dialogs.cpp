@@ -2,16 +2,22 @@
 #include "support/ScriptedDialogs.h"
 #include "support/UnexpectedBoxes.h"
 #include "platform/Guard.h"
+#include "platform/Locale.h"
 #include "platform/Wait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 #include <ctime>
 #include <stdexcept>
@@ -291,6 +297,64 @@ private slots:
         QVERIFY(InputQuery(QStringLiteral("Titre"), QStringLiteral("Valeur :"), v));
         QCOMPARE(v, QStringLiteral("saisi"));
         QCOMPARE(cancelText, QStringLiteral("Annuler"));
+    }
+
+    // Qt's file dialog on a system in another language: French sizes, dates and folder type, and
+    // a last-modified column wide enough for its header.
+    void widgetFileDialogInFrench()
+    {
+        LoadQtFrenchTexts(*qApp);   // as the program does at its start
+        testsupport::RealBoxes real;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Chantiers")));
+        QFile job(dir.filePath(QStringLiteral("a.KLD")));
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write(QByteArray(5000, 'x'));
+        QVERIFY(job.flush());   // the time is set last, after every write
+        QVERIFY(job.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+        job.close();
+
+        QStringList jobRow, folderRow, headers;
+        int modifiedWidth = 0, modifiedEnd = 0, viewportWidth = 0;
+        bool loaded = false;
+        onNextModal([&](QWidget* w) {
+            auto* view = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!view)
+                return w->close(), void();
+            QAbstractItemModel* model = view->model();
+            auto row = [&](const QString& name) {
+                QStringList cells;
+                const QModelIndexList found = model->match(model->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                                           name, 1, Qt::MatchExactly);
+                for (int c = 0; !found.isEmpty() && c < 4; ++c)
+                    cells << found[0].siblingAtColumn(c).data().toString();
+                return cells;
+            };
+            loaded = QTest::qWaitFor([&] { return row(QStringLiteral("a.KLD")).size() == 4; }, 5000);
+            jobRow = row(QStringLiteral("a.KLD"));
+            folderRow = row(QStringLiteral("Chantiers"));
+            const QHeaderView* header = view->header();
+            for (int c = 0; c < 4; ++c)
+                headers << model->headerData(c, Qt::Horizontal).toString();
+            modifiedWidth = header->sectionSize(3) - header->sectionSizeHint(3);
+            modifiedEnd = header->sectionViewportPosition(3) + header->sectionSize(3);
+            viewportWidth = view->viewport()->width();
+            w->close();
+        });
+        FileDialogRequest r;
+        r.kind = FileDialogRequest::Open;
+        r.folder = dir.path();
+        r.filter = QStringLiteral("Rapports de pénétrométries (*.KLD *.kld)");
+        QVERIFY(!FileDialog(r).accepted);
+        QVERIFY(loaded);
+        QCOMPARE(jobRow.mid(1, 1), QStringList{"4,88 Kio"});
+        QCOMPARE(jobRow.value(3), QStringLiteral("05/03/2026 14:07"));
+        QCOMPARE(folderRow.mid(1), QStringList({"", "Dossier", folderRow.value(3)}));
+        QVERIFY2(folderRow.value(3).contains(u'/'), qPrintable(folderRow.join(u'|')));
+        QCOMPARE(headers.last(), QStringLiteral("Dernière modification"));
+        // The header's text fits its column, and the column fits the list.
+        QVERIFY2(modifiedWidth >= 0, qPrintable(QString::number(modifiedWidth)));
+        QVERIFY2(modifiedEnd <= viewportWidth, qPrintable(QStringLiteral("%1 > %2").arg(modifiedEnd).arg(viewportWidth)));
     }
 
     // ---- Guard ----

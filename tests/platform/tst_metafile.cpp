@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <clocale>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -137,6 +139,8 @@ private slots:
     void soundFilesDraw_data();
     void soundFilesDraw();
     void glyphTextAfterTheProgramsText();
+    void sameSvgUnderAFrenchLocale_data() { soundFilesDraw_data(); }
+    void sameSvgUnderAFrenchLocale();
     void playerMemoryBoundedTogether_data();
     void playerMemoryBoundedTogether();
 };
@@ -353,6 +357,26 @@ void TstMetafile::glyphTextAfterTheProgramsText()
     p.drawText(10, 90, QStringLiteral("Page : 1/2"));
     p.end();
     QCOMPARE(canvas.pixel(300, 50), qRgb(255, 255, 255));
+}
+
+// The converters print their numbers with the C library, whose locale a French system sets to a
+// decimal comma: the SVG must come out the same, and the locale stay the program's.
+void TstMetafile::sameSvgUnderAFrenchLocale()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, emf);
+    if (emf && !plat::canDrawMetafile(plat::MetafileFormat::Emf))
+        QSKIP("built without the EMF converter");
+    const auto convert = [&] { return emf ? plat::emfToSvg(bytes) : plat::wmfToSvg(bytes); };
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const QByteArray inC = convert();
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        QSKIP("The locale fr_FR.UTF-8 is not installed");
+    const QByteArray inFrench = convert();
+    const bool comma = std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+    std::setlocale(LC_ALL, before.c_str());
+    QVERIFY(comma);
+    QCOMPARE(inFrench, inC);
 }
 
 void TstMetafile::playerMemoryBoundedTogether_data()

@@ -1,4 +1,5 @@
 #include "platform/Numbers.h"
+#include "platform/Locale.h"
 
 #include <QTest>
 #include <algorithm>
@@ -145,6 +146,23 @@ private slots:
                          QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(text));
             }
         }
+    }
+
+    // The program makes French its own locale; numbers written with the user's separator (job
+    // file fields, the GPS export) keep following the system's regional settings.
+    void userSeparatorsIgnoreTheProgramLocale()
+    {
+        const QLocale before;
+        QLocale::setDefault(ProgramLocale());
+        const QChar decimal = DecimalSeparator(), thousand = ThousandSeparator();
+        QLocale::setDefault(before);
+        QCOMPARE(UserLocale(), QLocale::system());
+        QCOMPARE(decimal, QLocale::system().decimalPoint().append(u'.').at(0));
+        QCOMPARE(thousand, QLocale::system().groupSeparator().append(u' ').at(0));
+        SetUserLocale(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(DecimalSeparator(), QChar(u','));
+        SetUserLocale(std::nullopt);
+        QCOMPARE(UserLocale(), QLocale::system());
     }
 
     void intToStr() { QCOMPARE(IntToStr(-1234567890123ll), QStringLiteral("-1234567890123")); }

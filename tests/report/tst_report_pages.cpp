@@ -4,6 +4,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "model/TextNumbers.h"
+#include "platform/Locale.h"
 #include "platform/StringList.h"
 #include "report/ImpDlg.h"
 #include "report/ReportLayout.h"
@@ -283,7 +284,7 @@ void TestReportPages::initTestCase()
     CurveTable::LoadBuiltinCourbesRef();
     // The test pages' numbers follow the user's regional settings: fixed here, whatever the
     // machine's.
-    QLocale::setDefault(QLocale::c());
+    plat::SetUserLocale(QLocale::c());
 }
 
 void TestReportPages::pageOrder_data()
@@ -713,8 +714,8 @@ void TestReportPages::penetrogramPage()
     QVERIFY(!second.contains("Diam."));
 
     // With French regional settings, a decimal comma.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    plat::SetUserLocale(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([] { plat::SetUserLocale(QLocale::c()); });
     r.file = path("penetrogram-fr.pdf");
     QVERIFY(r.write());
     const QString french = r.text(2);

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/Locale.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +16,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace testsupport {
 QString dataPath(const QString& name) { return QStringLiteral(STRATIVORE_TEST_DATA "/") + name; }
 QString toolPath(const QString& name) { return QStringLiteral(STRATIVORE_TOOLS_DIR "/") + name; }
+
+UserLocaleScope::UserLocaleScope(const QLocale& locale) : m_previous(plat::SetUserLocale(locale)) {}
+UserLocaleScope::~UserLocaleScope() { plat::SetUserLocale(m_previous); }
 
 QByteArray readBytes(const QString& path)
 {

@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QLocale>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -22,6 +24,18 @@ qint64 residentBytes();
 qint64 heapInUse();
 // The test build runs under AddressSanitizer.
 bool underAddressSanitizer();
+
+// A user whose regional settings are locale, while this lives (the earlier ones back after it).
+class UserLocaleScope {
+public:
+    explicit UserLocaleScope(const QLocale& locale);
+    ~UserLocaleScope();
+    UserLocaleScope(const UserLocaleScope&) = delete;
+    UserLocaleScope& operator=(const UserLocaleScope&) = delete;
+
+private:
+    std::optional<QLocale> m_previous;
+};
 
 // The [Ports] section of a settings file: COMn mapped to ports[n], so the program opens the
 // simulated devices' pseudo-terminals.

@@ -209,6 +209,40 @@ private slots:
         QVERIFY(!form.lblSansValeurs->isHidden());
     }
 
+    // A curve that fills a built-in class without values leaves the count at once, shows in
+    // bold, and the count stays right after closing and at the next start.
+    void countLeavesOutTheClassesTheUserFilled()
+    {
+        plat::ScriptedDialogs dialogs;
+        TfrmCourbeEtal form(nullptr, dataFile(), programFile());
+        QVERIFY(form.AddCurve(curve("X1", "h", "q3")));
+        QVERIFY(form.AddCurve(curve("B5", "m", "q4")));
+        const QString oneFilled = "214 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace.\n"
+                                  "1 courbe de la liste (en gras) remplit une classe intégrée sans valeurs.";
+        QCOMPARE(form.lblSansValeurs->text(), oneFilled);
+        QVERIFY(!form.GrilleCourbes->topLevelItem(0)->font(0).bold());
+        QTreeWidgetItem* filling = form.GrilleCourbes->topLevelItem(1);
+        QVERIFY(filling->font(0).bold() && filling->font(10).bold());
+        QCOMPARE(filling->toolTip(3), QString("Remplit la classe intégrée B5mq4, qui n'a pas de valeurs."));
+        closeForm(form);
+        QCOMPARE(form.lblSansValeurs->text(), oneFilled);
+        TfrmCourbeEtal next(nullptr, dataFile(), programFile());
+        QCOMPARE(next.lblSansValeurs->text(), oneFilled);
+        QVERIFY(next.GrilleCourbes->topLevelItem(1)->font(0).bold());
+        // Two filled; then deleting one gives its class back to the count.
+        QVERIFY(next.AddCurve(curve("A2", "h", "q3")));
+        QCOMPARE(next.lblSansValeurs->text(),
+                 QString("213 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace.\n"
+                         "2 courbes de la liste (en gras) remplissent des classes intégrées sans valeurs."));
+        next.SelectRow(1);
+        dialogs.answer(plat::mrYes);
+        next.actSupprimerExecute();
+        QCOMPARE(next.GrilleCourbes->topLevelItemCount(), 2);
+        QVERIFY(next.GrilleCourbes->topLevelItem(1)->font(0).bold());   // A2hq3 took its row
+        QCOMPARE(next.lblSansValeurs->text().section('\n', 0, 0),
+                 QString("214 classes intégrées n'ont pas de valeurs : une courbe ajoutée ici les remplace."));
+    }
+
     void sameKeyTwiceWhileOpenThenLookupFindsTheFirst()
     {
         plat::ScriptedDialogs dialogs;

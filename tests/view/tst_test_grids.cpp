@@ -2,6 +2,7 @@
 #include "view/TestGrids.h"
 
 #include "model/RapportPenetro.h"
+#include "platform/Locale.h"
 #include "platform/Numbers.h"
 
 #include <QtTest>
@@ -22,7 +23,8 @@ class TestTestGrids : public QObject {
     }
 
 private slots:
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void init() { plat::SetUserLocale(QLocale::c()); }
+    void cleanup() { plat::SetUserLocale(std::nullopt); }
 
     void measuresRows()
     {
@@ -52,7 +54,7 @@ private slots:
 
     void frenchSeparator()
     {
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        plat::SetUserLocale(QLocale(QLocale::French, QLocale::France));
         const TTestPenetro t = blows({"25=1", "1250=1"}, {"750", "750"});
         QVector<QStringList> rows;
         FillMeasuresRows(t, rows);

@@ -13,6 +13,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/Guard.h"
+#include "platform/Locale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,7 +125,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("XDG_DATA_HOME", m_dir.filePath("share").toLocal8Bit());
         CurveTable::LoadBuiltinCourbesRef();
-        QLocale::setDefault(QLocale::c());
+        plat::SetUserLocale(QLocale::c());
     }
 
     void init()

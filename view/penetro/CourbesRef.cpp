@@ -3,6 +3,8 @@
 #include "model/TextNumbers.h"
 
 #include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <stdexcept>
 
 namespace CurveTable {
@@ -15,6 +17,14 @@ QString CourbeRefText(const QString& text)
 double CourbeRefValue(const QString& text)
 {
     return text == QLatin1String("*") ? CourbeRefValueMissing : StrToFloatDot(text);
+}
+
+QString UserRowKey(const CurveRow& row)
+{
+    QString key;
+    for (int k = 0; k < 3 && k < row.size(); ++k)
+        key += row.at(k);
+    return key;
 }
 
 QStringList BuiltinLines()
@@ -114,7 +124,7 @@ int LoadUserCourbesRef(const QList<CurveRow>& rows)
             }
         }
         setValues(c, v);
-        c.Cle = c.Nature + c.Etat + c.Couche;
+        c.Cle = UserRowKey(row);
         ++added;
     }
     NbCourbesRef += added;
@@ -156,6 +166,34 @@ int EmptyBuiltinRowCount()
     for (int i = 0; i < builtinCount && i < NbCourbesRef; ++i)
         count += hasNoValue(CourbesRef[i]) ? 1 : 0;
     return count;
+}
+
+QList<int> BuiltinRowsFilled(const QList<CurveRow>& userRows)
+{
+    // Built-in keys are unique whatever the case, so one lowered key names one built-in row.
+    QHash<QString, int> empty;
+    for (int i = 0; i < builtinCount && i < NbCourbesRef; ++i)
+        if (hasNoValue(CourbesRef[i]))
+            empty.insert(CourbesRef[i].Cle.toLower(), i);
+    QList<int> filled;
+    filled.reserve(userRows.size());
+    const qsizetype room = CourbesRefCapacity - builtinCount;
+    for (qsizetype r = 0; r < userRows.size(); ++r) {
+        const auto found = r < room ? empty.find(UserRowKey(userRows.at(r)).toLower()) : empty.end();
+        if (found == empty.end()) {
+            filled.append(-1);
+            continue;
+        }
+        filled.append(found.value());
+        empty.erase(found);   // the first curve of the key is the one the lookup finds
+    }
+    return filled;
+}
+
+int UnfilledBuiltinRowCount(const QList<CurveRow>& userRows)
+{
+    const QList<int> filled = BuiltinRowsFilled(userRows);
+    return EmptyBuiltinRowCount() - int(std::count_if(filled.begin(), filled.end(), [](int i) { return i >= 0; }));
 }
 
 } // namespace CurveTable

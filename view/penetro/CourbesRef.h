@@ -14,6 +14,9 @@ namespace CurveTable {
 using CurveRow = QStringList;
 constexpr int ColumnCount = 11;
 
+// A user row's key: its first three cells run together (a missing cell is empty).
+QString UserRowKey(const CurveRow& row);
+
 // Resource holding the built-in rows (header line first).
 inline constexpr const char* BuiltinResource = ":/courbes/builtin.csv";
 
@@ -47,5 +50,12 @@ int IndexOfCourbeRef(const QString& key);
 bool IsEmptyBuiltinRow(int index);
 // How many built-in rows have no value at all.
 int EmptyBuiltinRowCount();
+
+// For each user row, in order: the index of the built-in row without any value whose place it
+// takes in the lookup once the table is built with these rows, or -1 (a class of its own, a
+// row past the table's room, or a later curve of a key an earlier row already fills).
+QList<int> BuiltinRowsFilled(const QList<CurveRow>& userRows);
+// How many built-in rows have no value and no user curve of their key among userRows.
+int UnfilledBuiltinRowCount(const QList<CurveRow>& userRows);
 
 } // namespace CurveTable

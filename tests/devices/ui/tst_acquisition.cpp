@@ -7,6 +7,7 @@
 #include "devices/ui/DeviceNotices.h"
 #include "model/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/Locale.h"
 #include "support/ScriptedDialogs.h"
 #include "platform/SerialLink.h"
 #include "platform/chart/ChartWidget.h"
@@ -142,6 +143,9 @@ QByteArray inflated(const QByteArray& record)
 class TestAcquisition : public QObject {
     Q_OBJECT
 private slots:
+    // The counters below are written with a point: the user's regional settings are fixed here,
+    // whatever the machine's.
+    void initTestCase() { plat::SetUserLocale(QLocale::c()); }
     void startAtThirdTryThenSilenceEndsTheTest();
     void twoRods();
     void targetReachedStopsTheMotor();
@@ -454,9 +458,7 @@ void TestAcquisition::showStartsClean()
 {
     // A show after a run starts from nothing; the counters use the user's decimal separator
     // from the opening zeros on.
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
 
     QTemporaryDir dir;
     const QString first = writeSeries(dir);
@@ -794,9 +796,7 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     // comes, so no silence ends the rod and "Démarrer test" is disabled. Closing must not lose the
     // two rods.
     QFETCH(bool, closeBox);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
     const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
     const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
     Bench b(rod1);

@@ -7,6 +7,7 @@
 #include "platform/Guard.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
 #include "view/penetro/CourbesRef.h"
 #include "view/ZoneDialog.h"
 
@@ -299,12 +300,7 @@ void TestNewTest::formShowsValues()
 // A French user: numbers with a decimal comma, the date in French words, "1,6" read back.
 void TestNewTest::frenchUser()
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    struct Restore {
-        QLocale l;
-        ~Restore() { QLocale::setDefault(l); }
-    } restore{before};
+    const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
     TSaisieNouveauTestForm form;
     TNouveauTestValues v;
     v.DateEssai = 46086.6;   // 2026-03-05

@@ -1,5 +1,6 @@
 #include "GpsReceiver.h"
 
+#include <QString>
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
@@ -53,9 +54,8 @@ QByteArray coordinate(double deg, int degDigits, char pos, char neg)
     const double a = std::fabs(deg);
     const int whole = int(a);
     const double minutes = (a - whole) * 60.0;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*d%07.4f,%c", degDigits, whole, minutes, deg < 0 ? neg : pos);
-    return buf;
+    // Qt's formatting: a point whatever the C library's locale (a receiver never writes a comma).
+    return QString::asprintf("%0*d%07.4f,%c", degDigits, whole, minutes, deg < 0 ? neg : pos).toLatin1();
 }
 }
 
@@ -64,8 +64,8 @@ QByteArray GpsReceiver::nmeaLongitude(double deg) { return coordinate(deg, 3, 'E
 
 QByteArray GpsReceiver::nmeaFix(double latDeg, double lonDeg, double altM, int satellites)
 {
-    char alt[32], sats[8];
-    std::snprintf(alt, sizeof alt, "%.1f", altM);
+    const QByteArray alt = QString::asprintf("%.1f", altM).toLatin1();
+    char sats[8];
     std::snprintf(sats, sizeof sats, "%02d", satellites);
     const QByteArray pos = nmeaLatitude(latDeg) + ',' + nmeaLongitude(lonDeg);
     return nmea("GPGGA,123519," + pos + ",1," + sats + ",0.9," + alt + ",M,46.9,M,,")

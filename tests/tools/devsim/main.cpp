@@ -2,7 +2,7 @@
 //
 //   devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]
 //          [--impulses FILE.bin] [--rate BYTES_PER_S] [--noise BYTES_PER_S] [--bms-period MS]
-//          [--databox N --dump FILE.src [--dump-period MS]]
+//          [--databox N --dump FILE.src [--dump-period MS]] [--banner 1]
 //
 // The GPS receiver sends a fixed position once a second: its own frames (model 0) or NMEA
 // sentences (model 1, the default, or the model the settings file names).
@@ -16,6 +16,9 @@
 // line picking up interference does, until SIGUSR1 stops it (the next one starts it again).
 // The data box sends the dump file again and again (every 5 s by default), so a capture
 // started at any time gets a whole one. Runs until interrupted.
+// --banner 1 adds, after the "[Ports]" lines, a line for a person: "Simulated devices on "
+// and every device started with its port, printed once all of them answer and the settings
+// are written, so it says when the program may start.
 #include "IniChanges.h"
 #include "devices/ConfigBlock.h"
 #include "model/IniFile.h"
@@ -25,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -52,7 +56,7 @@ int usage()
 {
     std::fputs("usage: devsim [--penetro N] [--osd N] [--bms N] [--gps N] [--gps-model 0|1] [--ini FILE]\n"
                "              [--impulses FILE.bin] [--rate BYTES_PER_S] [--noise BYTES_PER_S] [--bms-period MS]\n"
-               "              [--databox N --dump FILE.src [--dump-period MS]]\n",
+               "              [--databox N --dump FILE.src [--dump-period MS]] [--banner 1]\n",
                stderr);
     return 2;
 }
@@ -65,7 +69,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     int penPort = 0, osdPort = 0, bmsPort = 0, gpsPort = 0, gpsModel = -1, rate = 5760, bmsPeriod = 1000;
     int noise = 0;
-    int boxPort = 0, dumpPeriod = 5000;
+    int boxPort = 0, dumpPeriod = 5000, banner = 0;
     QString ini, impulses, dumpFile;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -88,6 +92,7 @@ int main(int argc, char** argv)
         else if (a == "--databox") boxPort = v.toInt(&ok);
         else if (a == "--dump") dumpFile = v;
         else if (a == "--dump-period") dumpPeriod = v.toInt(&ok);
+        else if (a == "--banner") banner = v.toInt(&ok);
         else return usage();
         if (!ok) return usage();
     }
@@ -109,6 +114,7 @@ int main(int argc, char** argv)
     sim::AcquisitionUnit osd;
     sim::BatteryUnit bms;
     QList<QPair<int, QString>> ports;
+    QMap<int, const char*> deviceNames;   // by port, for the banner
     if (penPort) {
         if (!impulses.isEmpty() && !pen.loadImpulseFile(impulses, rate)) {
             std::fprintf(stderr, "devsim: cannot read %s\n", qPrintable(impulses));
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
         }
         if (!pen.start()) return 1;
         ports.append({penPort, pen.path()});
+        deviceNames.insert(penPort, "penetrometer");
     }
     QTimer noiseTimer;
     if (penPort && noise > 0) {
@@ -138,11 +145,13 @@ int main(int argc, char** argv)
     if (osdPort) {
         if (!osd.start()) return 1;
         ports.append({osdPort, osd.path()});
+        deviceNames.insert(osdPort, "console");
     }
     QTimer bmsTimer;
     if (bmsPort) {
         if (!bms.start()) return 1;
         ports.append({bmsPort, bms.path()});
+        deviceNames.insert(bmsPort, "battery unit");
         // 12.5 V, 2.0 A discharging, 20 Ah left of 27 Ah, 24 °C.
         const QByteArray msg = sim::BatteryUnit::message(
             sim::bytes({0x01, 0x80, 0x40, 0x00, 0x80, 12, 135, 2, 3, 24, 1, 2, 3}));
@@ -161,6 +170,7 @@ int main(int argc, char** argv)
         const QByteArray dump = f.readAll();
         if (!box.start()) return 1;
         ports.append({boxPort, box.path()});
+        deviceNames.insert(boxPort, "data box");
         QObject::connect(&boxTimer, &QTimer::timeout, [&box, dump, seed = 1u]() mutable { box.dump(dump, seed++); });
         boxTimer.start(std::max(100, dumpPeriod));
     }
@@ -170,6 +180,7 @@ int main(int argc, char** argv)
     if (gpsPort) {
         if (!gps.start()) return 1;
         ports.append({gpsPort, gps.path()});
+        deviceNames.insert(gpsPort, "GPS");
         const QByteArray fix = gpsModel == 0
                                    ? sim::GpsReceiver::binaryFrame(sim::GpsReceiver::binaryFix(48.1173, -1.5, 545.4, 592.3, 12))
                                    : sim::GpsReceiver::nmeaFix(48.1173, -1.5, 545.4);
@@ -223,6 +234,15 @@ int main(int argc, char** argv)
     }
     std::puts("[Ports]");
     for (const auto& p : ports) std::printf("COM%d=%s\n", p.first, qPrintable(p.second));
+    if (banner) {
+        QStringList devices;
+        for (auto it = deviceNames.cbegin(); it != deviceNames.cend(); ++it)
+            devices << QStringLiteral("COM%1 (%2)").arg(it.key()).arg(QLatin1String(it.value()));
+        std::printf("Simulated devices on %s\n", qPrintable(devices.join(QStringLiteral(", "))));
+        if (!ini.isEmpty())
+            std::printf("in %s; start the program now. Ctrl+C stops them and puts the previous ports back.\n",
+                        qPrintable(ini));
+    }
     std::fflush(stdout);
 
     const int code = app.exec();

@@ -219,6 +219,36 @@ private slots:
         QVERIFY(!CurveTable::IsEmptyBuiltinRow(2));
     }
 
+    // The count of built-in classes still without values leaves out those a user curve fills,
+    // and each user row says which built-in row it fills, as the lookup will find it.
+    void userCurvesFillingBuiltinRows()
+    {
+        const int b5m = CurveTable::IndexOfCourbeRef("B5mq4");
+        const int r12 = CurveTable::IndexOfCourbeRef("R12thq3");
+        const QList<CurveRow> rows = {
+            row("B5", "m", "q4"),     // fills
+            row("X1", "h", "q3"),     // a class of its own
+            row("b5", "M", "Q4"),     // the same key again: the first one fills it
+            row("DC1", "", "q2"),     // a built-in row with values is not filled
+            row("R12", "th", "q3"),   // fills
+        };
+        QCOMPARE(CurveTable::BuiltinRowsFilled(rows), QList<int>({b5m, -1, -1, -1, r12}));
+        QCOMPARE(CurveTable::UnfilledBuiltinRowCount(rows), 213);
+        QCOMPARE(CurveTable::UnfilledBuiltinRowCount({}), 215);
+        // The lookup of the table built with these rows agrees.
+        CurveTable::LoadCourbesRef(rows);
+        QCOMPARE(CurveTable::IndexOfCourbeRef("B5mq4"), 221);
+        QCOMPARE(CurveTable::IndexOfCourbeRef("R12thq3"), 225);
+        QCOMPARE(CurveTable::UnfilledBuiltinRowCount(rows), 213);
+        // A row the table has no room for fills nothing.
+        QList<CurveRow> full;
+        for (int i = 0; i < CourbesRefUserCapacity; ++i)
+            full << row("X" + QString::number(i), "", "q3");
+        full << row("B5", "m", "q4");
+        QCOMPARE(CurveTable::BuiltinRowsFilled(full).last(), -1);
+        QCOMPARE(CurveTable::UnfilledBuiltinRowCount(full), 215);
+    }
+
     void userCellReading_data()
     {
         QTest::addColumn<QString>("cell");
