@@ -20,7 +20,8 @@ namespace {
 
 constexpr int Rounds = 15;
 
-// A display of our own: Xvfb picks a free number and writes it once it accepts clients.
+// A display of our own: Xvfb picks a free number and writes it once it accepts clients. Without
+// -noreset it would reset each time a start's window goes, refusing the next start meanwhile.
 class OwnXvfb {
 public:
     bool start()
