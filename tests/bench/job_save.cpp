@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int Sizes[] = {500, 1000, 2000};
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 double elapsedMs(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 

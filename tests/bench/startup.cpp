@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int Rounds = 15;
+constexpr int Rounds = 21;
 
 // A display of our own: Xvfb picks a free number and writes it once it accepts clients. Without
 // -noreset it would reset each time a start's window goes, refusing the next start meanwhile.
