@@ -1,11 +1,16 @@
 #pragma once
-// The report benchmark's baseline: a plain QPdfWriter program drawing the same pages. The
-// report's drawing is recorded once (texts with their fonts, lines, shapes, pictures and the
-// drawing state), then each baseline run draws that record with ordinary QPainter calls,
-// decoding each photo from its JPEG bytes as it goes and each logo once.
+// The report benchmark's baseline: a plain program drawing the same pages with QPdfWriter. The
+// report's drawing is recorded once (texts with their fonts, lines, shapes, pictures, the
+// drawing state, the outline), then each baseline run draws that record with ordinary QPainter
+// calls into memory and finishes the document with libqpdf as a plain program that embeds its
+// JPEG photos as they are would: each photo drawn as a stand-in picture that libqpdf replaces
+// by the file's own bytes, with the same information, outline and encryption.
+#include "platform/PdfPost.h"
 #include "report/SuperPrint.h"
 #include "PdfBench.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPageSize>
@@ -17,6 +22,7 @@
 #include <QTextItem>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace bare {
@@ -42,9 +48,13 @@ struct Op {
     QRectF source;
     QImage image;
     QByteArray jpeg;
-    bool logo = false;       // JPEG bytes drawn more than once: loaded once, as a logo
 };
 using Page = std::vector<Op>;
+
+struct Recording {
+    std::vector<Page> pages;
+    std::vector<plat::PdfOutlineEntry> outline;
+};
 
 class RecordingEngine : public QPaintEngine {
 public:
@@ -163,23 +173,28 @@ protected:
 // The engine's run target that records the pages; JPEG files are recorded as their bytes.
 class RecordingTarget : public TReportTarget {
 public:
-    explicit RecordingTarget(std::vector<Page>& pages) : m_pages(pages) { m_device.engine.pages = &pages; }
+    explicit RecordingTarget(Recording& record) : m_record(record) { m_device.engine.pages = &record.pages; }
     bool metrics(report::DeviceMetrics& m) override { return pdfMetrics(m); }
     bool begin() override
     {
-        m_pages.clear();
-        m_pages.emplace_back();
+        m_record.pages.clear();
+        m_record.outline.clear();
+        m_record.pages.emplace_back();
         return m_painter.begin(&m_device);
     }
     QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_pages.emplace_back(); }
+    void newPage() override { m_record.pages.emplace_back(); }
+    void addOutline(const QString& caption) override
+    {
+        m_record.outline.push_back({caption, int(m_record.pages.size()) - 1});
+    }
     bool drawJpeg(QPainter& p, const QRectF& rect, const QByteArray& jpeg, const plat::JpegFacts&) override
     {
         Op op{Op::Jpeg};
         op.rect = rect;
         op.jpeg = jpeg;
         op.transform = p.worldTransform();
-        m_pages.back().push_back(std::move(op));
+        m_record.pages.back().push_back(std::move(op));
         return true;
     }
     void end() override { finish(); }
@@ -190,94 +205,95 @@ private:
     {
         if (m_painter.isActive())
             m_painter.end();
-        // Bytes drawn more than once are a logo: the plain program loads it once.
-        QHash<QByteArray, int> uses;
-        for (const Page& page : m_pages)
-            for (const Op& op : page)
-                if (op.kind == Op::Jpeg)
-                    ++uses[op.jpeg];
-        for (Page& page : m_pages)
-            for (Op& op : page)
-                if (op.kind == Op::Jpeg)
-                    op.logo = uses.value(op.jpeg) > 1;
     }
-    std::vector<Page>& m_pages;
+    Recording& m_record;
     RecordingDevice m_device;
     QPainter m_painter;
 };
 
-// Draws the recorded pages into a PDF file with QPdfWriter alone.
-inline void draw(const std::vector<Page>& pages, const QString& file)
+// Draws the recorded pages into a PDF file: QPdfWriter into memory, then libqpdf for the
+// information, the outline, the photos' own bytes and the encryption that post asks for.
+inline void draw(const Recording& record, const QString& file, plat::PdfPostOptions post)
 {
-    QPdfWriter writer(file);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setResolution(96);
-    QPainter p(&writer);
-    QHash<QByteArray, QImage> logos;
-    bool first = true;
-    for (const Page& page : pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        for (const Op& op : page) {
-            switch (op.kind) {
-            case Op::State:
-                if (op.dirty & (QPaintEngine::DirtyClipPath | QPaintEngine::DirtyClipRegion
-                                | QPaintEngine::DirtyClipEnabled)) {
-                    const QTransform t = p.worldTransform();
-                    p.setWorldTransform(QTransform());
-                    if (op.clip)
-                        p.setClipPath(op.clipPath);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(96);
+        writer.setTitle(post.title);
+        writer.setCreator(post.producer);
+        QPainter p(&writer);
+        // A stand-in per JPEG file: a photo drawn again is embedded once.
+        QHash<QByteArray, QImage> standIns;
+        bool first = true;
+        for (const Page& page : record.pages) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            for (const Op& op : page) {
+                switch (op.kind) {
+                case Op::State:
+                    if (op.dirty & (QPaintEngine::DirtyClipPath | QPaintEngine::DirtyClipRegion
+                                    | QPaintEngine::DirtyClipEnabled)) {
+                        const QTransform t = p.worldTransform();
+                        p.setWorldTransform(QTransform());
+                        if (op.clip)
+                            p.setClipPath(op.clipPath);
+                        else
+                            p.setClipping(false);
+                        p.setWorldTransform(t);
+                    }
+                    if (op.dirty & QPaintEngine::DirtyTransform)
+                        p.setWorldTransform(op.transform);
+                    if (op.dirty & QPaintEngine::DirtyPen)
+                        p.setPen(op.pen);
+                    if (op.dirty & QPaintEngine::DirtyBrush)
+                        p.setBrush(op.brush);
+                    if (op.dirty & QPaintEngine::DirtyFont)
+                        p.setFont(op.font);
+                    if (op.dirty & QPaintEngine::DirtyHints) {
+                        p.setRenderHints(~op.hints, false);
+                        p.setRenderHints(op.hints, true);
+                    }
+                    break;
+                case Op::Text: p.drawText(op.pos, op.text); break;
+                case Op::Lines: p.drawLines(op.lines); break;
+                case Op::Rects: p.drawRects(op.rects); break;
+                case Op::Polygon:
+                    if (op.mode == QPaintEngine::PolylineMode)
+                        p.drawPolyline(op.polygon);
                     else
-                        p.setClipping(false);
-                    p.setWorldTransform(t);
-                }
-                if (op.dirty & QPaintEngine::DirtyTransform)
+                        p.drawPolygon(op.polygon, op.mode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+                    break;
+                case Op::Path: p.drawPath(op.path); break;
+                case Op::Ellipse: p.drawEllipse(op.rect); break;
+                case Op::Points: p.drawPoints(op.polygon); break;
+                case Op::Image: p.drawImage(op.rect, op.image, op.source); break;
+                case Op::Jpeg: {
+                    auto it = standIns.constFind(op.jpeg);
+                    if (it == standIns.constEnd()) {
+                        it = standIns.insert(op.jpeg, plat::pdfJpegSlot(quint32(post.jpegs.size())));
+                        post.jpegs.push_back({op.jpeg, plat::embeddableJpeg(op.jpeg)});
+                    }
+                    p.save();
                     p.setWorldTransform(op.transform);
-                if (op.dirty & QPaintEngine::DirtyPen)
-                    p.setPen(op.pen);
-                if (op.dirty & QPaintEngine::DirtyBrush)
-                    p.setBrush(op.brush);
-                if (op.dirty & QPaintEngine::DirtyFont)
-                    p.setFont(op.font);
-                if (op.dirty & QPaintEngine::DirtyHints) {
-                    p.setRenderHints(~op.hints, false);
-                    p.setRenderHints(op.hints, true);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform);
+                    // Written as it is, so that libqpdf finds it and puts the JPEG in its place.
+                    p.setRenderHint(QPainter::LosslessImageRendering);
+                    p.drawImage(op.rect, *it);
+                    p.restore();
+                    break;
                 }
-                break;
-            case Op::Text: p.drawText(op.pos, op.text); break;
-            case Op::Lines: p.drawLines(op.lines); break;
-            case Op::Rects: p.drawRects(op.rects); break;
-            case Op::Polygon:
-                if (op.mode == QPaintEngine::PolylineMode)
-                    p.drawPolyline(op.polygon);
-                else
-                    p.drawPolygon(op.polygon, op.mode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-                break;
-            case Op::Path: p.drawPath(op.path); break;
-            case Op::Ellipse: p.drawEllipse(op.rect); break;
-            case Op::Points: p.drawPoints(op.polygon); break;
-            case Op::Image: p.drawImage(op.rect, op.image, op.source); break;
-            case Op::Jpeg: {
-                QImage image;
-                if (op.logo) {
-                    auto it = logos.find(op.jpeg);
-                    if (it == logos.end())
-                        it = logos.insert(op.jpeg, QImage::fromData(op.jpeg, "JPG"));
-                    image = *it;
-                } else {
-                    image = QImage::fromData(op.jpeg, "JPG");
                 }
-                p.save();
-                p.setWorldTransform(op.transform);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(op.rect, image);
-                p.restore();
-                break;
-            }
             }
         }
     }
+    post.outline = record.outline;
+    const QByteArray pdf = plat::postProcessPdf(buffer.data(), post);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() || !out.flush())
+        throw std::runtime_error("the plain program cannot write its PDF");
 }
 
 } // namespace bare

@@ -1,37 +1,68 @@
-// Saving and loading a 500-test job (about 30 MB) against the plain system calls the same bytes
-// need: a save (backup included, over an existing job file) against a raw write of as many
-// bytes plus fdatasync, a load against a raw read of the file, both from the disk. The load is
-// also timed from the page cache, where the parsing alone makes the difference.
+// The user's first save after opening a job, against the plain system calls the same bytes
+// need. Each run is a process of its own, as a user's session is: it opens the job file from
+// the disk (its pages dropped from the cache), then saves it once (backup included); the plain
+// run reads the same file from the disk, then writes as many bytes to a new file and syncs
+// them. Neither starts with memory an earlier save left behind, so both pay what fresh pages cost
+// here. The loads are compared too, from the disk and from the page cache.
 #include "model/RapportPenetro.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
 #include "support/KldLargeJob.h"
+#include "Figures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <algorithm>
+
+#include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+constexpr int Sizes[] = {500, 1000, 2000};
+constexpr int Rounds = 11;
 
 double elapsedMs(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// A new file written in one call and synced, as the save's own write is.
+// Drops the file's pages from the page cache, so the next read comes from the disk as when a
+// job is opened long after it was written. The pages are clean: every write here was synced.
+bool dropCached(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
+QByteArray rawRead(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    QByteArray buffer(qsizetype(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (ssize_t n; done < buffer.size() && (n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done))) > 0;)
+        done += n;
+    ::close(fd);
+    buffer.truncate(done);
+    return buffer;
+}
+
+// A new file written in one call and synced.
 bool rawWrite(const QByteArray& path, const QByteArray& bytes)
 {
-    ::unlink(path.constData());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -45,122 +76,151 @@ bool rawWrite(const QByteArray& path, const QByteArray& bytes)
     return ::close(fd) == 0 && ok;
 }
 
-// Drops the file's pages from the page cache, so the next read comes from the disk as when a
-// job is opened long after it was written. The pages are clean: every write here was synced.
-bool dropCached(const QByteArray& path)
+// The times of one run, in ms: opening from the disk, saving, opening from the page cache.
+struct Run {
+    double load = 0, save = 0, cachedLoad = 0;
+};
+
+void report(const Run& r, qsizetype bytes)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    QTextStream(stdout) << "times " << r.load << ' ' << r.save << ' ' << r.cachedLoad << ' ' << bytes << '\n';
+}
+
+// The program: opens the job, saves it once (the first save keeps the opened file as its first
+// backup), then opens the saved file again from the page cache.
+int runProgram(const QString& path, const QString& reports)
+{
+    const Settings settings = kld::fixtureSettings(reports);
+    const QByteArray native = QFile::encodeName(path);
+    if (!dropCached(native))
+        return 2;
+    Run r;
+    TRapportPenetro job(settings);
+    QElapsedTimer t;
+    t.start();
+    if (job.LoadFile(path) != LoadResult::Loaded)
+        return 3;
+    r.load = elapsedMs(t);
+    t.start();
+    job.SaveToFile();
+    r.save = elapsedMs(t);
+    TRapportPenetro again(settings);
+    t.start();
+    if (again.LoadFile(path) != LoadResult::Loaded || again.NbTests() != job.NbTests())
+        return 4;
+    r.cachedLoad = elapsedMs(t);
+    report(r, QFileInfo(path).size());
+    return 0;
+}
+
+// The plain program: reads the file whole, writes its bytes to a new file and syncs it, reads
+// that file back.
+int runPlain(const QString& path, const QString& copy)
+{
+    const QByteArray native = QFile::encodeName(path), out = QFile::encodeName(copy);
+    if (!dropCached(native))
+        return 2;
+    Run r;
+    QElapsedTimer t;
+    t.start();
+    const QByteArray bytes = rawRead(native);
+    r.load = elapsedMs(t);
+    if (bytes.size() != QFileInfo(path).size())
+        return 3;
+    t.start();
+    if (!rawWrite(out, bytes))
+        return 4;
+    r.save = elapsedMs(t);
+    t.start();
+    if (rawRead(out).size() != bytes.size())
+        return 5;
+    r.cachedLoad = elapsedMs(t);
+    report(r, bytes.size());
+    return 0;
+}
+
+// One run in a process of its own; false when it failed.
+bool child(const QStringList& arguments, Run& r, qsizetype& bytes)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
-    const bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    ::close(fd);
-    return dropped;
+    QString word;
+    QTextStream in(p.readAllStandardOutput());
+    in >> word >> r.load >> r.save >> r.cachedLoad >> bytes;
+    return word == QLatin1String("times") && in.status() == QTextStream::Ok;
 }
 
-qsizetype rawRead(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    ::lseek(fd, 0, SEEK_SET);
-    QByteArray buffer(qsizetype(size), Qt::Uninitialized);
-    qsizetype done = 0;
-    for (ssize_t n; done < buffer.size() && (n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done))) > 0;)
-        done += n;
-    ::close(fd);
-    return done;
-}
+// The times of the runs of one kind, the first run (the warm-up) left out.
+struct Series {
+    std::vector<Run> runs;
+    std::vector<double> times(double Run::*field) const
+    {
+        std::vector<double> v;
+        for (size_t i = 1; i < runs.size(); ++i)
+            v.push_back(runs[i].*field);
+        return v;
+    }
+};
 
-int run(QTextStream& out)
+int run()
 {
     QTemporaryDir dir;
     const QString reports = dir.path() + QStringLiteral("/rapports/");
     QDir().mkpath(reports + QStringLiteral("Sauvegardes"));
-    const Settings settings = kld::fixtureSettings(reports);
-    TRapportPenetro job(settings);
-    kld::fromJson(kld::largeJob(500), job);
-    job.NomFichier = reports + QStringLiteral("Chantier.KLD");
-    job.PremiereSauvegarde = false;
-    job.SaveToFile();   // the job file each timed save replaces and backs up
-
-    QElapsedTimer t;
-    std::vector<double> builds;
-    QByteArray bytes;
-    for (int i = 0; i < 7; ++i) {
-        t.start();
-        bytes = job.SaveToBytes();
-        builds.push_back(elapsedMs(t));
-    }
-    const QByteArray raw = QFile::encodeName(reports + QStringLiteral("raw.bin"));
-    const QByteArray jobPath = QFile::encodeName(job.NomFichier);
-
-    // The kinds of run take turns, so a disk or machine busy with other work slows all alike;
-    // the first round warms the caches.
-    std::vector<double> saves, writes, loads, reads, cachedLoads, cachedReads;
-    for (int i = 0; i < 12; ++i) {
-        t.start();
-        if (!rawWrite(raw, bytes)) {
-            out << "job save: cannot write " << raw << "\n";
-            return 1;
-        }
-        const double write = elapsedMs(t);
-        job.Modifie = true;
-        t.start();
+    std::map<int, QString> jobs;
+    for (int tests : Sizes) {
+        const Settings settings = kld::fixtureSettings(reports);
+        TRapportPenetro job(settings);
+        kld::fromJson(kld::largeJob(tests), job);
+        job.NomFichier = reports + QStringLiteral("Chantier%1.KLD").arg(tests);
+        job.PremiereSauvegarde = false;
         job.SaveToFile();
-        const double save = elapsedMs(t);
-        dropCached(jobPath);
-        t.start();
-        if (rawRead(jobPath) != bytes.size()) {
-            out << "job save: the saved file is not the size of the job's bytes\n";
-            return 1;
-        }
-        const double read = elapsedMs(t);
-        TRapportPenetro loaded(settings);
-        dropCached(jobPath);
-        t.start();
-        if (loaded.LoadFile(job.NomFichier) != LoadResult::Loaded || loaded.NbTests() != 500) {
-            out << "job save: the saved file does not load\n";
-            return 1;
-        }
-        const double load = elapsedMs(t);
-        // The same again with the file's pages still in the cache.
-        t.start();
-        rawRead(jobPath);
-        const double cachedRead = elapsedMs(t);
-        TRapportPenetro reloaded(settings);
-        t.start();
-        if (reloaded.LoadFile(job.NomFichier) != LoadResult::Loaded) {
-            out << "job save: the saved file does not load\n";
-            return 1;
-        }
-        const double cachedLoad = elapsedMs(t);
-        if (i > 0) {
-            writes.push_back(write);
-            saves.push_back(save);
-            reads.push_back(read);
-            loads.push_back(load);
-            cachedReads.push_back(cachedRead);
-            cachedLoads.push_back(cachedLoad);
-        }
+        jobs[tests] = job.NomFichier;
     }
-    const double save = median(saves), write = median(writes), load = median(loads), read = median(reads);
-    out << QStringLiteral("job save: 500 tests, %1 MB: save %2 ms (building the bytes %3 ms), raw write+fdatasync "
-                          "%4 ms, ratio %5 (goal <= 2.0)\n")
-               .arg(double(bytes.size()) / 1e6, 0, 'f', 1)
-               .arg(save, 0, 'f', 0)
-               .arg(median(builds), 0, 'f', 0)
-               .arg(write, 0, 'f', 0)
-               .arg(save / write, 0, 'f', 2);
-    out << QStringLiteral("job load: load %1 ms, raw read %2 ms, both from the disk, ratio %3 (goal <= 3.0)\n")
-               .arg(load, 0, 'f', 0)
-               .arg(read, 0, 'f', 0)
-               .arg(load / read, 0, 'f', 2);
-    const double cachedLoad = median(cachedLoads), cachedRead = median(cachedReads);
-    out << QStringLiteral("job load from the page cache: load %1 ms, raw read %2 ms, ratio %3\n")
-               .arg(cachedLoad, 0, 'f', 0)
-               .arg(cachedRead, 0, 'f', 0)
-               .arg(cachedLoad / cachedRead, 0, 'f', 2);
+
+    std::map<int, Series> programs, plains;
+    std::map<int, qsizetype> sizes;
+    const QString copy = reports + QStringLiteral("copie.bin");
+    for (int tests : Sizes) {
+        auto once = [&](Series& series, const QStringList& arguments) {
+            Run r;
+            QFile::remove(copy);
+            if (!child(arguments, r, sizes[tests]))
+                return -1.0;
+            series.runs.push_back(r);
+            return r.save;
+        };
+        std::vector<double> unused;
+        if (!bench::inTurns(
+                Rounds, [&] { return once(programs[tests], {QStringLiteral("--program"), jobs[tests], reports}); },
+                [&] { return once(plains[tests], {QStringLiteral("--plain"), jobs[tests], copy}); }, unused, unused)) {
+            bench::printFailure(QStringLiteral("job save, %1 tests").arg(tests), QStringLiteral("a run failed"));
+            return 1;
+        }
+        QFile::remove(copy);
+    }
+
+    for (int tests : Sizes) {
+        const QString size = QStringLiteral("%1 tests, %2 MB").arg(tests).arg(double(sizes[tests]) / 1e6, 0, 'f', 1);
+        const Series &p = programs[tests], &b = plains[tests];
+        bench::print({QStringLiteral("job save, %1: the first save after opening the job").arg(size),
+                      QStringLiteral("ms"), bench::spread(p.times(&Run::save)),
+                      QStringLiteral("raw write+fdatasync to a new file"), bench::spread(b.times(&Run::save)), 2.0});
+    }
+    for (int tests : Sizes) {
+        const Series &p = programs[tests], &b = plains[tests];
+        bench::print({QStringLiteral("job load, %1 tests, from the disk").arg(tests), QStringLiteral("ms"),
+                      bench::spread(p.times(&Run::load)), QStringLiteral("raw read"), bench::spread(b.times(&Run::load)), 3.0});
+    }
+    for (int tests : Sizes) {
+        const Series &p = programs[tests], &b = plains[tests];
+        bench::print({QStringLiteral("job load, %1 tests, from the page cache").arg(tests), QStringLiteral("ms"),
+                      bench::spread(p.times(&Run::cachedLoad)), QStringLiteral("raw read"),
+                      bench::spread(b.times(&Run::cachedLoad)), 0});
+    }
     return 0;
 }
 
@@ -169,11 +229,14 @@ int run(QTextStream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
     try {
-        return run(out);
+        if (argc == 4 && std::strcmp(argv[1], "--program") == 0)
+            return runProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (argc == 4 && std::strcmp(argv[1], "--plain") == 0)
+            return runPlain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return run();
     } catch (const std::exception& e) {
-        out << "job save: " << e.what() << "\n";
+        bench::printFailure(QStringLiteral("job save"), QString::fromUtf8(e.what()));
         return 1;
     }
 }

@@ -1,8 +1,10 @@
 // The report of a realistic job (100 function G tests of about 300 blows, each with its own
 // 800 x 600 photo and raw records, the default and accreditation logos: 205 pages) written as
-// the program writes it (encrypted, with outlines), against a plain QPdfWriter program drawing
-// the same pages with the same pictures; then the report tool's peak memory at about 200 and
-// 1,000 pages, each in a process of its own. Prints one line per figure with its goal.
+// the program writes it (encrypted, with outlines, photos embedded as their own bytes), against
+// a plain QPdfWriter program drawing the same pages with the same fonts, texts, vectors and
+// pictures, its photos embedded as they are and the document encrypted by libqpdf as well; then
+// the report tool's peak memory at about 200 and 1,000 pages, each in a process of its own.
+#include "model/AppInfo.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Files.h"
@@ -12,6 +14,7 @@
 #include "view/penetro/CourbesRef.h"
 #include "BarePdf.h"
 #include "BenchJob.h"
+#include "Figures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +32,7 @@
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 11;
 
 void setUp(TSuperPrint& e, TRapportPenetro& job, TImpDlg& dialog)
 {
@@ -54,15 +57,6 @@ double seconds(const std::function<void()>& run)
     t.start();
     run();
     return t.nsecsElapsed() / 1e9;
-}
-
-struct Spread {
-    double min, median, max;
-};
-Spread spread(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 // Built in a process of its own, so this one stays small: a child's peak memory counts the
@@ -131,11 +125,9 @@ int pagesOf(const QString& pdf)
     return 0;
 }
 
-} // namespace
 
-int main(int argc, char** argv)
+int run()
 {
-    QApplication app(argc, argv);
     // STRATIVORE_BENCH_DIR keeps the jobs and PDFs in a folder of one's choice, for profiling.
     QTemporaryDir temporary;
     const QDir dir(qEnvironmentVariableIsSet("STRATIVORE_BENCH_DIR") ? qEnvironmentVariable("STRATIVORE_BENCH_DIR")
@@ -151,7 +143,7 @@ int main(int argc, char** argv)
     const QString jobFile = dir.filePath(QStringLiteral("CHANTIER.KLD"));
     const QString bigJob = dir.filePath(QStringLiteral("GRAND.KLD"));
     if (!saveJob(100, jobFile) || !saveJob(500, bigJob)) {
-        std::printf("report: the bench jobs cannot be written\n");
+        bench::printFailure(QStringLiteral("report"), QStringLiteral("the bench jobs cannot be written"));
         return 1;
     }
     const QString toolPdf = dir.filePath(QStringLiteral("tool.pdf")), bigPdf = dir.filePath(QStringLiteral("grand.pdf"));
@@ -164,58 +156,85 @@ int main(int argc, char** argv)
     // The job as the program holds it: read back from its file.
     TRapportPenetro job(ConfigurationDlg());
     if (job.LoadFile(jobFile) != LoadResult::Loaded) {
-        std::printf("report: the bench job cannot be read\n");
+        bench::printFailure(QStringLiteral("report"), QStringLiteral("the bench job cannot be read"));
         return 1;
     }
 
     // The pages, recorded once for the plain program.
-    std::vector<bare::Page> pages;
+    bare::Recording record;
     {
         TSuperPrint e;
         setUp(e, job, dialog);
-        e.TargetFactory = [&pages](int) { return std::make_unique<bare::RecordingTarget>(pages); };
+        e.TargetFactory = [&record](int) { return std::make_unique<bare::RecordingTarget>(record); };
         e.Execute();
     }
-    const int pageCount = int(pages.size());
+    const int pageCount = int(record.pages.size());
 
     const QString ours = dir.filePath(QStringLiteral("rapport.pdf"));
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString secret = dir.filePath(QStringLiteral("secret"));
     TSuperPrint e;
     setUp(e, job, dialog);
     e.PdfFileName = ours;
     e.EncryptPdf = true;
-    e.SecretFolder = dir.filePath(QStringLiteral("secret"));
+    e.SecretFolder = secret;
+    // The plain program's document: the same information and protection, its owner password
+    // read once, as a program reads its settings.
+    plat::PdfPostOptions plainPost;
+    plainPost.title = QFileInfo(job.NomFichier).fileName();
+    plainPost.author = plainPost.producer = GetApplicationTitle();
+    plainPost.encrypt = true;
+    plainPost.ownerPassword = plat::pdfOwnerSecret(secret);
     bool failed = false;
     auto runOurs = [&] { failed |= e.Execute() != TRunResult::Completed; };
-    auto runPlain = [&] { bare::draw(pages, plain); };
-    runOurs();   // warm-up: fonts, curve table, pictures
-    runPlain();
+    auto runPlain = [&] { bare::draw(record, plain, plainPost); };
+    // The first round warms fonts, curve table and pictures.
     std::vector<double> oursTimes, plainTimes;
-    for (int i = 0; i < Rounds; ++i) {
-        oursTimes.push_back(seconds(runOurs));
-        plainTimes.push_back(seconds(runPlain));
+    bench::inTurns(Rounds, [&] { return seconds(runOurs); }, [&] { return seconds(runPlain); }, oursTimes, plainTimes);
+    if (failed) {
+        bench::printFailure(QStringLiteral("report speed"), QStringLiteral("the program's run failed: %1").arg(e.LastError));
+        return 1;
     }
-    const Spread o = spread(oursTimes), b = spread(plainTimes);
-    std::printf("report speed, %d pages: %.0f/%.0f/%.0f pages/s (min/median/max of %d), plain QPdfWriter "
-                "program %.0f/%.0f/%.0f; time ratio %.2f (goal <= 1.0)%s\n",
-                pageCount, pageCount / o.max, pageCount / o.median, pageCount / o.min, Rounds,
-                pageCount / b.max, pageCount / b.median, pageCount / b.min, o.median / b.median,
-                failed ? qPrintable(QStringLiteral(" (run failed: %1)").arg(e.LastError)) : "");
+    const int plainPages = pagesOf(plain);
+    if (plainPages != pageCount || pagesOf(ours) != pageCount) {
+        bench::printFailure(QStringLiteral("report speed"),
+                            QStringLiteral("the PDFs have %1 and %2 pages, not %3").arg(pagesOf(ours)).arg(plainPages).arg(pageCount));
+        return 1;
+    }
+    const bench::Spread o = bench::spread(oursTimes), b = bench::spread(plainTimes);
+    bench::print({QStringLiteral("report PDF, %1 pages, photos as their own bytes, encrypted by libqpdf in both").arg(pageCount),
+                  QStringLiteral("s"), o, QStringLiteral("plain QPdfWriter+libqpdf program"), b, 1.0,
+                  QStringLiteral("%1 against %2 pages/s").arg(bench::number(pageCount / o.median), bench::number(pageCount / b.median))});
     const double mb = QFileInfo(ours).size() / 1e6, plainMb = QFileInfo(plain).size() / 1e6;
-    std::printf("report PDF size, %d pages: %.1f MB, plain program %.1f MB; ratio %.2f (goal <= 12 MB)\n",
-                pageCount, mb, plainMb, mb / plainMb);
+    bench::print({QStringLiteral("report PDF size, %1 pages").arg(pageCount), QStringLiteral("MB"), bench::once(mb),
+                  QStringLiteral("limit"), bench::limit(12), 1.0,
+                  QStringLiteral("plain program %1 MB").arg(bench::number(plainMb))});
 
     if (!small.ok || !big.ok || !smallJob.ok || !bigJobOnly.ok) {
-        std::printf("report memory: the report tool failed\n");
+        bench::printFailure(QStringLiteral("report peak memory"), QStringLiteral("the report tool failed"));
         return 1;
     }
     const int smallPages = pagesOf(toolPdf), bigPages = pagesOf(bigPdf);
-    const double smallMb = small.maxRssKb / 1024.0, bigMb = big.maxRssKb / 1024.0;
-    std::printf("report peak memory, %d pages: %.0f MB (first page only: %.0f MB; job file %.0f MB); "
-                "ratio to goal %.2f (goal <= 100 MB)\n",
-                smallPages, smallMb, smallJob.maxRssKb / 1024.0, QFileInfo(jobFile).size() / 1e6, smallMb / 100);
-    std::printf("report peak memory, %d pages: %.0f MB (first page only: %.0f MB; job file %.0f MB); "
-                "ratio to goal %.2f (goal <= 110 MB)\n",
-                bigPages, bigMb, bigJobOnly.maxRssKb / 1024.0, QFileInfo(bigJob).size() / 1e6, bigMb / 110);
-    return failed ? 1 : 0;
+    auto memory = [&](int pages, const ChildRun& whole, const ChildRun& firstPage, const QString& jobPath, double limitMb) {
+        bench::print({QStringLiteral("report tool peak memory, %1 pages").arg(pages), QStringLiteral("MB"),
+                      bench::once(whole.maxRssKb / 1024.0), QStringLiteral("limit"), bench::limit(limitMb), 1.0,
+                      QStringLiteral("first page only %1 MB, job file %2 MB")
+                          .arg(bench::number(firstPage.maxRssKb / 1024.0), bench::number(QFileInfo(jobPath).size() / 1e6))});
+    };
+    memory(smallPages, small, smallJob, jobFile, 100);
+    memory(bigPages, big, bigJobOnly, bigJob, 110);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        bench::printFailure(QStringLiteral("report"), QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

@@ -1,8 +1,11 @@
-// Time to write a 200-page PDF report (text, lines and one picture per page), with and
-// without the libqpdf finishing. Prints pages per second; not a pass/fail test.
+// Time to write a 200-page PDF report (text, lines and one picture per page) as the program
+// writes it, finished by libqpdf (information, outline, encryption), against the same drawing
+// written by QPdfWriter alone: what the finishing costs. The program's own pace is held to 20
+// pages a second.
 #include "report/ImpDlg.h"
 #include "report/ReportTargets.h"
 #include "report/SuperPrint.h"
+#include "Figures.h"
 #include "PdfBench.h"
 
 #include <QApplication>
@@ -12,7 +15,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
-#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -64,26 +67,29 @@ int main(int argc, char** argv)
     }
     TImpDlg dialog;
 
-    double raw = 0;
-    {
-        TSuperPrint e;
-        e.ProgressDialog = &dialog;
-        setUp(e, picture);
-        writeRawPdf(e);
-        raw = timedRun(e);
-        std::printf("report PDF, 200 pages, QPdfWriter only:        %.2f s, %.1f pages/s\n", raw,
-                    200 / raw);
+    TSuperPrint raw, finished;
+    for (TSuperPrint* e : {&raw, &finished}) {
+        e->ProgressDialog = &dialog;
+        setUp(*e, picture);
     }
-    {
-        TSuperPrint e;
-        e.ProgressDialog = &dialog;
-        setUp(e, picture);
-        writeEncryptedPdf(e, dir);
+    writeRawPdf(raw);
+    writeEncryptedPdf(finished, dir);
+    auto run = [](TSuperPrint& e) {
         TRunResult r;
         const double s = timedRun(e, &r);
-        std::printf("report PDF, 200 pages, with qpdf finishing:    %.2f s, %.1f pages/s; ratio to "
-                    "QPdfWriter only %.2f%s\n",
-                    s, 200 / s, s / raw, r == TRunResult::Completed ? "" : " (run failed)");
+        return r == TRunResult::Completed ? s : -1;
+    };
+    // The first round warms the fonts.
+    std::vector<double> raws, finishes;
+    if (!bench::inTurns(7, [&] { return run(raw); }, [&] { return run(finished); }, raws, finishes)) {
+        bench::printFailure(QStringLiteral("report PDF finishing, 200 pages"), QStringLiteral("a run failed"));
+        return 1;
     }
+    const bench::Spread f = bench::spread(finishes);
+    bench::print({QStringLiteral("report PDF finishing, 200 pages of text, lines and a picture"), QStringLiteral("s"), f,
+                  QStringLiteral("the same drawing, QPdfWriter alone"), bench::spread(raws), 0});
+    bench::print({QStringLiteral("report PDF pace, 200 pages of text, lines and a picture, finished"),
+                  QStringLiteral("s"), f, QStringLiteral("limit (20 pages/s)"), bench::limit(10), 1.0,
+                  QStringLiteral("%1 pages/s").arg(bench::number(200 / f.median))});
     return 0;
 }

@@ -1,10 +1,11 @@
-// Longest time the window's thread is held at the end of a 4 MB rod: the record compressed in
-// one call at rod end against the record fed as the bytes arrive and finished at rod end.
+// Longest time the window's thread is held at the end of a 4 MB rod, the record fed as the bytes
+// arrive and finished at rod end, against the 100 ms the window may be held; beside it, what
+// compressing the record in one call at rod end would take.
 #include "devices/RawRecords.h"
 #include "support/ImpulseStreamBuilder.h"
+#include "Figures.h"
 
 #include <QElapsedTimer>
-#include <QTextStream>
 #include <algorithm>
 
 int main()
@@ -33,12 +34,13 @@ int main()
 
     QByteArray back;
     const bool same = rawrecords::inflate(streamed, back) == rawrecords::InflateStatus::Ok && back == rod;
-    QTextStream(stdout) << "rod end, " << rod.size() << " bytes: one call " << QString::number(oneCallMs, 'f', 1)
-                        << " ms, streamed finish " << QString::number(finishMs, 'f', 1)
-                        << " ms (longest chunk while streaming " << QString::number(longestFeedMs, 'f', 1)
-                        << " ms), ratio " << QString::number(oneCallMs / std::max(finishMs, 0.001), 'f', 0)
-                        << " x; record " << streamed.size() << " bytes against " << once.size()
-                        << (streamed == once ? " (the same stream)" : " (A DIFFERENT STREAM)")
-                        << (same ? ", inflates to the rod" : ", DOES NOT INFLATE TO THE ROD") << "\n";
+    const double held = std::max(finishMs, longestFeedMs);
+    bench::print({QStringLiteral("rod end, %1 bytes: longest hold of the window (finish %2 ms, longest chunk %3 ms)")
+                      .arg(rod.size()).arg(bench::number(finishMs), bench::number(longestFeedMs)),
+                  QStringLiteral("ms"), bench::once(held), QStringLiteral("limit"), bench::limit(100), 1.0,
+                  QStringLiteral("one call at rod end %1 ms; record %2 bytes against %3%4%5")
+                      .arg(bench::number(oneCallMs)).arg(streamed.size()).arg(once.size())
+                      .arg(streamed == once ? QStringLiteral(" (the same stream)") : QStringLiteral(" (A DIFFERENT STREAM)"),
+                           same ? QStringLiteral(", inflates to the rod") : QStringLiteral(", DOES NOT INFLATE TO THE ROD"))});
     return same && streamed == once ? 0 : 1;
 }

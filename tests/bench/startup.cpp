@@ -1,137 +1,142 @@
-// Start-up time: from process start to the main window shown and painted, against a bare
-// QMainWindow with the same menus and toolbars started the same way. The splash is clicked at
-// once, as a user in a hurry would; its 1,500 ms minimum is the program's rule, not its cost.
-#include "app/MainWindow.h"
-#include "app/Splash.h"
-#include "app/Startup.h"
+// Start-up time: from the process's start to its main window fully on screen (the program's
+// first show run, the window and its docked view painted, the event loop quiet), against a
+// plain Qt Widgets program with a comparable window shown the same way. Each is a program of
+// its own linking only what it needs, so the plain one does not load the program's libraries.
+// Measured on the offscreen platform, and under Xvfb when it is installed.
+#include "Figures.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMenuBar>
 #include <QProcess>
-#include <QStatusBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QToolBar>
-#include <algorithm>
-#include <cstring>
+
+#include <cstdio>
 #include <vector>
 
 namespace {
-QElapsedTimer stepClock;
-bool showSteps() { return qEnvironmentVariableIsSet("STRATIVORE_BENCH_STEPS"); }
 
-// Ends the process at the window's first paint.
-class FirstPaint : public QObject {
+constexpr int Rounds = 21;
+
+// A display of our own: Xvfb picks a free number and writes it once it accepts clients. Without
+// -noreset it would reset each time a start's window goes, refusing the next start meanwhile.
+class OwnXvfb {
 public:
-    bool eventFilter(QObject* o, QEvent* e) override
+    bool start()
     {
-        if (e->type() == QEvent::Paint && qobject_cast<QWidget*>(o) && static_cast<QWidget*>(o)->isWindow()) {
-            if (showSteps()) QTextStream(stderr) << "painted " << stepClock.nsecsElapsed() / 1000 << " us\n";
-            QTextStream(stdout) << "painted\n";
-            std::_Exit(0);   // the time to the first paint is all this run measures
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.contains('\n') && t.elapsed() < 10000 && m_server.waitForReadyRead(int(10000 - t.elapsed())))
+            number += m_server.readAllStandardOutput();
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (!ok) {
+            stop();
+            return false;
         }
-        return false;
+        m_display = QStringLiteral(":%1").arg(n);
+        return true;
     }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+    ~OwnXvfb() { stop(); }
+    QString display() const { return m_display; }
+    QByteArray errors() { return m_server.readAllStandardError(); }
+    bool running() const { return m_server.state() == QProcess::Running; }
+
+private:
+    QProcess m_server;
+    QString m_display;
 };
 
-int runProgram(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    FirstPaint paint;
-    StartupOptions o;
-    o.instanceName = "strativore-bench";
-    stepClock.start();
-    o.trace = [&](const QString& step) {
-        if (showSteps()) QTextStream(stderr) << step << " " << stepClock.nsecsElapsed() / 1000 << " us\n";
-        if (step == "splash")
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<TfrmSplash*>(w)) s->Image1Click();
-        if (step == "MainWindow")
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<TMainWindow*>(w)) main->installEventFilter(&paint);
-    };
-    return RunProgram(app, {}, o);
-}
-
-int runBare(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    stepClock.start();
-    FirstPaint paint;
-    QMainWindow w;
-    const std::vector<std::pair<const char*, int>> menus = {{"&Fichier", 19}, {"&Pénétrogramme", 6}, {"&Outils", 3}, {"&Aide", 1}};
-    QToolBar* bar = w.addToolBar("Standard");
-    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const auto& [title, n] : menus) {
-        QMenu* m = w.menuBar()->addMenu(QString::fromUtf8(title));
-        for (int i = 0; i < n; ++i) {
-            QAction* a = m->addAction(QStringLiteral("Commande %1").arg(i));
-            if (bar->actions().size() < 10) bar->addAction(a);
-        }
-    }
-    w.addToolBar("Quitter")->addAction("&Quitter");
-    w.statusBar()->showMessage("Prêt");
-    w.installEventFilter(&paint);
-    w.showMaximized();
-    return app.exec();
-}
-
-// One timed start of this program in the given mode; -1 when it did not paint. Each start
-// gets a runtime folder of its own: a run ends without unlocking, and the next one would
-// otherwise measure the clean-up after a crashed instance instead of a plain start.
-double runMs(const QString& self, const QString& mode, const QTemporaryDir& dir)
+// One timed start; -1 when the window was not fully painted. Each start gets a runtime folder
+// of its own: a run ends without unlocking, and the next one would otherwise measure the
+// clean-up after a crashed instance instead of a plain start. The home and data folders are
+// the bench's, kept from run to run as a user's are.
+double runMs(const QString& program, const QProcessEnvironment& base, const QTemporaryDir& dir)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QTemporaryDir runtime(dir.filePath("run-XXXXXX"));
+    QProcessEnvironment env = base;
+    const QTemporaryDir runtime(dir.filePath(QStringLiteral("run-XXXXXX")));
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(self, {mode});
-    p.waitForFinished(30000);
+    p.start(program, {});
+    p.waitForFinished(60000);
     const double ms = t.nsecsElapsed() / 1e6;
-    return p.readAllStandardOutput().contains("painted") ? ms : -1;
+    if (p.readAllStandardOutput().contains("painted\n") && p.exitCode() == 0)
+        return ms;
+    // What the failed start said; a start that works says nothing worth showing.
+    std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+    return -1;
 }
 
-double median(std::vector<double> times)
+bool measure(const QString& platform, const QProcessEnvironment& env, const QTemporaryDir& dir)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const QString folder = QStringLiteral(STRATIVORE_BENCH_PROGRAMS "/");
+    const QString program = folder + QStringLiteral("bench_start_program");
+    const QString plain = folder + QStringLiteral("bench_start_plain");
+    std::vector<double> programs, plains;
+    if (!bench::inTurns(Rounds, [&] { return runMs(program, env, dir); }, [&] { return runMs(plain, env, dir); },
+                        programs, plains)) {
+        bench::printFailure(QStringLiteral("start-up (%1)").arg(platform), QStringLiteral("a window was not fully painted"));
+        return false;
+    }
+    const bench::Spread p = bench::spread(programs);
+    bench::print({QStringLiteral("start-up to the window fully painted after the first show (%1)").arg(platform),
+                  QStringLiteral("ms"), p, QStringLiteral("plain Qt Widgets program"), bench::spread(plains), 1.5});
+    bench::print({QStringLiteral("start-up to the window fully painted after the first show (%1), time").arg(platform),
+                  QStringLiteral("ms"), p, QStringLiteral("limit"), bench::limit(1000), 1.0});
+    return true;
 }
-}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return runBare(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString self = QCoreApplication::applicationFilePath();
-    // The two kinds of start take turns, so a machine busy with other work slows both alike;
-    // the first pair warms the caches.
-    std::vector<double> programs, bares;
-    QTextStream out(stdout);
-    for (int i = 0; i < 16; ++i) {
-        const double program = runMs(self, "--program", dir);
-        const double bare = runMs(self, "--bare", dir);
-        if (program < 0 || bare < 0) {
-            out << "startup: a run did not paint its window\n";
-            return 1;
-        }
-        if (i > 0) {
-            programs.push_back(program);
-            bares.push_back(bare);
-        }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nothing of a start reaches the user's own folders.
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home/.local/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("home/.cache")));
+    QDir().mkpath(dir.filePath(QStringLiteral("home")));
+
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    bool ok = measure(QStringLiteral("offscreen"), env, dir);
+
+    OwnXvfb xvfb;
+    if (xvfb.start()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        ok = measure(QStringLiteral("Xvfb"), env, dir) && ok;
+        if (!ok)
+            std::fprintf(stderr, "Xvfb %s running; it said:\n%s", xvfb.running() ? "still" : "no longer",
+                         xvfb.errors().constData());
+    } else {
+        bench::printFailure(QStringLiteral("start-up (Xvfb)"), QStringLiteral("no Xvfb could be started"));
     }
-    const double program = median(programs), bare = median(bares);
-    out << QStringLiteral("startup: %1 ms to the painted main window, bare QMainWindow %2 ms, ratio %3 (goal <= 1.5, < 1000 ms)\n")
-               .arg(program, 0, 'f', 0)
-               .arg(bare, 0, 'f', 0)
-               .arg(program / bare, 0, 'f', 2);
-    return 0;
+    return ok ? 0 : 1;
 }

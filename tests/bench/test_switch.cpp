@@ -1,21 +1,20 @@
 // Switching tests in the test view: the work done when the tree selects another test (leave
 // the test, make the other one current, show it with its photo) and the window's paint that
 // follows, for function G tests of about 300 blows with an 800 x 600 photo each, the photo's
-// tab in view. Prints the median and the slowest of the switches against the 25 ms goal, and
-// the processor time they took (what a loaded machine does not inflate).
+// tab in view, against the 25 ms a switch may take; beside it the processor time the switches
+// took (what a loaded machine does not inflate).
 #include "model/RapportPenetro.h"
 #include "view/AfficheEssai.h"
 #include "view/penetro/CourbesRef.h"
 #include "support/FakeMainWindowLink.h"
 #include "BenchJob.h"
+#include "Figures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -63,13 +62,9 @@ int main(int argc, char** argv)
             }
             QApplication::processEvents();
         }
-        std::sort(ms.begin(), ms.end());
-        std::sort(cpu.begin(), cpu.end());
-        const double median = ms[ms.size() / 2];
-        std::printf("test switch (handler and paint, photo and %s blows): median %.1f ms, slowest %.1f ms of %d "
-                    "(processor time median %.1f ms); ratio to goal %.2f (goal <= 25 ms)\n",
-                    qPrintable(job.GetTest(1)->NbrCoups), median, ms.back(), Switches, cpu[cpu.size() / 2],
-                    median / 25);
+        bench::print({QStringLiteral("test switch, handler and paint, a photo and %1 blows").arg(job.GetTest(1)->NbrCoups),
+                      QStringLiteral("ms"), bench::spread(ms), QStringLiteral("limit"), bench::limit(25), 1.0,
+                      QStringLiteral("processor time %1 ms").arg(bench::number(bench::spread(cpu).median))});
     }
     RapportPenetro = nullptr;
     return 0;
