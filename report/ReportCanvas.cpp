@@ -13,6 +13,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 using namespace report;
 
@@ -219,6 +221,38 @@ void TReportCanvas::SetFontColor(TColor color) { m_fontColor = toQColor(color); 
 // ---------------------------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// The part of a line that ink covers: its advance without the blanks around it.
+QRect inkRect(const QFontMetrics& fm, int x, int top, const QString& line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && line[first].isSpace())
+        ++first;
+    const QString trimmed = line.mid(first).trimmed();
+    const int lead = first > 0 ? fm.horizontalAdvance(line.left(first)) : 0;
+    return QRect(x + lead, top, fm.horizontalAdvance(trimmed), fm.height());
+}
+
+} // namespace
+
+void TReportCanvas::trace(const QString& text, const QString& line, const QRect& box, const QRect& rect,
+                          int nominalHeight, bool cut)
+{
+    if (!TraceText || line.trimmed().isEmpty())
+        return;
+    TTextTrace t;
+    t.id = m_traceId;
+    t.text = text;
+    t.line = line.trimmed();
+    t.box = box;
+    t.rect = rect;
+    t.pixelSize = fontPixelSize(m_fontHeight);
+    t.nominalPixelSize = fontPixelSize(nominalHeight);
+    t.cut = cut;
+    TraceText(t);
+}
+
 void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& text)
 {
     const QFontMetrics& fm = metrics(p->device());
@@ -233,6 +267,13 @@ void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& te
     p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
     p->drawText(QPoint(x + dx, baseline), text);
+    if (TraceText) {
+        ++m_traceId;
+        QRect rect = inkRect(fm, x + dx, baseline - fm.ascent(), text);
+        if (!p->transform().isIdentity())
+            rect = p->transform().mapRect(rect);
+        trace(text, text, rect, rect, m_fontHeight, false);
+    }
 }
 
 void TReportCanvas::TextOut(int x, int y, const QString& text)
@@ -295,6 +336,13 @@ QStringList textBlockLines(const QString& text)
     lines << current;
     return lines;
 }
+
+QString withoutTrailingBlanks(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
 } // namespace
 
 int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
@@ -302,21 +350,19 @@ int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QStri
 {
     if (Mode > 2 || !canvas || !canvas->isActive())
         return 0;
+    if (!calcOnly && canvas == Canvas) {
+        // Drawn kept inside the rectangle: never a line cut by it.
+        TTextPlace place;
+        place.align = centre ? 2 : right ? 1 : 0;
+        place.wrap = wordBreak;
+        const TFittedText fitted = FitText(rect, text, place);
+        DrawFitted(fitted);
+        return fitted.lineCount();
+    }
     QPaintDevice* device = canvas->device();
-    const QFontMetrics& fm = metrics(device);
-    const int lineHeight = fm.height();
-
     const QStringList paragraphs = textBlockLines(text);
-
     QTextOption option;
     option.setWrapMode(wordBreak ? QTextOption::WordWrap : QTextOption::NoWrap);
-
-    if (!calcOnly) {
-        canvas->save();
-        canvas->setClipRect(rect, Qt::IntersectClip);
-        canvas->setFont(m_face->font);
-        canvas->setPen(QPen(m_fontColor));
-    }
     int lines = 0;
     for (const QString& para : paragraphs) {
         QTextLayout layout(para, m_face->font, device);
@@ -328,23 +374,8 @@ int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QStri
             ++count;
         }
         layout.endLayout();
-        // Each line is drawn from the glyphs its layout shaped, its baseline at the font's
-        // ascent below its top.
-        for (int i = 0; i < count && !calcOnly; ++i) {
-            const QTextLine line = layout.lineAt(i);
-            const int width = roundEven(line.naturalTextWidth());
-            int x = rect.left();
-            if (centre)
-                x += (rect.width() - width) / 2;
-            else if (right)
-                x += rect.width() - width;
-            const int baseline = rect.top() + (lines + i) * lineHeight + fm.ascent();
-            line.draw(canvas, QPointF(x - line.x(), baseline - line.y() - line.ascent()));
-        }
         lines += std::max(count, 1);
     }
-    if (!calcOnly)
-        canvas->restore();
     return lines;
 }
 
@@ -354,28 +385,309 @@ int TReportCanvas::TextInRect(int x1, int y1, int x2, int y2, const QString& tex
     if (!p)
         return 0;
     const int h = m_textAlign & TA_HORZ_MASK;
-    return DrawTextRect(p, RectLTRB(x1, y1, x2, y2), text, false, h == TA_CENTER, h == TA_RIGHT,
-                        true);
+    TTextPlace place;
+    place.align = h == TA_CENTER ? 2 : h == TA_RIGHT ? 1 : 0;
+    const TFittedText fitted = FitText(RectLTRB(x1, y1, x2, y2), text, place);
+    DrawFitted(fitted);
+    return fitted.lineCount();
 }
 
 void TReportCanvas::LabelAndValue(int x, int y, int width, int height, const QString& label,
                                 const QString& value)
 {
-    QPainter* p = canvas();
-    if (!p)
+    if (!canvas())
         return;
-    const QRect rect(x, y, width, height);
     const TFontStyles saved = m_fontStyle;
-    SetFontStyle(0);
-    DrawTextRect(p, rect, label, false, false, false, true);
-    const int labelWidth = TextWidth(label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
     SetFontStyle(fsBold);
-    QString run = QStringLiteral(" ");
-    if (TextWidth(run) > 0)
-        while (labelWidth > TextWidth(run))
-            run += QLatin1Char(' ');
-    DrawTextRect(p, rect, run + value, false, false, false, true);
+    TTextPlace place;
+    place.label = label;
+    DrawFitted(FitText(QRect(x, y, width, height), value, place));
     SetFontStyle(saved);
+}
+
+TFittedText TReportCanvas::TextInBox(int x, int y, const QString& text, const QRect& box)
+{
+    const int h = m_textAlign & TA_HORZ_MASK;
+    TTextPlace place;
+    place.point = true;
+    place.x = x;
+    place.y = y;
+    place.bottom = (m_textAlign & TA_BOTTOM) != 0;
+    place.align = h == TA_CENTER ? 2 : h == TA_RIGHT ? 1 : 0;
+    TFittedText fitted = FitText(box, text, place);
+    DrawFitted(fitted);
+    return fitted;
+}
+
+QRect TFittedText::bounds() const
+{
+    QRect r;
+    for (int i = 0; i < lineCount(); ++i)
+        r |= QRect(lines[i].x, top + i * lineHeight, lines[i].width, lineHeight);
+    return r;
+}
+
+int TReportCanvas::FloorFontHeight(int height) const
+{
+    // 6 points in pixels of this target, as a character height.
+    const int pixels = int(std::ceil(6.0 * LogPixelsY * Zoom / 72 - 1e-9));
+    if (fontPixelSize(height) <= pixels)
+        return height;
+    int h = std::max(1, int((pixels - 0.5) / 0.83) - 1);
+    while (fontPixelSize(h) < pixels)
+        ++h;
+    return std::min(h, height);
+}
+
+int TReportCanvas::ShrinkFont(const std::function<bool()>& fits)
+{
+    const int nominal = m_fontHeight;
+    if (fits())
+        return nominal;
+    const int floor = FloorFontHeight(nominal);
+    // Largest height that fits: the texts take fewer and narrower lines as the font shrinks.
+    int lo = floor, hi = nominal - 1, best = floor;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        SetFontHeight(mid);
+        if (fits()) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    SetFontHeight(best);
+    return best;
+}
+
+bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool anywhere)
+{
+    QPainter* p = canvas();
+    fit.lines.clear();
+    fit.cut = false;
+    fit.fontHeight = m_fontHeight;
+    fit.face = m_fontFace;
+    fit.style = m_fontStyle;
+
+    // A label goes first in regular type, the text after a run of blanks as wide.
+    QString prefix;
+    fit.labelWidth = 0;
+    if (!place.label.isEmpty()) {
+        const TFontStyles style = m_fontStyle;
+        SetFontStyle(0);
+        const QFontMetrics& regular = metrics(p->device());
+        const int labelWidth =
+            regular.horizontalAdvance(place.label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
+        fit.labelWidth = regular.horizontalAdvance(place.label);
+        SetFontStyle(style);
+        const QFontMetrics& fm = metrics(p->device());
+        prefix = QStringLiteral(" ");
+        if (fm.horizontalAdvance(prefix) > 0)
+            while (labelWidth > fm.horizontalAdvance(prefix))
+                prefix += QLatin1Char(' ');
+    }
+    const QFontMetrics& fm = metrics(p->device());
+    fit.lineHeight = fm.height();
+    fit.ascent = fm.ascent();
+    const int lh = std::max(1, fit.lineHeight);
+
+    int room = place.maxLines;
+    if (room <= 0) {
+        const int height = !place.point ? fit.box.height()
+                           : place.bottom ? place.y - fit.box.top()
+                                          : fit.box.top() + fit.box.height() - place.y;
+        room = std::max(1, height / lh);
+    }
+    const int firstTop = place.point ? place.y : fit.box.top();
+    auto span = [&](int i) -> std::pair<int, int> {
+        if (place.span && !place.bottom)
+            return place.span(firstTop + i * lh, firstTop + (i + 1) * lh);
+        return {fit.box.left(), fit.box.left() + fit.box.width()};
+    };
+
+    QTextOption option;
+    option.setWrapMode(!place.wrap ? QTextOption::NoWrap
+                       : anywhere  ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                   : QTextOption::WordWrap);
+    bool fits = true;
+    // One line more than the room is kept: it tells that the text goes on.
+    const int keep = anywhere ? room + 1 : room;
+    for (const QString& para : textBlockLines(prefix + fit.text)) {
+        if (fit.lineCount() >= keep) {
+            fits = false;
+            break;
+        }
+        QStringList texts;
+        QVector<qreal> natural;
+        {
+            QTextLayout layout(para, m_face->font, p->device());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                const auto [left, right] = span(fit.lineCount() + int(texts.size()));
+                // A point text is measured in whole pixels, as it is placed: it wraps only
+                // where that measure would not fit.
+                line.setLineWidth(std::max(0, right - left) + (place.point ? 0.49 : 0));
+                texts << para.mid(line.textStart(), line.textLength());
+                natural << line.naturalTextWidth();
+                if (fit.lineCount() + texts.size() > keep)
+                    break;
+            }
+            layout.endLayout();
+            if (texts.isEmpty()) {
+                texts << QString();
+                natural << 0;
+            }
+        }
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            if (fit.lineCount() >= keep) {
+                fits = false;
+                break;
+            }
+            const int i = fit.lineCount();
+            const auto [left, right] = span(i);
+            TFittedText::Line line;
+            // The blanks where a line wraps are not part of it.
+            line.text = j + 1 < texts.size() ? withoutTrailingBlanks(texts[j]) : texts[j];
+            line.width = place.point ? fm.horizontalAdvance(line.text) : report::roundEven(natural[j]);
+            if (line.width > right - left)
+                fits = false;
+            if (place.point) {
+                const int anchor = place.x;
+                line.x = place.align == 2 ? anchor - line.width / 2 : place.align == 1 ? anchor - line.width : anchor;
+                // Moved over to stay in its place rather than leave it.
+                if (line.width <= right - left)
+                    line.x = std::clamp(line.x, left, right - line.width);
+            } else {
+                line.x = place.align == 2   ? left + (right - left - line.width) / 2
+                         : place.align == 1 ? right - line.width
+                                            : left;
+            }
+            fit.lines << line;
+        }
+        if (!fits && !anywhere)
+            break;
+    }
+    if (fit.lineCount() > room)
+        fits = false;
+    fit.top = place.point && place.bottom ? place.y - std::min(fit.lineCount(), room) * lh : firstTop;
+    return fits;
+}
+
+void TReportCanvas::cutLines(TFittedText& fit, const TTextPlace& place)
+{
+    QPainter* p = canvas();
+    const QFontMetrics& fm = metrics(p->device());
+    const int lh = std::max(1, fit.lineHeight);
+    int room = place.maxLines;
+    if (room <= 0) {
+        const int height = !place.point ? fit.box.height()
+                           : place.bottom ? place.y - fit.box.top()
+                                          : fit.box.top() + fit.box.height() - place.y;
+        room = std::max(1, height / lh);
+    }
+    const bool more = fit.lineCount() > room;
+    fit.lines.resize(std::min(fit.lineCount(), room));
+    const QString ellipsis = QStringLiteral("…");
+    const int firstTop = place.point && !place.bottom ? place.y : fit.box.top();
+    for (int i = 0; i < fit.lineCount(); ++i) {
+        TFittedText::Line& line = fit.lines[i];
+        int left = fit.box.left(), right = fit.box.left() + fit.box.width();
+        if (place.span && !place.bottom)
+            std::tie(left, right) = place.span(firstTop + i * lh, firstTop + (i + 1) * lh);
+        const bool last = i == fit.lineCount() - 1;
+        if (line.width <= right - left && !(last && more))
+            continue;
+        QString text = line.text;
+        while (!text.isEmpty() && fm.horizontalAdvance(text + ellipsis) > right - left)
+            text.chop(1);
+        text = withoutTrailingBlanks(text) + ellipsis;
+        const int width = fm.horizontalAdvance(text);
+        const int x = place.point ? (place.align == 2 ? place.x - width / 2 : place.align == 1 ? place.x - width : place.x)
+                      : place.align == 2 ? left + (right - left - width) / 2
+                      : place.align == 1 ? right - width
+                                         : left;
+        line = {text, std::clamp(x, left, std::max(left, right - width)), width};
+        fit.cut = true;
+    }
+    if (place.point && place.bottom)
+        fit.top = place.y - fit.lineCount() * lh;
+}
+
+TFittedText TReportCanvas::FitText(const QRect& box, const QString& text, const TTextPlace& place)
+{
+    TFittedText fit;
+    fit.text = text;
+    fit.label = place.label;
+    fit.box = box;
+    fit.nominalHeight = m_fontHeight;
+    if (!canvas())
+        return fit;
+    const int nominal = m_fontHeight;
+    if (!layoutLines(fit, place, false)) {
+        // The largest smaller height that fits: a text takes fewer and narrower lines as its
+        // font shrinks.
+        const int floor = FloorFontHeight(nominal);
+        int best = -1;
+        for (int lo = floor, hi = nominal - 1; lo <= hi;) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            SetFontHeight(mid);
+            if (layoutLines(fit, place, false)) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (best >= 0) {
+            SetFontHeight(best);
+            layoutLines(fit, place, false);
+        } else {
+            // At the smallest size a word longer than its line breaks where it must; a text
+            // still too long ends with "…".
+            SetFontHeight(floor);
+            if (!layoutLines(fit, place, true))
+                cutLines(fit, place);
+        }
+    }
+    SetFontHeight(nominal);
+    return fit;
+}
+
+void TReportCanvas::DrawFitted(const TFittedText& fit)
+{
+    QPainter* p = canvas();
+    if (!p || fit.lines.isEmpty())
+        return;
+    const QString face = m_fontFace;
+    const int height = m_fontHeight;
+    const TFontStyles style = m_fontStyle;
+    m_fontFace = fit.face;
+    SetFontHeight(fit.fontHeight);
+    if (!fit.label.isEmpty()) {
+        ++m_traceId;
+        SetFontStyle(0);
+        const QFontMetrics& fm = metrics(p->device());
+        p->setFont(m_face->font);
+        p->setPen(QPen(m_fontColor));
+        p->drawText(QPoint(fit.box.left(), fit.top + fm.ascent()), fit.label);
+        trace(fit.label, fit.label, fit.box, inkRect(fm, fit.box.left(), fit.top, fit.label), fit.nominalHeight, false);
+    }
+    ++m_traceId;
+    SetFontStyle(fit.style);
+    const QFontMetrics& fm = metrics(p->device());
+    p->setFont(m_face->font);
+    p->setPen(QPen(m_fontColor));
+    for (int i = 0; i < fit.lineCount(); ++i) {
+        const TFittedText::Line& line = fit.lines[i];
+        const int top = fit.top + i * fit.lineHeight;
+        p->drawText(QPoint(line.x, top + fit.ascent), line.text);
+        trace(fit.text, line.text, fit.box, inkRect(fm, line.x, top, line.text), fit.nominalHeight, fit.cut);
+    }
+    m_fontFace = face;
+    SetFontHeight(height);
+    SetFontStyle(style);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,12 +840,4 @@ void TReportCanvas::UseBlackPenClearBrush()
     SetBrushColor(Black);
     SetBrushStyle(1);
     SetTextAlign(0, 0);
-}
-
-int TReportCanvas::WholeLines(int top, int bottom)
-{
-    const int line = TextHeight(QStringLiteral("Ag"));
-    if (line <= 0 || bottom - top < line)
-        return bottom;
-    return top + (bottom - top) / line * line;
 }
