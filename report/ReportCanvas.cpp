@@ -465,6 +465,7 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
 {
     QPainter* p = canvas();
     fit.lines.clear();
+    fit.layouts.clear();
     fit.cut = false;
     fit.fontHeight = m_fontHeight;
     fit.face = m_fontFace;
@@ -520,25 +521,26 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
         }
         QStringList texts;
         QVector<qreal> natural;
-        {
-            QTextLayout layout(para, m_face->font, p->device());
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                const auto [left, right] = span(fit.lineCount() + int(texts.size()));
-                // A point text is measured in whole pixels, as it is placed: it wraps only
-                // where that measure would not fit.
-                line.setLineWidth(std::max(0, right - left) + (place.point ? 0.49 : 0));
-                texts << para.mid(line.textStart(), line.textLength());
-                natural << line.naturalTextWidth();
-                if (fit.lineCount() + texts.size() > keep)
-                    break;
-            }
-            layout.endLayout();
-            if (texts.isEmpty()) {
-                texts << QString();
-                natural << 0;
-            }
+        // A block text is drawn from the lines shaped here; a point text as TextOut draws it.
+        auto layout = std::make_shared<QTextLayout>(para, m_face->font, p->device());
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            const auto [left, right] = span(fit.lineCount() + int(texts.size()));
+            // A point text is measured in whole pixels, as it is placed: it wraps only where
+            // that measure would not fit.
+            line.setLineWidth(std::max(0, right - left) + (place.point ? 0.49 : 0));
+            texts << para.mid(line.textStart(), line.textLength());
+            natural << line.naturalTextWidth();
+            if (fit.lineCount() + texts.size() > keep)
+                break;
+        }
+        layout->endLayout();
+        if (texts.isEmpty()) {
+            texts << QString();
+            natural << 0;
+        } else if (!place.point) {
+            fit.layouts.push_back(layout);
         }
         for (qsizetype j = 0; j < texts.size(); ++j) {
             if (fit.lineCount() >= keep) {
@@ -548,6 +550,10 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
             const int i = fit.lineCount();
             const auto [left, right] = span(i);
             TFittedText::Line line;
+            if (!place.point && !texts[j].isEmpty()) {
+                line.layout = int(fit.layouts.size()) - 1;
+                line.lineInLayout = int(j);
+            }
             // The blanks where a line wraps are not part of it.
             line.text = j + 1 < texts.size() ? withoutTrailingBlanks(texts[j]) : texts[j];
             line.width = place.point ? fm.horizontalAdvance(line.text) : report::roundEven(natural[j]);
@@ -608,7 +614,7 @@ void TReportCanvas::cutLines(TFittedText& fit, const TTextPlace& place)
                       : place.align == 2 ? left + (right - left - width) / 2
                       : place.align == 1 ? right - width
                                          : left;
-        line = {text, std::clamp(x, left, std::max(left, right - width)), width};
+        line = {text, std::clamp(x, left, std::max(left, right - width)), width, -1, 0};
         fit.cut = true;
     }
     if (place.point && place.bottom)
@@ -682,7 +688,13 @@ void TReportCanvas::DrawFitted(const TFittedText& fit)
     for (int i = 0; i < fit.lineCount(); ++i) {
         const TFittedText::Line& line = fit.lines[i];
         const int top = fit.top + i * fit.lineHeight;
-        p->drawText(QPoint(line.x, top + fit.ascent), line.text);
+        const int baseline = top + fit.ascent;
+        if (line.layout >= 0) {
+            const QTextLine shaped = fit.layouts[std::size_t(line.layout)]->lineAt(line.lineInLayout);
+            shaped.draw(p, QPointF(line.x - shaped.x(), baseline - shaped.y() - shaped.ascent()));
+        } else {
+            p->drawText(QPoint(line.x, baseline), line.text);
+        }
         trace(fit.text, line.text, fit.box, inkRect(fm, line.x, top, line.text), fit.nominalHeight, fit.cut);
     }
     m_fontFace = face;

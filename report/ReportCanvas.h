@@ -22,9 +22,11 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 class QPainter;
+class QTextLayout;
 
 // Windows colour value 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -85,7 +87,10 @@ struct TFittedText {
         QString text;
         int x = 0;          // left edge
         int width = 0;
+        int layout = -1;    // drawn from the shaped line of layouts[layout], else as text
+        int lineInLayout = 0;
     };
+    std::vector<std::shared_ptr<QTextLayout>> layouts;
     QString text;           // as given
     QString label;
     QRect box;

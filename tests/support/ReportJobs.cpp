@@ -243,7 +243,7 @@ void limitJob(TRapportPenetro& job)
     other.TypeOuvrage = QStringLiteral("Eaux usées industrielles");
     other.Operateur = QStringLiteral("MARIE-CHRISTINE DURAND");
     other.LocalisRegard = false;
-    other.LocalisAutre = QStringLiteral("Branchement particulier du n° 1457, regard de façade côté impair");
+    other.LocalisAutre = QStringLiteral("Branchement du n° 1457, regard de façade");
     other.ResultatRemblai = 5;
 
     TTestPenetro& g = addTest(job, QStringLiteral("RA-12347"),
