@@ -17,7 +17,7 @@ private slots:
     void rotatedText();
     void textBlockLines_data();
     void textBlockLines();
-    void textBlockClipsButCountsAll();
+    void textBlockKeepsToItsRect();
     void textBlockLinePitch();
     void textBlockAligned_data();
     void textBlockAligned();
@@ -155,26 +155,39 @@ void TestDrawing::textBlockLines()
     c.engine.SetFontName("Arial");
     c.engine.SetFontHeight(c.engine.ToFontHeight(39));
     const int width = c.engine.TextWidth(QString("mot00 ").repeated(wordsPerLine).trimmed()) + 2;
-    QCOMPARE(c.engine.TextInRect(50, 50, 50 + width, 1100, text), lines);
+    // A rectangle that holds them all: a text too long for its rectangle is set smaller.
+    const int lh = c.engine.TextHeight("Ag");
+    QCOMPARE(c.engine.TextInRect(50, 50, 50 + width, 50 + (lines + 1) * lh, text), lines);
     QCOMPARE(c.engine.DrawTextRect(&c.painter, QRect(50, 50, width, 1050), text, true, false,
                                    false, true),
              lines);
 }
 
-void TestDrawing::textBlockClipsButCountsAll()
+void TestDrawing::textBlockKeepsToItsRect()
 {
     PreviewCanvas c;
     c.engine.SetFontName("Arial");
     c.engine.SetFontHeight(c.engine.ToFontHeight(39));
     const int lh = c.engine.TextHeight("Ag");
+    QList<TTextTrace> traces;
+    c.engine.TraceText = [&](const TTextTrace& t) { traces << t; };
     const QRect rect = RectLTRB(100, 100, 400, 100 + 2 * lh);
-    QCOMPARE(c.engine.TextInRect(rect.left(), rect.top(), rect.left() + rect.width(),
-                                 rect.top() + rect.height(), "HH\rHH\rHH\rHH\rHH"),
-             5);
+    // Five lines for two: set smaller, but not under 6 points, and cut with a sign.
+    const int lines = c.engine.TextInRect(rect.left(), rect.top(), rect.left() + rect.width(),
+                                          rect.top() + rect.height(), "HH\rHH\rHH\rHH\rHH");
+    QCOMPARE(lines, int(traces.size()));
+    QVERIFY(lines > 2 && lines < 5);
+    QVERIFY(traces.last().line.endsWith(u'…'));
+    for (const TTextTrace& t : traces) {
+        QVERIFY(t.pixelSize >= 8 && t.pixelSize < t.nominalPixelSize);
+        QVERIFY(rect.contains(t.rect));
+    }
     const QRect ink = c.ink();
     QVERIFY(!ink.isNull());
     QVERIFY(rect.contains(ink));
     QVERIFY(ink.bottom() > rect.top() + lh);   // the second line is drawn
+    // The canvas keeps the font it was given.
+    QCOMPARE(c.engine.TextHeight("Ag"), lh);
 }
 
 void TestDrawing::textBlockLinePitch()
