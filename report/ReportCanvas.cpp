@@ -267,6 +267,8 @@ void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& te
     p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
     p->drawText(QPoint(x + dx, baseline), text);
+    if (p->transform().isIdentity())
+        m_taken << inkRect(fm, x + dx, baseline - fm.ascent(), text);
     if (TraceText) {
         ++m_traceId;
         QRect rect = inkRect(fm, x + dx, baseline - fm.ascent(), text);
@@ -678,7 +680,8 @@ void TReportCanvas::DrawFitted(const TFittedText& fit)
         p->setFont(m_face->font);
         p->setPen(QPen(m_fontColor));
         p->drawText(QPoint(fit.box.left(), fit.top + fm.ascent()), fit.label);
-        trace(fit.label, fit.label, fit.box, inkRect(fm, fit.box.left(), fit.top, fit.label), fit.nominalHeight, false);
+        m_taken << inkRect(fm, fit.box.left(), fit.top, fit.label);
+        trace(fit.label, fit.label, fit.box, m_taken.last(), fit.nominalHeight, false);
     }
     ++m_traceId;
     SetFontStyle(fit.style);
@@ -695,7 +698,8 @@ void TReportCanvas::DrawFitted(const TFittedText& fit)
         } else {
             p->drawText(QPoint(line.x, baseline), line.text);
         }
-        trace(fit.text, line.text, fit.box, inkRect(fm, line.x, top, line.text), fit.nominalHeight, fit.cut);
+        m_taken << inkRect(fm, line.x, top, line.text);
+        trace(fit.text, line.text, fit.box, m_taken.last(), fit.nominalHeight, fit.cut);
     }
     m_fontFace = face;
     SetFontHeight(height);
@@ -759,15 +763,19 @@ void TReportCanvas::Ellipse(int x1, int y1, int x2, int y2)
 void TReportCanvas::DrawImageFile(const QString& fileName, QPainter* target, const QRect& rect,
                                 bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
+    if (Mode <= 2 && target && target->isActive()) {
         ::DrawImageFile(fileName, *target, rect, centre);
+        m_taken << rect;
+    }
 }
 
 void TReportCanvas::DrawBitmapFile(const QImage& picture, QPainter* target, const QRect& rect,
                                  bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
+    if (Mode <= 2 && target && target->isActive()) {
         ::DrawBitmapFile(picture, *target, rect, centre);
+        m_taken << FitPictureRect(picture.width(), picture.height(), rect, centre);
+    }
 }
 
 void TReportCanvas::DrawBitmapFile(const QByteArray& picture, QPainter* target, const QRect& rect,
@@ -809,6 +817,7 @@ bool TReportCanvas::drawJpegAsIs(const QByteArray& bytes, QPainter* target, cons
     const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
     if (fitted.width() <= 0 || fitted.height() <= 0)
         return true;
+    m_taken << fitted;
     return m_target->drawJpeg(*target, QRectF(fitted), bytes, facts);
 }
 
@@ -825,6 +834,7 @@ bool TReportCanvas::drawPicture(Picture& picture, QPainter* target, const QRect&
     if (picture.image.isNull())
         return false;
     ::DrawBitmapFile(picture.image, *target, rect, centre);
+    m_taken << FitPictureRect(picture.image.width(), picture.image.height(), rect, centre);
     return true;
 }
 

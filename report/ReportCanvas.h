@@ -219,6 +219,10 @@ public:
     int ShrinkFont(const std::function<bool()>& fits);
     // Every text drawn, line by line, for the tests.
     std::function<void(const TTextTrace&)> TraceText;
+    // What the page drawn so far covers: each text line and picture, so that a part drawn
+    // last (the footer) keeps clear of them. Emptied when a page starts.
+    const QVector<QRect>& Taken() const { return m_taken; }
+    void ClearTaken() { m_taken.clear(); }
 
     // Current state, for the drawers and the tests.
     int TextAlignFlags() const { return m_textAlign; }
@@ -237,6 +241,7 @@ private:
     void trace(const QString& text, const QString& line, const QRect& box, const QRect& rect, int nominalHeight,
                bool cut);
     int m_traceId = 0;
+    QVector<QRect> m_taken;
     void applyPen(QPainter* p) const;
     void applyFont();
     void drawAlignedText(QPainter* p, int x, int y, const QString& text);

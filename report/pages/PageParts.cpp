@@ -59,39 +59,36 @@ PageFooter::PageFooter(TSuperPrint& engine, std::uint16_t page) : e(engine)
     first = printed == 1;
     accreditation = c.Cofrac && !c.LogoSuppl.isEmpty();
 
+    // Clear of what the page holds already.
+    taken = e.Taken();
+
     // The accreditation logo, its number and its mention lines: at the top right of the first
-    // page, at the bottom left of the others.
+    // page, under the logo and beside what the page shows there; at the bottom left of the
+    // others, beside the logo. Lines too long wrap onto the next ones.
     if (accreditation) {
         logoBox = first ? RectLTRB(X(1657), Y(0), X(1850), Y(300)) : RectLTRB(X(0), Y(2650), X(102), Y(2810));
         taken << logoBox;
-        const int n = c.MentionsCofrac.count();
-        if (n > 0) {
+        if (c.MentionsCofrac.count() > 0) {
             e.UseFont(QStringLiteral("Arial"), first ? 25 : 16, fsBold, Black);
-            const int s = e.TextHeight(QStringLiteral("Ag"));
+            const QString block = (QStringList{QStringLiteral("ACCREDITATION N° ") + c.NumCofrac}
+                                   + c.MentionsCofrac.items()).join(u'\n');
             TTextPlace place;
             place.point = true;
-            place.wrap = false;
-            // Centred under the logo within the page's right half, or beside the logo up to
-            // the middle of the page.
-            place.align = first ? 2 : 0;
-            place.x = first ? X(1754) : X(112);
-            const int left = first ? X(950) : X(112);
-            const int right = first ? X(1900) : X(900);
-            auto add = [&](int y, const QString& text) {
-                place.y = y;
-                texts << e.FitText(RectLTRB(left, y, right, y + s), text, place);
-                taken << texts.last().bounds();
-            };
-            const QString number = QStringLiteral("ACCREDITATION N° ") + c.NumCofrac;
             if (first) {
-                for (int i = 0; i < n; ++i)
-                    add(Y(300) + (i + 1) * s, c.MentionsCofrac[i]);
-                add(Y(300), number);
+                place.align = 2;
+                place.x = X(1754);
+                place.y = Y(300);
+                place.span = [this, X](int top, int bottom) {
+                    return spanAround(top, bottom, X(950), X(1900), X(1754));
+                };
+                texts << e.FitText(RectLTRB(X(950), Y(300), X(1900), Y(470)), block, place);
             } else {
-                for (int i = 0; i < n; ++i)
-                    add(Y(2800) - (n - i) * s, c.MentionsCofrac[i]);
-                add(Y(2800) - (n + 1) * s, number);
+                place.x = X(112);
+                place.y = Y(2800);
+                place.bottom = true;
+                texts << e.FitText(RectLTRB(X(112), Y(2650), X(900), Y(2800)), block, place);
             }
+            taken << texts.last().bounds();
         }
     }
     // Off the first page the accreditation block takes the bottom left corner, where the

@@ -129,6 +129,10 @@ void realisticJob(TRapportPenetro& job)
     c.NomApprouve = QStringLiteral("P. Lefèvre");
     c.DateEtabli = c.DateVerifie = c.DateApprouve = FirstDay + 3;
     c.SignApprouve = jpeg(300, 120, Qt::darkBlue);
+    c.Cofrac = true;
+    c.NumCofrac = QStringLiteral("3-1234");
+    c.MentionsCofrac = QStringList{QStringLiteral("Portée disponible sur"), QStringLiteral("www.cofrac.fr")};
+    c.LogoSuppl = jpeg(120, 160, Qt::darkCyan);
 
     TTestPenetro& a = addTest(job, QStringLiteral("1"), QStringLiteral("Rue du 4 Août 1789"), FirstDay + 0.6);
     a.TypeOuvrage = QStringLiteral("Eaux usées");
