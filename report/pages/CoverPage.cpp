@@ -140,7 +140,8 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
         e.TextInRect(left, line(from), right, line(to), text);
     };
     // With a quote number, the file number stops short of its label.
-    const int right = X(x0 + 1840);
+    // Clear of the frame line by 1 mm.
+    const int right = X(x0 + 1830);
     const int dossierRight = c.NumDevis.isEmpty() ? right : X(x0 + 1000) - e.ToDeviceW(20);
     value(c.Commune, -1, 0, valueLeft, right);
     value(c.Adresse, 0, 2, valueLeft, right);

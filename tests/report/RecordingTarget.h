@@ -1,7 +1,8 @@
 #pragma once
 // A print target on an A4 sheet at 96 dpi that records the run's calls (begin, sheet, outline,
 // end, abort) in a log the test reads, and every text drawn: its words, where it lies on the
-// sheet and what of it the clip leaves visible. failBegin makes the printer refuse to start.
+// sheet and what of it the clip leaves visible; and where each picture lies. failBegin makes
+// the printer refuse to start.
 #include "report/SuperPrint.h"
 
 #include <QPaintDevice>
@@ -22,18 +23,24 @@ struct DrawnText {
     double pixelSize = 0;  // the font's pixel size on the sheet
 };
 
+// One picture as the painter handed it over, in device units of the sheet.
+struct DrawnImage {
+    int sheet = 0;
+    QRectF rect;
+};
+
 class TextRecordingEngine : public QPaintEngine {
 public:
-    explicit TextRecordingEngine(QList<DrawnText>& texts)
-        : QPaintEngine(QPaintEngine::AllFeatures), m_texts(texts)
+    explicit TextRecordingEngine(QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_texts(texts), m_images(images)
     {
     }
     int sheet = 0;
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { image(r); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { image(r); }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
     void drawTextItem(const QPointF& p, const QTextItem& item) override
@@ -53,12 +60,21 @@ public:
     Type type() const override { return QPaintEngine::User; }
 
 private:
+    void image(const QRectF& r)
+    {
+        if (m_images)
+            m_images->append({sheet, painter()->combinedTransform().mapRect(r)});
+    }
     QList<DrawnText>& m_texts;
+    QList<DrawnImage>* m_images;
 };
 
 class TextRecordingDevice : public QPaintDevice {
 public:
-    explicit TextRecordingDevice(QList<DrawnText>& texts) : m_engine(texts) {}
+    explicit TextRecordingDevice(QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr)
+        : m_engine(texts, images)
+    {
+    }
     ~TextRecordingDevice() override = default;
     QPaintEngine* paintEngine() const override { return &m_engine; }
     void nextSheet() { ++m_engine.sheet; }
@@ -87,8 +103,11 @@ private:
 class RecordingTarget : public TReportTarget {
 public:
     explicit RecordingTarget(QStringList& log) : m_log(log) {}
-    // Also keeps every text drawn in texts.
-    RecordingTarget(QStringList& log, QList<DrawnText>& texts) : m_log(log), m_texts(&texts) {}
+    // Also keeps every text drawn in texts, and every picture in images.
+    RecordingTarget(QStringList& log, QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr)
+        : m_log(log), m_texts(&texts), m_images(images)
+    {
+    }
     bool metrics(report::DeviceMetrics& m) override
     {
         m.LogPixelsX = m.LogPixelsY = 96;
@@ -129,6 +148,7 @@ private:
     QStringList& m_log;
     QList<DrawnText> m_ownTexts;
     QList<DrawnText>* m_texts = &m_ownTexts;
-    TextRecordingDevice m_device{*m_texts};
+    QList<DrawnImage>* m_images = nullptr;
+    TextRecordingDevice m_device{*m_texts, m_images};
     QPainter m_painter;
 };

@@ -157,7 +157,8 @@ void TestPageTexts::everyTextInItsPlace()
     e.TraceText = [&](const TTextTrace& t) { traces[page] << t; };
     QStringList log;
     QList<DrawnText> drawn;
-    e.TargetFactory = [&](int) { return std::make_unique<RecordingTarget>(log, drawn); };
+    QList<DrawnImage> images;
+    e.TargetFactory = [&](int) { return std::make_unique<RecordingTarget>(log, drawn, &images); };
     QCOMPARE(e.Execute(), TRunResult::Completed);
     QSet<int> kinds;
     for (int p = 1; p <= e.PageCount; ++p)
@@ -180,7 +181,9 @@ void TestPageTexts::everyTextInItsPlace()
         for (const TTextTrace& t : list) {
             QVERIFY2(t.box.adjusted(-1, -1, 1, 1).contains(t.rect), qPrintable(where + "outside its place: " + t.line));
             QVERIFY2(frame.adjusted(-1, -1, 1, 1).contains(t.rect), qPrintable(where + "outside the frame: " + t.line));
-            QVERIFY2(t.pixelSize >= std::min(floor, t.nominalPixelSize), qPrintable(where + "too small: " + t.line));
+            // Only the accreditation block is smaller, as its place always had it.
+            QVERIFY2(t.pixelSize >= floor || (t.text.startsWith("ACCREDITATION N°") && t.pixelSize == t.nominalPixelSize),
+                     qPrintable(where + "too small: " + t.line));
             if (whole)
                 QVERIFY2(!t.cut, qPrintable(where + "cut: " + t.text));
             lines[t.id] += t.line;
@@ -192,11 +195,32 @@ void TestPageTexts::everyTextInItsPlace()
         for (const TTextTrace& t : list)
             if (!t.cut && squeezed(lines[t.id]) == squeezed(t.text))
                 shownWhole.insert(squeezed(t.text));
-        // No two texts over each other (touching is not overlapping).
+        // No two texts over each other, nor over a picture (touching is not overlapping).
         for (int i = 0; i < list.size(); ++i)
             for (int j = i + 1; j < list.size(); ++j)
                 QVERIFY2(!list[i].rect.adjusted(1, 1, -1, -1).intersects(list[j].rect.adjusted(1, 1, -1, -1)),
                          qPrintable(where + list[i].line + " / " + list[j].line));
+        for (const DrawnImage& image : images)
+            if (image.sheet == p - 1)
+                for (const TTextTrace& t : list)
+                    QVERIFY2(!QRectF(t.rect.adjusted(1, 1, -1, -1)).intersects(image.rect.adjusted(1, 1, -1, -1)),
+                             qPrintable(where + "over a picture: " + t.line));
+    }
+    // A crowded test's photo gives up height before its column's texts go below 6 points; it
+    // keeps at least 20 of its 50 mm.
+    if (kind == Crowded) {
+        int crowded = 0;   // the crowded test's penetrogram page
+        for (int p = 1; p <= e.PageCount; ++p)
+            if (e.Pages[p].PageType == 30 && e.Pages[p].TestIndex == job.NbTests())
+                crowded = p;
+        QList<QRectF> photos;
+        for (const DrawnImage& image : images)
+            if (image.sheet == crowded - 1 && image.rect.right() < e.ToDeviceX(700) && image.rect.top() > e.ToDeviceY(400)
+                && image.rect.bottom() < e.ToDeviceY(2600))
+                photos << image.rect;
+        QCOMPARE(photos.size(), 1);
+        QVERIFY2(photos[0].height() < e.ToDeviceH(500) - 2 && photos[0].height() >= e.ToDeviceH(200) - 1,
+                 qPrintable(QString::number(photos[0].height())));
     }
     if (!whole)
         return;

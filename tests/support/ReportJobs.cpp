@@ -290,10 +290,10 @@ TTestPenetro& addCrowdedTest(TRapportPenetro& job, const QString& number)
     t.Longitude = 4.83567891;
     t.ProfVisee = QStringLiteral("1500");
     const QStringList materials = {
-        QStringLiteral("Grave non traitée 0/31,5 issue de concassage"),
-        QStringLiteral("Sable de carrière 0/4 lavé, humidité moyenne"),
-        QStringLiteral("Matériau d'apport recyclé 0/20, quelques éléments de béton"),
-        QStringLiteral("Grave naturelle roulée 0/40 avec fines argileuses"),
+        QStringLiteral("Grave non traitée 0/31,5 issue de concassage, humidité moyenne, passages argileux"),
+        QStringLiteral("Sable de carrière 0/4 lavé, humidité moyenne, quelques galets de 40 à 60 mm"),
+        QStringLiteral("Matériau d'apport recyclé 0/20, quelques éléments de béton et de brique"),
+        QStringLiteral("Grave naturelle roulée 0/40 avec fines argileuses, teneur en eau élevée"),
     };
     for (int i = 1; i <= 10; ++i)
         t.Zones.add(QStringLiteral("q4;%1;%2;D1;D1q4").arg(i * 0.12, 0, 'f', 2).arg(materials[i % materials.size()]));
@@ -302,8 +302,18 @@ TTestPenetro& addCrowdedTest(TRapportPenetro& job, const QString& number)
     t.Accreditation = commaText({QStringLiteral("Essai réalisé sous accréditation"),
                                  QStringLiteral("Portée disponible sur demande"), QStringLiteral("Laboratoire n° 1-2345")});
     t.Observations = commaText({QStringLiteral("Terrain humide en surface, présence de cailloux vers 0,80 m"),
-                                QStringLiteral("Regard amont non visitable")});
-    t.Photo = jpeg(120, 80, Qt::darkGreen);
+                                QStringLiteral("Regard amont non visitable, tampon scellé"),
+                                QStringLiteral("Refus ponctuel sur un bloc de béton à 1,05 m, essai décalé de 30 cm"),
+                                QStringLiteral("Remblai mis en place par couches de 30 cm, compactage au rouleau vibrant"),
+                                QStringLiteral("Pluie la veille de l'essai, teneur en eau du matériau probablement élevée"),
+                                QStringLiteral("Essai complémentaire prévu après séchage du remblai"),
+                                QStringLiteral("Présence d'une canalisation de gaz non repérée à 0,60 m, sondage déplacé"),
+                                QStringLiteral("Enrobage réalisé en sable 0/4 sur 15 cm au-dessus de la génératrice"),
+                                QStringLiteral("Grillage avertisseur observé à 0,40 m de profondeur"),
+                                QStringLiteral("Essai réalisé en présence du conducteur de travaux de l'entreprise")});
+    t.LocalisRegard = false;
+    t.LocalisAutre = QStringLiteral("Trottoir côté pair, à 2,50 m du regard du n° 12");
+    t.Photo = jpeg(1600, 1200, Qt::darkGreen);
     return t;
 }
 
