@@ -22,6 +22,8 @@ private slots:
     void textBlockAligned_data();
     void textBlockAligned();
     void labelAndValueRestoresStyle();
+    void fitText_data();
+    void fitText();
     void stateResetsEachPage();
     void zoomScalesEverything();
     void unknownModeDrawsNothing();
@@ -246,6 +248,88 @@ void TestDrawing::labelAndValueRestoresStyle()
     c.engine.LabelAndValue(100, 100, 300, 200, "Commune :", "Valeur");
     QCOMPARE(c.engine.FontStyle(), TFontStyles(fsItalic | fsUnderline));
     QVERIFY(!c.ink().isNull());
+}
+
+void TestDrawing::fitText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("point");    // written at a point as TextOut writes, else in the box
+    QTest::addColumn<int>("width");     // of the box, in widths of "mot00 "
+    QTest::addColumn<int>("lines");     // of the box, in lines of the font
+    QTest::addColumn<int>("drawn");     // lines drawn
+    QTest::addColumn<bool>("smaller");  // set smaller than asked
+    QTest::addColumn<bool>("cut");      // ends with "…"
+    const QString three = "mot01 mot02 mot03";
+    const QString many = QString("mot00 ").repeated(60).trimmed();
+    QTest::newRow("fits as it is") << three << true << 4 << 1 << 1 << false << false;
+    QTest::newRow("moves over in its box") << three << true << 3 << 1 << 1 << false << false;
+    QTest::newRow("wraps on the box's lines") << three << false << 2 << 2 << 2 << false << false;
+    QTest::newRow("smaller on its one line") << "mot01 mot02 mot03 mot04" << true << 3 << 1 << 1 << true << false;
+    QTest::newRow("smaller, three words a line") << "mot01 mot02 mot03 mot04 mot05 mot06" << false << 2 << 2 << 2
+                                                 << true << false;
+    QTest::newRow("a long word breaks") << QString("X").repeated(30) << false << 2 << 2 << 3 << true << false;
+    QTest::newRow("cut at the smallest size") << many << false << 4 << 2 << 3 << true << true;
+    QTest::newRow("paragraphs cut") << "mot01\rmot02\rmot03\rmot04\rmot05\rmot06\rmot07" << false << 4 << 2 << 3
+                                    << true << true;
+}
+
+void TestDrawing::fitText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, point);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(int, drawn);
+    QFETCH(bool, smaller);
+    QFETCH(bool, cut);
+    PreviewCanvas c;
+    TReportCanvas& e = c.engine;
+    e.SetFontName("Arial");
+    e.SetFontHeight(e.ToFontHeight(39));
+    e.SetTextAlign(2, 0);
+    const int lh = e.TextHeight("Ag");
+    const int nominal = e.FontHeight();
+    const QRect box(100, 100, e.TextWidth(QString("mot00 ").repeated(width).trimmed()) + 2, lines * lh);
+    // A point text is centred in a wide box, or near the left edge of a narrow one, where it
+    // would leave the box.
+    const int x = width >= 4 ? box.center().x() : box.left() + e.TextWidth(text) / 3;
+    QList<TTextTrace> traces;
+    e.TraceText = [&](const TTextTrace& t) { traces << t; };
+    TFittedText fitted;
+    if (point) {
+        fitted = e.TextInBox(x, box.top(), text, box);
+    } else {
+        fitted = e.FitText(box, text, TTextPlace{2});
+        e.DrawFitted(fitted);
+    }
+    QCOMPARE(fitted.lineCount(), drawn);
+    QCOMPARE(int(traces.size()), drawn);
+    QCOMPARE(fitted.fontHeight < nominal, smaller);
+    QCOMPARE(fitted.cut, cut);
+    QCOMPARE(e.FontHeight(), nominal);   // the canvas keeps the font it was given
+    QString all;
+    for (const TTextTrace& t : traces) {
+        QVERIFY2(box.contains(t.rect), qPrintable(t.line));
+        QVERIFY(t.pixelSize >= 8);   // 6 points at 96 dpi
+        all += t.line;
+    }
+    QVERIFY(box.contains(c.ink()));
+    all.remove(' ');
+    QString given = text;
+    given.remove(' ').remove('\r');
+    if (cut)
+        QVERIFY(all.endsWith(u'…') && given.startsWith(all.chopped(1)));
+    else
+        QCOMPARE(all, given);
+    if (point && !smaller && width >= 4) {
+        // Where it fits, exactly where TextOut writes it.
+        PreviewCanvas plain;
+        plain.engine.SetFontName("Arial");
+        plain.engine.SetFontHeight(plain.engine.ToFontHeight(39));
+        plain.engine.SetTextAlign(2, 0);
+        plain.engine.TextOut(x, box.top(), text);
+        QCOMPARE(plain.image, c.image);
+    }
 }
 
 void TestDrawing::stateResetsEachPage()

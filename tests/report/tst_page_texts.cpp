@@ -260,6 +260,15 @@ void TestPageTexts::reportToolTextLayer()
     const QString message =
         run(tool, {kld, pdf, "--calibration", statementOf(JobKind(kind)), "--base", m_dir.path()}, &code);
     QVERIFY2(code == 0, qPrintable(message));
+    // A text search finds what a reader sees, and nothing a page had no room for.
+    const QString text = squeezed(run("pdftotext", {"-raw", pdf, "-"}));
+    if (kind == Overlong) {
+        QVERIFY(text.contains(squeezed("Société Nouvelle des Travaux Publics")));
+        QVERIFY(!text.contains(reportjobs::HiddenEnd));
+        return;
+    }
+    for (const QString& field : fieldTexts(job, statementOf(JobKind(kind))))
+        QVERIFY2(text.contains(squeezed(field)), qPrintable("not found: " + field));
 }
 
 QTEST_MAIN(TestPageTexts)

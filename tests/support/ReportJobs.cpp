@@ -258,6 +258,8 @@ void limitJob(TRapportPenetro& job)
     fonctionG(g);
 }
 
+const QString HiddenEnd = QStringLiteral("FINDUTEXTE");
+
 void overlongJob(TRapportPenetro& job)
 {
     limitJob(job);
@@ -265,9 +267,10 @@ void overlongJob(TRapportPenetro& job)
     c.Commune = QStringLiteral(
         "Communauté d'agglomération de Saint-Germain-au-Mont-d'Or, Curis-au-Mont-d'Or, Albigny-sur-Saône et "
         "Couzon-au-Mont-d'Or, secteur nord du quartier des Grandes Terres et lotissement du Vieux Moulin");
-    c.Entreprise = QStringLiteral("Société Nouvelle des Travaux Publics ").repeated(8);
+    c.Entreprise = QStringLiteral("Société Nouvelle des Travaux Publics ").repeated(8) + HiddenEnd;
     c.Adresse = c.Adresse.repeated(3);
     c.Observations = QStringList(60, c.Observations[2]);
+    c.Observations[59] += QStringLiteral(" ") + HiddenEnd;
     TEnteteRapport& h = job.Entete;
     h.Pages1 = h.Pages1.repeated(3);
     TTestPenetro& t = *job.GetTest(1);

@@ -19,8 +19,10 @@ void realisticJob(TRapportPenetro& job);
 // Every field of the cover form, the options dialog, the test view and the new-test form at
 // the length its form allows; accredited and confidential.
 void limitJob(TRapportPenetro& job);
-// The limit job with free texts longer than their places hold even at the smallest size.
+// The limit job with free texts longer than their places hold even at the smallest size. Two
+// of them end with the word HiddenEnd, which no page has room for.
 void overlongJob(TRapportPenetro& job);
+extern const QString HiddenEnd;
 // A function B test as full as real ones get: ten zones whose materials wrap, eight torque
 // readings, accreditation lines, observations and a photo.
 TTestPenetro& addCrowdedTest(TRapportPenetro& job, const QString& number);
