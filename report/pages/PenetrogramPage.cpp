@@ -195,11 +195,13 @@ private:
             SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
             const double depth = StrToFloatDot(depthText);
             if (draw) {
+                // Each centred in its cell of the row.
+                auto cell = [&](int x1, int x2) { return RectLTRB(X(x1) + H(5), y, X(x2) - H(5), y + zs); };
                 e.SetTextAlign(2, 0);
-                e.TextOut(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
-                                        + formatNumber(QStringLiteral("0.00"), depth));
-                e.TextOut(X(190), y, objective);
-                e.TextOut(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())));
+                e.TextInBox(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
+                                          + formatNumber(QStringLiteral("0.00"), depth), cell(0, 160));
+                e.TextInBox(X(190), y, objective, cell(160, 220));
+                e.TextInBox(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())), cell(220, 340));
                 e.SetTextAlign(0, 0);
             }
             // The whole material, however many lines it takes.
