@@ -1,5 +1,5 @@
 #pragma once
-// A print target on an A4 sheet at 96 dpi that records the run's calls (begin, sheet, outline,
+// A print target on an A4 sheet at 96 dpi (or the resolution given) that records the run's calls (begin, sheet, outline,
 // end, abort) in a log the test reads, and every text drawn: its words, where it lies on the
 // sheet and what of it the clip leaves visible; and where each picture lies. failBegin makes
 // the printer refuse to start.
@@ -71,10 +71,12 @@ private:
 
 class TextRecordingDevice : public QPaintDevice {
 public:
-    explicit TextRecordingDevice(QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr)
-        : m_engine(texts, images)
+    explicit TextRecordingDevice(QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr, int dpi = 96)
+        : m_engine(texts, images), m_dpi(dpi)
     {
     }
+    int width() const { return report::roundEven(m_dpi * report::A4WidthInches); }
+    int height() const { return report::roundEven(m_dpi * report::A4HeightInches); }
     ~TextRecordingDevice() override = default;
     QPaintEngine* paintEngine() const override { return &m_engine; }
     void nextSheet() { ++m_engine.sheet; }
@@ -83,13 +85,13 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return 794;
-        case PdmHeight: return 1123;
+        case PdmWidth: return width();
+        case PdmHeight: return height();
         case PdmWidthMM: return 210;
         case PdmHeightMM: return 297;
         case PdmNumColors: return INT_MAX;
         case PdmDepth: return 32;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return m_dpi;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
         default: return 0;
@@ -98,21 +100,22 @@ protected:
 
 private:
     mutable TextRecordingEngine m_engine;
+    int m_dpi;
 };
 
 class RecordingTarget : public TReportTarget {
 public:
     explicit RecordingTarget(QStringList& log) : m_log(log) {}
     // Also keeps every text drawn in texts, and every picture in images.
-    RecordingTarget(QStringList& log, QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr)
-        : m_log(log), m_texts(&texts), m_images(images)
+    RecordingTarget(QStringList& log, QList<DrawnText>& texts, QList<DrawnImage>* images = nullptr, int dpi = 96)
+        : m_log(log), m_texts(&texts), m_images(images), m_dpi(dpi)
     {
     }
     bool metrics(report::DeviceMetrics& m) override
     {
-        m.LogPixelsX = m.LogPixelsY = 96;
-        m.HorzRes = m.PhysicalWidth = 794;
-        m.VertRes = m.PhysicalHeight = 1123;
+        m.LogPixelsX = m.LogPixelsY = m_dpi;
+        m.HorzRes = m.PhysicalWidth = m_device.width();
+        m.VertRes = m.PhysicalHeight = m_device.height();
         return true;
     }
     bool begin() override
@@ -149,6 +152,7 @@ private:
     QList<DrawnText> m_ownTexts;
     QList<DrawnText>* m_texts = &m_ownTexts;
     QList<DrawnImage>* m_images = nullptr;
-    TextRecordingDevice m_device{*m_texts, m_images};
+    int m_dpi = 96;
+    TextRecordingDevice m_device{*m_texts, m_images, m_dpi};
     QPainter m_painter;
 };

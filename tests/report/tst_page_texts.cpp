@@ -115,16 +115,21 @@ void TestPageTexts::everyTextInItsPlace_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("whole");   // every text fits its place, at 6 points at least
-    QTest::newRow("realistic") << int(Realistic) << true;
-    QTest::newRow("limits") << int(Limits) << true;
-    QTest::newRow("crowded") << int(Crowded) << true;
-    QTest::newRow("overlong") << int(Overlong) << false;
+    QTest::addColumn<int>("dpi");      // of the target: the PDF's, a printer's
+    for (int dpi : {96, 600}) {
+        const QByteArray at = " " + QByteArray::number(dpi) + " dpi";
+        QTest::newRow("realistic" + at) << int(Realistic) << true << dpi;
+        QTest::newRow("limits" + at) << int(Limits) << true << dpi;
+        QTest::newRow("crowded" + at) << int(Crowded) << true << dpi;
+        QTest::newRow("overlong" + at) << int(Overlong) << false << dpi;
+    }
 }
 
 void TestPageTexts::everyTextInItsPlace()
 {
     QFETCH(int, kind);
     QFETCH(bool, whole);
+    QFETCH(int, dpi);
     Settings settings;
     TRapportPenetro job(settings);
     fillJob(job, JobKind(kind));
@@ -158,7 +163,7 @@ void TestPageTexts::everyTextInItsPlace()
     QStringList log;
     QList<DrawnText> drawn;
     QList<DrawnImage> images;
-    e.TargetFactory = [&](int) { return std::make_unique<RecordingTarget>(log, drawn, &images); };
+    e.TargetFactory = [&](int) { return std::make_unique<RecordingTarget>(log, drawn, &images, dpi); };
     QCOMPARE(e.Execute(), TRunResult::Completed);
     QSet<int> kinds;
     for (int p = 1; p <= e.PageCount; ++p)
