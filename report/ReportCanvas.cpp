@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 using namespace report;
 
@@ -267,15 +266,13 @@ void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& te
     p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
     p->drawText(QPoint(x + dx, baseline), text);
-    if (p->transform().isIdentity())
-        m_taken << inkRect(fm, x + dx, baseline - fm.ascent(), text);
-    if (TraceText) {
-        ++m_traceId;
-        QRect rect = inkRect(fm, x + dx, baseline - fm.ascent(), text);
-        if (!p->transform().isIdentity())
-            rect = p->transform().mapRect(rect);
-        trace(text, text, rect, rect, m_fontHeight, false);
-    }
+    const bool turned = !p->transform().isIdentity();
+    const QRect rect = turned ? p->transform().mapRect(inkRect(fm, x + dx, baseline - fm.ascent(), text))
+                              : inkRect(fm, x + dx, baseline - fm.ascent(), text);
+    if (!turned)
+        m_taken << rect;
+    ++m_traceId;
+    trace(text, text, rect, rect, m_fontHeight, false);
 }
 
 void TReportCanvas::TextOut(int x, int y, const QString& text)
@@ -345,6 +342,39 @@ QString withoutTrailingBlanks(QString s)
         s.chop(1);
     return s;
 }
+
+// The lines a place holds at a line height: those its maximum allows, else those its box has
+// room for, and at least one.
+int linesRoom(const TFittedText& fit, const TTextPlace& place, int lineHeight)
+{
+    if (place.maxLines > 0)
+        return place.maxLines;
+    const int height = !place.point ? fit.box.height()
+                       : place.bottom ? place.y - fit.box.top()
+                                      : fit.box.top() + fit.box.height() - place.y;
+    return std::max(1, height / std::max(1, lineHeight));
+}
+
+// Where line i (from 0) may lie across: the place's span for its height, else the box's width.
+std::pair<int, int> lineSpan(const TFittedText& fit, const TTextPlace& place, int i, int lineHeight)
+{
+    if (place.span && !place.bottom) {
+        const int top = (place.point ? place.y : fit.box.top()) + i * lineHeight;
+        return place.span(top, top + lineHeight);
+    }
+    return {fit.box.left(), fit.box.left() + fit.box.width()};
+}
+
+// The left edge of a line of the given width between left and right: a point text aligned on
+// its anchor as TextOut aligns it, moved over to stay in its place rather than leave it; a
+// block text aligned in its place as the text block aligns it.
+int lineLeft(const TTextPlace& place, int left, int right, int width)
+{
+    if (!place.point)
+        return place.align == 2 ? left + (right - left - width) / 2 : place.align == 1 ? right - width : left;
+    const int x = place.align == 2 ? place.x - width / 2 : place.align == 1 ? place.x - width : place.x;
+    return width <= right - left ? std::clamp(x, left, right - width) : x;
+}
 } // namespace
 
 int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
@@ -352,13 +382,16 @@ int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QStri
 {
     if (Mode > 2 || !canvas || !canvas->isActive())
         return 0;
-    if (!calcOnly && canvas == Canvas) {
+    if (!calcOnly) {
         // Drawn kept inside the rectangle: never a line cut by it.
         TTextPlace place;
         place.align = centre ? 2 : right ? 1 : 0;
         place.wrap = wordBreak;
+        QPainter* const current = Canvas;
+        Canvas = canvas;
         const TFittedText fitted = FitText(rect, text, place);
         DrawFitted(fitted);
+        Canvas = current;
         return fitted.lineCount();
     }
     QPaintDevice* device = canvas->device();
@@ -475,14 +508,12 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
 
     // A label goes first in regular type, the text after a run of blanks as wide.
     QString prefix;
-    fit.labelWidth = 0;
     if (!place.label.isEmpty()) {
         const TFontStyles style = m_fontStyle;
         SetFontStyle(0);
         const QFontMetrics& regular = metrics(p->device());
         const int labelWidth =
             regular.horizontalAdvance(place.label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
-        fit.labelWidth = regular.horizontalAdvance(place.label);
         SetFontStyle(style);
         const QFontMetrics& fm = metrics(p->device());
         prefix = QStringLiteral(" ");
@@ -494,20 +525,8 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
     fit.lineHeight = fm.height();
     fit.ascent = fm.ascent();
     const int lh = std::max(1, fit.lineHeight);
-
-    int room = place.maxLines;
-    if (room <= 0) {
-        const int height = !place.point ? fit.box.height()
-                           : place.bottom ? place.y - fit.box.top()
-                                          : fit.box.top() + fit.box.height() - place.y;
-        room = std::max(1, height / lh);
-    }
-    const int firstTop = place.point ? place.y : fit.box.top();
-    auto span = [&](int i) -> std::pair<int, int> {
-        if (place.span && !place.bottom)
-            return place.span(firstTop + i * lh, firstTop + (i + 1) * lh);
-        return {fit.box.left(), fit.box.left() + fit.box.width()};
-    };
+    const int room = linesRoom(fit, place, lh);
+    auto span = [&](int i) { return lineSpan(fit, place, i, lh); };
 
     QTextOption option;
     option.setWrapMode(!place.wrap ? QTextOption::NoWrap
@@ -561,17 +580,7 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
             line.width = place.point ? fm.horizontalAdvance(line.text) : report::roundEven(natural[j]);
             if (line.width > right - left)
                 fits = false;
-            if (place.point) {
-                const int anchor = place.x;
-                line.x = place.align == 2 ? anchor - line.width / 2 : place.align == 1 ? anchor - line.width : anchor;
-                // Moved over to stay in its place rather than leave it.
-                if (line.width <= right - left)
-                    line.x = std::clamp(line.x, left, right - line.width);
-            } else {
-                line.x = place.align == 2   ? left + (right - left - line.width) / 2
-                         : place.align == 1 ? right - line.width
-                                            : left;
-            }
+            line.x = lineLeft(place, left, right, line.width);
             fit.lines << line;
         }
         if (!fits && !anywhere)
@@ -579,7 +588,7 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
     }
     if (fit.lineCount() > room)
         fits = false;
-    fit.top = place.point && place.bottom ? place.y - std::min(fit.lineCount(), room) * lh : firstTop;
+    fit.top = !place.point ? fit.box.top() : place.bottom ? place.y - std::min(fit.lineCount(), room) * lh : place.y;
     return fits;
 }
 
@@ -588,35 +597,27 @@ void TReportCanvas::cutLines(TFittedText& fit, const TTextPlace& place)
     QPainter* p = canvas();
     const QFontMetrics& fm = metrics(p->device());
     const int lh = std::max(1, fit.lineHeight);
-    int room = place.maxLines;
-    if (room <= 0) {
-        const int height = !place.point ? fit.box.height()
-                           : place.bottom ? place.y - fit.box.top()
-                                          : fit.box.top() + fit.box.height() - place.y;
-        room = std::max(1, height / lh);
-    }
+    const int room = linesRoom(fit, place, lh);
     const bool more = fit.lineCount() > room;
     fit.lines.resize(std::min(fit.lineCount(), room));
     const QString ellipsis = QStringLiteral("…");
-    const int firstTop = place.point && !place.bottom ? place.y : fit.box.top();
     for (int i = 0; i < fit.lineCount(); ++i) {
         TFittedText::Line& line = fit.lines[i];
-        int left = fit.box.left(), right = fit.box.left() + fit.box.width();
-        if (place.span && !place.bottom)
-            std::tie(left, right) = place.span(firstTop + i * lh, firstTop + (i + 1) * lh);
-        const bool last = i == fit.lineCount() - 1;
-        if (line.width <= right - left && !(last && more))
+        const auto [left, right] = lineSpan(fit, place, i, lh);
+        if (line.width <= right - left && !(i == fit.lineCount() - 1 && more))
             continue;
-        QString text = line.text;
-        while (!text.isEmpty() && fm.horizontalAdvance(text + ellipsis) > right - left)
-            text.chop(1);
-        text = withoutTrailingBlanks(text) + ellipsis;
+        // The longest start of the line that leaves room for the sign.
+        qsizetype lo = 0, hi = line.text.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (fm.horizontalAdvance(line.text.left(mid) + ellipsis) <= right - left)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const QString text = withoutTrailingBlanks(line.text.left(lo)) + ellipsis;
         const int width = fm.horizontalAdvance(text);
-        const int x = place.point ? (place.align == 2 ? place.x - width / 2 : place.align == 1 ? place.x - width : place.x)
-                      : place.align == 2 ? left + (right - left - width) / 2
-                      : place.align == 1 ? right - width
-                                         : left;
-        line = {text, std::clamp(x, left, std::max(left, right - width)), width, -1, 0};
+        line = {text, std::clamp(lineLeft(place, left, right, width), left, std::max(left, right - width)), width, -1, 0};
         fit.cut = true;
     }
     if (place.point && place.bottom)

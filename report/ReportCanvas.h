@@ -101,7 +101,6 @@ struct TFittedText {
     int lineHeight = 0;
     int ascent = 0;
     int top = 0;            // of the first line; each next one a line height lower
-    int labelWidth = 0;
     bool cut = false;       // its end gave way to "…"
     QVector<Line> lines;
 

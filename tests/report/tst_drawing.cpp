@@ -299,7 +299,9 @@ void TestDrawing::fitText()
     if (point) {
         fitted = e.TextInBox(x, box.top(), text, box);
     } else {
-        fitted = e.FitText(box, text, TTextPlace{2});
+        TTextPlace centred;
+        centred.align = 2;
+        fitted = e.FitText(box, text, centred);
         e.DrawFitted(fitted);
     }
     QCOMPARE(fitted.lineCount(), drawn);
