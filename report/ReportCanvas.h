@@ -77,7 +77,8 @@ struct TTextPlace {
     // Regular, at the box's top left, before the text in the current style (LabelAndValue).
     QString label;
     // The part of a line from top to bottom that is free across: a text beside others on a
-    // line of its own gets less than its box. Default: the box's width.
+    // line of its own gets less than its box. Default: the box's width; a text written up from
+    // its bottom always has the box's width.
     std::function<std::pair<int, int>(int top, int bottom)> span;
 };
 

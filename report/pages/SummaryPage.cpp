@@ -195,8 +195,8 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
             e.SetBrushStyle(1);
             e.UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
             e.SetTextAlign(0, 0);
-            // A long address is cut at the table's right edge.
-                    TTextPlace oneLine;
+            // A long address is set smaller, then cut, at the table's right edge.
+            TTextPlace oneLine;
             oneLine.wrap = false;
             e.DrawFitted(e.FitText(RectLTRB(X(15), textTop, X(1900) - e.ToDeviceW(5), textTop + e.TextHeight(QStringLiteral("Ag"))),
                                    test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, oneLine));
