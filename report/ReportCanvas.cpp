@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace report;
 
@@ -218,6 +219,38 @@ void TReportCanvas::SetFontColor(TColor color) { m_fontColor = toQColor(color); 
 // ---------------------------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// The part of a line that ink covers: its advance without the blanks around it.
+QRect inkRect(const QFontMetrics& fm, int x, int top, const QString& line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && line[first].isSpace())
+        ++first;
+    const QString trimmed = line.mid(first).trimmed();
+    const int lead = first > 0 ? fm.horizontalAdvance(line.left(first)) : 0;
+    return QRect(x + lead, top, fm.horizontalAdvance(trimmed), fm.height());
+}
+
+} // namespace
+
+void TReportCanvas::trace(const QString& text, const QString& line, const QRect& box, const QRect& rect,
+                          int nominalHeight, bool cut)
+{
+    if (!TraceText || line.trimmed().isEmpty())
+        return;
+    TTextTrace t;
+    t.id = m_traceId;
+    t.text = text;
+    t.line = line.trimmed();
+    t.box = box;
+    t.rect = rect;
+    t.pixelSize = fontPixelSize(m_fontHeight);
+    t.nominalPixelSize = fontPixelSize(nominalHeight);
+    t.cut = cut;
+    TraceText(t);
+}
+
 void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& text)
 {
     const QFontMetrics& fm = metrics(p->device());
@@ -232,6 +265,13 @@ void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& te
     p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
     p->drawText(QPoint(x + dx, baseline), text);
+    const bool turned = !p->transform().isIdentity();
+    const QRect rect = turned ? p->transform().mapRect(inkRect(fm, x + dx, baseline - fm.ascent(), text))
+                              : inkRect(fm, x + dx, baseline - fm.ascent(), text);
+    if (!turned)
+        m_taken << rect;
+    ++m_traceId;
+    trace(text, text, rect, rect, m_fontHeight, false);
 }
 
 void TReportCanvas::TextOut(int x, int y, const QString& text)
@@ -294,6 +334,46 @@ QStringList textBlockLines(const QString& text)
     lines << current;
     return lines;
 }
+
+QString withoutTrailingBlanks(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+// The lines a place holds at a line height: those its maximum allows, else those its box has
+// room for, and at least one.
+int linesRoom(const TFittedText& fit, const TTextPlace& place, int lineHeight)
+{
+    if (place.maxLines > 0)
+        return place.maxLines;
+    const int height = !place.point ? fit.box.height()
+                       : place.bottom ? place.y - fit.box.top()
+                                      : fit.box.top() + fit.box.height() - place.y;
+    return std::max(1, height / std::max(1, lineHeight));
+}
+
+// Where line i (from 0) may lie across: the place's span for its height, else the box's width.
+std::pair<int, int> lineSpan(const TFittedText& fit, const TTextPlace& place, int i, int lineHeight)
+{
+    if (place.span && !place.bottom) {
+        const int top = (place.point ? place.y : fit.box.top()) + i * lineHeight;
+        return place.span(top, top + lineHeight);
+    }
+    return {fit.box.left(), fit.box.left() + fit.box.width()};
+}
+
+// The left edge of a line of the given width between left and right: a point text aligned on
+// its anchor as TextOut aligns it, moved over to stay in its place rather than leave it; a
+// block text aligned in its place as the text block aligns it.
+int lineLeft(const TTextPlace& place, int left, int right, int width)
+{
+    if (!place.point)
+        return place.align == 2 ? left + (right - left - width) / 2 : place.align == 1 ? right - width : left;
+    const int x = place.align == 2 ? place.x - width / 2 : place.align == 1 ? place.x - width : place.x;
+    return width <= right - left ? std::clamp(x, left, right - width) : x;
+}
 } // namespace
 
 int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QString& text,
@@ -301,21 +381,22 @@ int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QStri
 {
     if (Mode > 2 || !canvas || !canvas->isActive())
         return 0;
+    if (!calcOnly) {
+        // Drawn kept inside the rectangle: never a line cut by it.
+        TTextPlace place;
+        place.align = centre ? 2 : right ? 1 : 0;
+        place.wrap = wordBreak;
+        QPainter* const current = Canvas;
+        Canvas = canvas;
+        const TFittedText fitted = FitText(rect, text, place);
+        DrawFitted(fitted);
+        Canvas = current;
+        return fitted.lineCount();
+    }
     QPaintDevice* device = canvas->device();
-    const QFontMetrics& fm = metrics(device);
-    const int lineHeight = fm.height();
-
     const QStringList paragraphs = textBlockLines(text);
-
     QTextOption option;
     option.setWrapMode(wordBreak ? QTextOption::WordWrap : QTextOption::NoWrap);
-
-    if (!calcOnly) {
-        canvas->save();
-        canvas->setClipRect(rect, Qt::IntersectClip);
-        canvas->setFont(m_face->font);
-        canvas->setPen(QPen(m_fontColor));
-    }
     int lines = 0;
     for (const QString& para : paragraphs) {
         QTextLayout layout(para, m_face->font, device);
@@ -327,23 +408,8 @@ int TReportCanvas::DrawTextRect(QPainter* canvas, const QRect& rect, const QStri
             ++count;
         }
         layout.endLayout();
-        // Each line is drawn from the glyphs its layout shaped, its baseline at the font's
-        // ascent below its top.
-        for (int i = 0; i < count && !calcOnly; ++i) {
-            const QTextLine line = layout.lineAt(i);
-            const int width = roundEven(line.naturalTextWidth());
-            int x = rect.left();
-            if (centre)
-                x += (rect.width() - width) / 2;
-            else if (right)
-                x += rect.width() - width;
-            const int baseline = rect.top() + (lines + i) * lineHeight + fm.ascent();
-            line.draw(canvas, QPointF(x - line.x(), baseline - line.y() - line.ascent()));
-        }
         lines += std::max(count, 1);
     }
-    if (!calcOnly)
-        canvas->restore();
     return lines;
 }
 
@@ -353,28 +419,291 @@ int TReportCanvas::TextInRect(int x1, int y1, int x2, int y2, const QString& tex
     if (!p)
         return 0;
     const int h = m_textAlign & TA_HORZ_MASK;
-    return DrawTextRect(p, RectLTRB(x1, y1, x2, y2), text, false, h == TA_CENTER, h == TA_RIGHT,
-                        true);
+    TTextPlace place;
+    place.align = h == TA_CENTER ? 2 : h == TA_RIGHT ? 1 : 0;
+    const TFittedText fitted = FitText(RectLTRB(x1, y1, x2, y2), text, place);
+    DrawFitted(fitted);
+    return fitted.lineCount();
 }
 
 void TReportCanvas::LabelAndValue(int x, int y, int width, int height, const QString& label,
                                 const QString& value)
 {
-    QPainter* p = canvas();
-    if (!p)
+    if (!canvas())
         return;
-    const QRect rect(x, y, width, height);
     const TFontStyles saved = m_fontStyle;
-    SetFontStyle(0);
-    DrawTextRect(p, rect, label, false, false, false, true);
-    const int labelWidth = TextWidth(label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
     SetFontStyle(fsBold);
-    QString run = QStringLiteral(" ");
-    if (TextWidth(run) > 0)
-        while (labelWidth > TextWidth(run))
-            run += QLatin1Char(' ');
-    DrawTextRect(p, rect, run + value, false, false, false, true);
+    TTextPlace place;
+    place.label = label;
+    DrawFitted(FitText(QRect(x, y, width, height), value, place));
     SetFontStyle(saved);
+}
+
+TFittedText TReportCanvas::TextInBox(int x, int y, const QString& text, const QRect& box)
+{
+    const int h = m_textAlign & TA_HORZ_MASK;
+    TTextPlace place;
+    place.point = true;
+    place.x = x;
+    place.y = y;
+    place.bottom = (m_textAlign & TA_BOTTOM) != 0;
+    place.align = h == TA_CENTER ? 2 : h == TA_RIGHT ? 1 : 0;
+    TFittedText fitted = FitText(box, text, place);
+    DrawFitted(fitted);
+    return fitted;
+}
+
+QRect TFittedText::bounds() const
+{
+    QRect r;
+    for (int i = 0; i < lineCount(); ++i)
+        r |= QRect(lines[i].x, top + i * lineHeight, lines[i].width, lineHeight);
+    return r;
+}
+
+int TReportCanvas::FloorFontHeight(int height) const
+{
+    // 6 points in pixels of this target, as a character height.
+    const int pixels = int(std::ceil(6.0 * LogPixelsY * Zoom / 72 - 1e-9));
+    if (fontPixelSize(height) <= pixels)
+        return height;
+    int h = std::max(1, int((pixels - 0.5) / 0.83) - 1);
+    while (fontPixelSize(h) < pixels)
+        ++h;
+    return std::min(h, height);
+}
+
+int TReportCanvas::ShrinkFont(const std::function<bool()>& fits)
+{
+    const int nominal = m_fontHeight;
+    if (fits())
+        return nominal;
+    const int floor = FloorFontHeight(nominal);
+    // Largest height that fits: the texts take fewer and narrower lines as the font shrinks.
+    int lo = floor, hi = nominal - 1, best = floor;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        SetFontHeight(mid);
+        if (fits()) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    SetFontHeight(best);
+    return best;
+}
+
+bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool anywhere)
+{
+    QPainter* p = canvas();
+    fit.lines.clear();
+    fit.layouts.clear();
+    fit.cut = false;
+    fit.fontHeight = m_fontHeight;
+    fit.face = m_fontFace;
+    fit.style = m_fontStyle;
+
+    // A label goes first in regular type, the text after a run of blanks as wide.
+    QString prefix;
+    if (!place.label.isEmpty()) {
+        const TFontStyles style = m_fontStyle;
+        SetFontStyle(0);
+        const QFontMetrics& regular = metrics(p->device());
+        const int labelWidth =
+            regular.horizontalAdvance(place.label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
+        SetFontStyle(style);
+        const QFontMetrics& fm = metrics(p->device());
+        prefix = QStringLiteral(" ");
+        if (fm.horizontalAdvance(prefix) > 0)
+            while (labelWidth > fm.horizontalAdvance(prefix))
+                prefix += QLatin1Char(' ');
+    }
+    const QFontMetrics& fm = metrics(p->device());
+    fit.lineHeight = fm.height();
+    fit.ascent = fm.ascent();
+    const int lh = std::max(1, fit.lineHeight);
+    const int room = linesRoom(fit, place, lh);
+    auto span = [&](int i) { return lineSpan(fit, place, i, lh); };
+
+    QTextOption option;
+    option.setWrapMode(!place.wrap ? QTextOption::NoWrap
+                       : anywhere  ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                   : QTextOption::WordWrap);
+    bool fits = true;
+    // One line more than the room is kept: it tells that the text goes on.
+    const int keep = anywhere ? room + 1 : room;
+    for (const QString& para : textBlockLines(prefix + fit.text)) {
+        if (fit.lineCount() >= keep) {
+            fits = false;
+            break;
+        }
+        QStringList texts;
+        QVector<qreal> natural;
+        // A block text is drawn from the lines shaped here; a point text as TextOut draws it.
+        auto layout = std::make_shared<QTextLayout>(para, m_face->font, p->device());
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            const auto [left, right] = span(fit.lineCount() + int(texts.size()));
+            // A point text is measured in whole pixels, as it is placed: it wraps only where
+            // that measure would not fit.
+            line.setLineWidth(std::max(0, right - left) + (place.point ? 0.49 : 0));
+            texts << para.mid(line.textStart(), line.textLength());
+            natural << line.naturalTextWidth();
+            if (fit.lineCount() + texts.size() > keep)
+                break;
+        }
+        layout->endLayout();
+        if (texts.isEmpty()) {
+            texts << QString();
+            natural << 0;
+        } else if (!place.point) {
+            fit.layouts.push_back(layout);
+        }
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            if (fit.lineCount() >= keep) {
+                fits = false;
+                break;
+            }
+            const int i = fit.lineCount();
+            const auto [left, right] = span(i);
+            TFittedText::Line line;
+            if (!place.point && !texts[j].isEmpty()) {
+                line.layout = int(fit.layouts.size()) - 1;
+                line.lineInLayout = int(j);
+            }
+            // The blanks where a line wraps are not part of it.
+            line.text = j + 1 < texts.size() ? withoutTrailingBlanks(texts[j]) : texts[j];
+            line.width = place.point ? fm.horizontalAdvance(line.text) : report::roundEven(natural[j]);
+            if (line.width > right - left)
+                fits = false;
+            line.x = lineLeft(place, left, right, line.width);
+            fit.lines << line;
+        }
+        if (!fits && !anywhere)
+            break;
+    }
+    if (fit.lineCount() > room)
+        fits = false;
+    fit.top = !place.point ? fit.box.top() : place.bottom ? place.y - std::min(fit.lineCount(), room) * lh : place.y;
+    return fits;
+}
+
+void TReportCanvas::cutLines(TFittedText& fit, const TTextPlace& place)
+{
+    QPainter* p = canvas();
+    const QFontMetrics& fm = metrics(p->device());
+    const int lh = std::max(1, fit.lineHeight);
+    const int room = linesRoom(fit, place, lh);
+    const bool more = fit.lineCount() > room;
+    fit.lines.resize(std::min(fit.lineCount(), room));
+    const QString ellipsis = QStringLiteral("…");
+    for (int i = 0; i < fit.lineCount(); ++i) {
+        TFittedText::Line& line = fit.lines[i];
+        const auto [left, right] = lineSpan(fit, place, i, lh);
+        if (line.width <= right - left && !(i == fit.lineCount() - 1 && more))
+            continue;
+        // The longest start of the line that leaves room for the sign.
+        qsizetype lo = 0, hi = line.text.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (fm.horizontalAdvance(line.text.left(mid) + ellipsis) <= right - left)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const QString text = withoutTrailingBlanks(line.text.left(lo)) + ellipsis;
+        const int width = fm.horizontalAdvance(text);
+        line = {text, std::clamp(lineLeft(place, left, right, width), left, std::max(left, right - width)), width, -1, 0};
+        fit.cut = true;
+    }
+    if (place.point && place.bottom)
+        fit.top = place.y - fit.lineCount() * lh;
+}
+
+TFittedText TReportCanvas::FitText(const QRect& box, const QString& text, const TTextPlace& place)
+{
+    TFittedText fit;
+    fit.text = text;
+    fit.label = place.label;
+    fit.box = box;
+    fit.nominalHeight = m_fontHeight;
+    if (!canvas())
+        return fit;
+    const int nominal = m_fontHeight;
+    if (!layoutLines(fit, place, false)) {
+        // The largest smaller height that fits: a text takes fewer and narrower lines as its
+        // font shrinks.
+        const int floor = FloorFontHeight(nominal);
+        int best = -1;
+        for (int lo = floor, hi = nominal - 1; lo <= hi;) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            SetFontHeight(mid);
+            if (layoutLines(fit, place, false)) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (best >= 0) {
+            SetFontHeight(best);
+            layoutLines(fit, place, false);
+        } else {
+            // At the smallest size a word longer than its line breaks where it must; a text
+            // still too long ends with "…".
+            SetFontHeight(floor);
+            if (!layoutLines(fit, place, true))
+                cutLines(fit, place);
+        }
+    }
+    SetFontHeight(nominal);
+    return fit;
+}
+
+void TReportCanvas::DrawFitted(const TFittedText& fit)
+{
+    QPainter* p = canvas();
+    if (!p || fit.lines.isEmpty())
+        return;
+    const QString face = m_fontFace;
+    const int height = m_fontHeight;
+    const TFontStyles style = m_fontStyle;
+    m_fontFace = fit.face;
+    SetFontHeight(fit.fontHeight);
+    if (!fit.label.isEmpty()) {
+        ++m_traceId;
+        SetFontStyle(0);
+        const QFontMetrics& fm = metrics(p->device());
+        p->setFont(m_face->font);
+        p->setPen(QPen(m_fontColor));
+        p->drawText(QPoint(fit.box.left(), fit.top + fm.ascent()), fit.label);
+        m_taken << inkRect(fm, fit.box.left(), fit.top, fit.label);
+        trace(fit.label, fit.label, fit.box, m_taken.last(), fit.nominalHeight, false);
+    }
+    ++m_traceId;
+    SetFontStyle(fit.style);
+    const QFontMetrics& fm = metrics(p->device());
+    p->setFont(m_face->font);
+    p->setPen(QPen(m_fontColor));
+    for (int i = 0; i < fit.lineCount(); ++i) {
+        const TFittedText::Line& line = fit.lines[i];
+        const int top = fit.top + i * fit.lineHeight;
+        const int baseline = top + fit.ascent;
+        if (line.layout >= 0) {
+            const QTextLine shaped = fit.layouts[std::size_t(line.layout)]->lineAt(line.lineInLayout);
+            shaped.draw(p, QPointF(line.x - shaped.x(), baseline - shaped.y() - shaped.ascent()));
+        } else {
+            p->drawText(QPoint(line.x, baseline), line.text);
+        }
+        m_taken << inkRect(fm, line.x, top, line.text);
+        trace(fit.text, line.text, fit.box, m_taken.last(), fit.nominalHeight, fit.cut);
+    }
+    m_fontFace = face;
+    SetFontHeight(height);
+    SetFontStyle(style);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,15 +763,19 @@ void TReportCanvas::Ellipse(int x1, int y1, int x2, int y2)
 void TReportCanvas::DrawImageFile(const QString& fileName, QPainter* target, const QRect& rect,
                                 bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
+    if (Mode <= 2 && target && target->isActive()) {
         ::DrawImageFile(fileName, *target, rect, centre);
+        m_taken << rect;
+    }
 }
 
 void TReportCanvas::DrawBitmapFile(const QImage& picture, QPainter* target, const QRect& rect,
                                  bool centre, bool)
 {
-    if (Mode <= 2 && target && target->isActive())
+    if (Mode <= 2 && target && target->isActive()) {
         ::DrawBitmapFile(picture, *target, rect, centre);
+        m_taken << FitPictureRect(picture.width(), picture.height(), rect, centre);
+    }
 }
 
 void TReportCanvas::DrawBitmapFile(const QByteArray& picture, QPainter* target, const QRect& rect,
@@ -484,6 +817,7 @@ bool TReportCanvas::drawJpegAsIs(const QByteArray& bytes, QPainter* target, cons
     const QRect fitted = FitPictureRect(facts.width, facts.height, rect, centre);
     if (fitted.width() <= 0 || fitted.height() <= 0)
         return true;
+    m_taken << fitted;
     return m_target->drawJpeg(*target, QRectF(fitted), bytes, facts);
 }
 
@@ -500,6 +834,7 @@ bool TReportCanvas::drawPicture(Picture& picture, QPainter* target, const QRect&
     if (picture.image.isNull())
         return false;
     ::DrawBitmapFile(picture.image, *target, rect, centre);
+    m_taken << FitPictureRect(picture.image.width(), picture.image.height(), rect, centre);
     return true;
 }
 
@@ -527,12 +862,4 @@ void TReportCanvas::UseBlackPenClearBrush()
     SetBrushColor(Black);
     SetBrushStyle(1);
     SetTextAlign(0, 0);
-}
-
-int TReportCanvas::WholeLines(int top, int bottom)
-{
-    const int line = TextHeight(QStringLiteral("Ag"));
-    if (line <= 0 || bottom - top < line)
-        return bottom;
-    return top + (bottom - top) / line * line;
 }

@@ -16,13 +16,17 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
+#include <utility>
 
 class QPainter;
+class QTextLayout;
 
 // Windows colour value 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -57,6 +61,67 @@ public:
 
 protected:
     QString m_error;
+};
+
+// Where a text goes when its place may be too small for it (device units).
+struct TTextPlace {
+    int align = 0;          // horizontal: 0 left, 1 right, 2 centre
+    // Written at (x, y) as TextOut writes it (y its top, or its bottom when bottom is set),
+    // else laid out in the box as TextInRect lays it out.
+    bool point = false;
+    int x = 0;
+    int y = 0;
+    bool bottom = false;
+    bool wrap = true;       // word-wrapped onto the lines the box holds
+    int maxLines = 0;       // 0: as many lines as the box holds, and at least one
+    // Regular, at the box's top left, before the text in the current style (LabelAndValue).
+    QString label;
+    // The part of a line from top to bottom that is free across: a text beside others on a
+    // line of its own gets less than its box. Default: the box's width; a text written up from
+    // its bottom always has the box's width.
+    std::function<std::pair<int, int>(int top, int bottom)> span;
+};
+
+// A text set to stay whole inside its box: measured once, then drawn as measured.
+struct TFittedText {
+    struct Line {
+        QString text;
+        int x = 0;          // left edge
+        int width = 0;
+        int layout = -1;    // drawn from the shaped line of layouts[layout], else as text
+        int lineInLayout = 0;
+    };
+    std::vector<std::shared_ptr<QTextLayout>> layouts;
+    QString text;           // as given
+    QString label;
+    QRect box;
+    int fontHeight = 0;     // the device height it is set in
+    int nominalHeight = 0;  // the height its page gave it
+    QString face;
+    TFontStyles style = 0;
+    int lineHeight = 0;
+    int ascent = 0;
+    int top = 0;            // of the first line; each next one a line height lower
+    bool cut = false;       // its end gave way to "…"
+    QVector<Line> lines;
+
+    int lineCount() const { return int(lines.size()); }
+    int bottom() const { return top + lineCount() * lineHeight; }
+    // The lines' extent, ascent to descent.
+    QRect bounds() const;
+};
+
+// One line of text as the canvas drew it, for the tests: the text it belongs to, the place it
+// was given and where it lies.
+struct TTextTrace {
+    int id = 0;             // the same for every line of one text
+    QString text;           // the whole text as given
+    QString line;           // this line as drawn
+    QRect box;
+    QRect rect;             // advance by ascent plus descent
+    int pixelSize = 0;      // character height drawn
+    int nominalPixelSize = 0;
+    bool cut = false;
 };
 
 class TReportCanvas : public report::DeviceMetrics {
@@ -132,16 +197,38 @@ public:
     // A black solid pen, a black brush left clear and text at left/top: where the cover,
     // criteria and summary pages start.
     void UseBlackPenClearBrush();
-    // The bottom of a text rectangle from top to bottom cut to the whole lines of the current
-    // font it holds, so a text too long for it shows no sliver of a cut line.
-    int WholeLines(int top, int bottom);
     // The canvas when something is to be drawn on it, else null.
     QPainter* canvas() const;
+
+    // --- Texts kept whole inside their places ------------------------------------------
+    // The current font when the text fits (on the lines the box holds where it wraps), else
+    // the largest smaller one down to 6 points at which it does, else the smallest with its
+    // last line cut with "…". A centred or right-aligned point text that is too wide for its
+    // place around x first moves over within the box. Nothing is drawn outside the box and
+    // nothing is clipped. Measures only; the canvas keeps its font.
+    TFittedText FitText(const QRect& box, const QString& text, const TTextPlace& place = {});
+    void DrawFitted(const TFittedText& fitted);
+    // TextOut's text at (x, y) under the current alignment, kept inside box.
+    TFittedText TextInBox(int x, int y, const QString& text, const QRect& box);
+    // The smallest font height a text is set in: 6 points on this target, or the height asked
+    // for when that is smaller already.
+    int FloorFontHeight(int height) const;
+    // For texts that give way together: the current font when fits() holds, else the largest
+    // smaller height down to the floor at which it does (the floor when none does). The canvas
+    // keeps the height found, which is returned.
+    int ShrinkFont(const std::function<bool()>& fits);
+    // Every text drawn, line by line, for the tests.
+    std::function<void(const TTextTrace&)> TraceText;
+    // What the page drawn so far covers: each text line and picture, so that a part drawn
+    // last (the footer) keeps clear of them. Emptied when a page starts.
+    const QVector<QRect>& Taken() const { return m_taken; }
+    void ClearTaken() { m_taken.clear(); }
 
     // Current state, for the drawers and the tests.
     int TextAlignFlags() const { return m_textAlign; }
     const QFont& Font() const { return m_face->font; }
     TFontStyles FontStyle() const { return m_fontStyle; }
+    int FontHeight() const { return m_fontHeight; }
 
 protected:
     // Pictures read or decoded for a run are dropped: the job may change before the next one.
@@ -149,6 +236,12 @@ protected:
     TReportTarget* m_target = nullptr;     // during a run
 
 private:
+    bool layoutLines(TFittedText& fit, const TTextPlace& place, bool anywhere);
+    void cutLines(TFittedText& fit, const TTextPlace& place);
+    void trace(const QString& text, const QString& line, const QRect& box, const QRect& rect, int nominalHeight,
+               bool cut);
+    int m_traceId = 0;
+    QVector<QRect> m_taken;
     void applyPen(QPainter* p) const;
     void applyFont();
     void drawAlignedText(QPainter* p, int x, int y, const QString& text);

@@ -139,9 +139,29 @@ const QVector<ColumnStyle>& columnStyles()
     return styles;
 }
 
+const QVector<ColumnStyle>& crampedColumnStyles()
+{
+    static const QVector<ColumnStyle> styles = [] {
+        QVector<ColumnStyle> list;
+        ColumnStyle st = columnStyles().last();
+        st.ruleSpace = 3;
+        for (int font = ColumnFontFloor - 2; font >= 16; font -= 2) {
+            st.zoneFont = st.textFont = font;
+            list.append(st);
+        }
+        return list;
+    }();
+    return styles;
+}
+
 ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit)
 {
-    const QVector<ColumnStyle>& styles = columnStyles();
+    return fitColumn(bottom, top, limit, columnStyles());
+}
+
+ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit,
+                    const QVector<ColumnStyle>& styles)
+{
     int end = top;
     for (const ColumnStyle& st : styles) {
         end = bottom(st);

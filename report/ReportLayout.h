@@ -99,5 +99,12 @@ struct ColumnFit {
 // style that ends at limit or above is taken. When none does, the last one, drawn scaled down
 // about the head's top so that it ends at limit: every value is printed, however crowded.
 ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit);
+// The same over the styles given.
+ColumnFit fitColumn(const std::function<int(const ColumnStyle&)>& bottom, int top, int limit,
+                    const QVector<ColumnStyle>& styles);
+
+// Styles below the floor, the last resort of a column holding more than a test's forms let a
+// user enter: every item set smaller still, wrapped at the column's full width.
+const QVector<ColumnStyle>& crampedColumnStyles();
 
 } // namespace report

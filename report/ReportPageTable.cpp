@@ -94,6 +94,7 @@ void TSuperPrint::DrawPage(std::uint16_t page, bool& last)
     last = page >= PageCount;
     if (page < 1 || page > PageCount)
         return;
+    ClearTaken();
     if (Watermark)
         drawWatermark(*this);
     const TPageEntry& e = Pages[page];

@@ -35,11 +35,18 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
 
     e.UseBlackPenClearBrush();
 
+    // The identification lines' step: the height of a line of the 45 font plus 1 mm.
+    e.UseFont(QStringLiteral("Arial"), 45, 0, Black);
+    const int L = e.TextHeight(QStringLiteral("Ag")) + e.ToDeviceH(10);
+    auto line = [&](int k) { return Y(y0) + k * L; };
+
     // Title and rule.
     e.UseFont(QStringLiteral("Arial"), 55, fsBold, SkyBlue);
     e.SetTextAlign(2, 0);
     e.TextOut(X(cx), Y(520), QStringLiteral("RAPPORT DE COMPACTAGE"));
-    e.TextOut(X(cx), Y(570), QStringLiteral("N° ") + c.NumDossier);
+    // The file number may take the room down to the identification frame.
+    const QRect numberBox = RectLTRB(X(x0), Y(570), X(x0 + 1840), Y(y0 - 10) - L - e.ToDeviceH(5));
+    e.TextInBox(X(cx), Y(570), QStringLiteral("N° ") + c.NumDossier, numberBox);
     e.SetPenColor(SkyBlue);
     e.SetPenWidth(e.ToPenWidth(2));
     e.Line(X(x0), Y(480), X(x0 + 1840), Y(480));
@@ -48,8 +55,6 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
     // The identification labels on a grid of lines.
     e.UseFont(QStringLiteral("Arial"), 45, 0, Black);
     e.SetTextAlign(0, 0);
-    const int L = e.TextHeight(QStringLiteral("Ag")) + e.ToDeviceH(10);
-    auto line = [&](int k) { return Y(y0) + k * L; };
     e.TextOut(X(x0), line(-1), QStringLiteral("Commune :"));
     e.TextOut(X(x0), line(0), QStringLiteral("Adresse :"));
     e.TextOut(X(x0), line(2), QStringLiteral("Date de début des travaux :"));
@@ -99,7 +104,8 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
         e.SetTextAlign(0, 0);
         e.TextOut(X(k.labelX), line(25), QString::fromUtf16(k.label));
         e.SetTextAlign(2, 0);
-        e.TextOut(X(k.nameX), line(26), k.name);
+        // The name keeps inside its frame, on its line.
+        e.TextInBox(X(k.nameX), line(26), k.name, RectLTRB(X(k.frame1 + 10), line(26), X(k.frame2 - 10), line(27)));
         e.SetTextAlign(0, 0);
         e.TextOut(X(k.labelX), line(27), QStringLiteral("Le : ") + dateText(k.date));
         e.TextOut(X(k.labelX), line(28), QStringLiteral("Visa :"));
@@ -115,11 +121,15 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
     // The two accreditation statements.
     e.UseFont(QStringLiteral("Arial"), 35, fsBold, Red);
     e.SetTextAlign(2, 0);
-    e.TextOut(X(cx), line(34), QStringLiteral("Les résultats de l'inspection se rapportent exclusivement au travail "
-                                            "commandé ou à/aux objet(s) ou lot(s) inspecté(s)."));
-    e.TextOut(X(cx), line(34) + e.TextHeight(QStringLiteral("Hg")),
-            QStringLiteral("Le rapport d'inspection ne doit pas être reproduit, excepté dans sa totalité, sans "
-                           "l'accord de l'organisme d'inspection et du client."));
+    const int second = line(34) + e.TextHeight(QStringLiteral("Hg"));
+    e.TextInBox(X(cx), line(34),
+                QStringLiteral("Les résultats de l'inspection se rapportent exclusivement au travail "
+                               "commandé ou à/aux objet(s) ou lot(s) inspecté(s)."),
+                RectLTRB(X(x0 - 30), line(34), X(x0 + 1840), second));
+    e.TextInBox(X(cx), second,
+                QStringLiteral("Le rapport d'inspection ne doit pas être reproduit, excepté dans sa totalité, sans "
+                               "l'accord de l'organisme d'inspection et du client."),
+                RectLTRB(X(x0 - 30), second, X(x0 + 1840), second + e.TextHeight(QStringLiteral("Hg"))));
     e.SetFontColor(Black);
 
     // Values, word-wrapped between the tops of two lines.
@@ -127,10 +137,11 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
     e.SetTextAlign(0, 0);
     const int valueLeft = X(x0) + e.ToDeviceW(500);
     auto value = [&](const QString& text, int from, int to, int left, int right) {
-        e.TextInRect(left, line(from), right, e.WholeLines(line(from), line(to)), text);
+        e.TextInRect(left, line(from), right, line(to), text);
     };
     // With a quote number, the file number stops short of its label.
-    const int right = X(x0 + 1840);
+    // Clear of the frame line by 1 mm.
+    const int right = X(x0 + 1830);
     const int dossierRight = c.NumDevis.isEmpty() ? right : X(x0 + 1000) - e.ToDeviceW(20);
     value(c.Commune, -1, 0, valueLeft, right);
     value(c.Adresse, 0, 2, valueLeft, right);
@@ -150,7 +161,7 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
         QString text;
         for (int i = 0; i < std::min(78, c.Observations.count()); ++i)
             text += c.Observations[i] + QStringLiteral("\r\n");
-        e.TextInRect(X(x0), line(14), X(x0 + 1830), e.WholeLines(line(14), line(24) - e.ToDeviceH(10)), text);
+        e.TextInRect(X(x0), line(14), X(x0 + 1830), line(24) - e.ToDeviceH(10), text);
     }
 
     // Logos in the top band: two side by side when an extra logo serves an unaccredited report.

@@ -41,17 +41,8 @@ void report::drawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t 
     e.UseFont(Times, 55, fsBold, White);
     e.SetTextAlign(2, 0);
     const int c = X(1300);
-    const QString title = titleText(test);
-    const int tw = e.TextWidth(title);
-    e.SetBrushColor(Black);
-    e.SetBrushStyle(0);
-    e.Rectangle(c - tw / 2, Y(210), c + tw - tw / 2, Y(210) + e.TextHeight(QStringLiteral("Ag")) + H(5));
-    e.SetBrushStyle(1);
-    e.TextOut(c, Y(210), title);
+    drawTitleBand(e, titleText(test), c, Y(210), RectLTRB(X(710), Y(210), X(1890), Y(270)));
     e.SetFontColor(Black);
-    e.TextOut(c, Y(270), test.Norme ? QStringLiteral("Nombre de coups pour un enfoncement de ") + test.PasH
-                                        + QStringLiteral(" m")
-                                  : QStringLiteral("Tableau des mesures de résistance de pointe"));
 
     // Identification block. Each text starts below the lines of the one before, so a long
     // address never runs into the date.
@@ -60,10 +51,20 @@ void report::drawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t 
     const int s = e.TextHeight(QStringLiteral("Ag")) + H(5);
     const int y0 = Y(210);
     int y = y0;
-    y += columnText(e, y, s, 2, QStringLiteral("Adresse : ") + test.Adresse) * s;
-    y += columnText(e, y, s, 1, QStringLiteral("Date : ") + testDate(test.DateEssai)) * s;
-    y += columnText(e, y, s, 2, QStringLiteral("Type d'ouvrage : ") + test.TypeOuvrage) * s;
+    y += columnText(e, y, 2, QStringLiteral("Adresse : ") + test.Adresse) * s;
+    y += columnText(e, y, 1, QStringLiteral("Date : ") + testDate(test.DateEssai)) * s;
+    y += columnText(e, y, 2, QStringLiteral("Type d'ouvrage : ") + test.TypeOuvrage) * s;
     const int blockBottom = std::max(y, y0 + 3 * s);
+
+    // The subtitle under the title, over the tables.
+    e.UseFont(Times, 55, fsBold, Black);
+    e.SetTextAlign(2, 0);
+    e.TextInBox(c, Y(270),
+                test.Norme ? QStringLiteral("Nombre de coups pour un enfoncement de ") + test.PasH + QStringLiteral(" m")
+                           : QStringLiteral("Tableau des mesures de résistance de pointe"),
+                RectLTRB(X(710), Y(270), X(1890), blockBottom));
+    e.UseFont(Times, 37, 0, Black);
+    e.SetTextAlign(0, 0);
     e.Rectangle(X(0), Y(200), X(1900), blockBottom);
     e.Line(X(700), Y(200), X(700), blockBottom);
 

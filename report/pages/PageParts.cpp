@@ -16,39 +16,6 @@
 
 namespace report {
 
-namespace {
-
-// The footer's accreditation logo and mention lines.
-void drawAccreditation(TSuperPrint& e, bool first)
-{
-    const TCartouche& c = e.Document->Cartouche;
-    // The accreditation logo may be JPEG or BMP bytes: decoded by content; bytes that do not
-    // decode draw nothing.
-    const QRect rect = first ? RectLTRB(e.ToDeviceX(1657), e.ToDeviceY(0), e.ToDeviceX(1850), e.ToDeviceY(300))
-                             : RectLTRB(e.ToDeviceX(0), e.ToDeviceY(2650), e.ToDeviceX(102), e.ToDeviceY(2810));
-    e.DrawKeptPicture(c.LogoSuppl, rect);
-
-    const int n = c.MentionsCofrac.count();
-    if (n == 0)
-        return;
-    e.UseFont(QStringLiteral("Arial"), first ? 25 : 16, fsBold, Black);
-    const int s = e.TextHeight(QStringLiteral("Ag"));
-    const QString number = QStringLiteral("ACCREDITATION N° ") + c.NumCofrac;
-    if (first) {
-        e.SetTextAlign(2, 0);
-        for (int i = 0; i < n; ++i)
-            e.TextOut(e.ToDeviceX(1754), e.ToDeviceY(300) + (i + 1) * s, c.MentionsCofrac[i]);
-        e.TextOut(e.ToDeviceX(1754), e.ToDeviceY(300), number);
-        return;
-    }
-    e.SetTextAlign(0, 0);
-    for (int i = 0; i < n; ++i)
-        e.TextOut(e.ToDeviceX(112), e.ToDeviceY(2800) - (n - i) * s, c.MentionsCofrac[i]);
-    e.TextOut(e.ToDeviceX(112), e.ToDeviceY(2800) - (n + 1) * s, number);
-}
-
-} // namespace
-
 void drawWatermark(TReportCanvas& e)
 {
     e.UseFont(QStringLiteral("Arial"), 500, fsBold, 0xF0F0F0);
@@ -78,57 +45,160 @@ void drawLogoFile(TReportCanvas& e, const QString& fileName, const QRect& rect)
     }
 }
 
-void drawPageFooter(TSuperPrint& e, std::uint16_t page)
+PageFooter::PageFooter(TSuperPrint& engine, std::uint16_t page) : e(engine)
 {
     if (!e.Document)
         return;
+    auto X = [this](int v) { return e.ToDeviceX(v); };
+    auto Y = [this](int v) { return e.ToDeviceY(v); };
     const TEnteteRapport& head = e.Document->Entete;
     const TCartouche& c = e.Document->Cartouche;
-    const qint64 printed = e.PrintedNumber(page);
-    const qint64 total = e.PrintedNumber(e.PageCount);
-    const bool first = printed == 1;
+    printed = e.PrintedNumber(page);
+    total = e.PrintedNumber(e.PageCount);
+    first = printed == 1;
+    accreditation = c.Cofrac && !c.LogoSuppl.isEmpty();
 
+    // Clear of what the page holds already.
+    taken = e.Taken();
+
+    // The accreditation logo, its number and its mention lines: at the top right of the first
+    // page, under the logo and beside what the page shows there; at the bottom left of the
+    // others, beside the logo. Lines too long wrap onto the next ones.
+    if (accreditation) {
+        logoBox = first ? RectLTRB(X(1657), Y(0), X(1850), Y(300)) : RectLTRB(X(0), Y(2650), X(102), Y(2810));
+        taken << logoBox;
+        if (c.MentionsCofrac.count() > 0) {
+            e.UseFont(QStringLiteral("Arial"), first ? 25 : 16, fsBold, Black);
+            const QString block = (QStringList{QStringLiteral("ACCREDITATION N° ") + c.NumCofrac}
+                                   + c.MentionsCofrac.items()).join(u'\n');
+            TTextPlace place;
+            place.point = true;
+            if (first) {
+                place.align = 2;
+                place.x = X(1754);
+                place.y = Y(300);
+                place.span = [this, X](int top, int bottom) {
+                    return spanAround(top, bottom, X(950), X(1900), X(1754));
+                };
+                texts << e.FitText(RectLTRB(X(950), Y(300), X(1900), Y(470)), block, place);
+            } else {
+                place.x = X(112);
+                place.y = Y(2800);
+                place.bottom = true;
+                texts << e.FitText(RectLTRB(X(112), Y(2650), X(900), Y(2800)), block, place);
+            }
+            taken << texts.last().bounds();
+        }
+    }
+    // Off the first page the accreditation block takes the bottom left corner, where the
+    // confidentiality mark would lie under its logo: the mark then goes to the right, above
+    // the page number.
+    if (head.Confidentiel) {
+        e.UseFont(QStringLiteral("Times New Roman"), 60, 0, Red);
+        const QString mark = QStringLiteral("CONFIDENTIEL");
+        const int w = e.TextWidth(mark);
+        const int h = e.TextHeight(mark);
+        confidential = accreditation && !first ? QRect(X(1900) - w, Y(2650), w, h) : QRect(X(10), Y(2700), w, h);
+        taken << confidential;
+    }
+
+    // A first page number from a job file may be long: the text then moves left to stay 5 mm
+    // inside the paper's right edge.
+    e.UseFont(QStringLiteral("Arial"), 42, 0, Black);
+    const QString number = QStringLiteral("Page : %1/%2").arg(printed).arg(total);
+    const int paperRight = X(2050 - 10 * int(e.LeftMargin));
+    TTextPlace numberPlace;
+    numberPlace.point = true;
+    numberPlace.wrap = false;
+    numberPlace.align = 2;
+    numberPlace.x = std::min(X(1800), paperRight - e.TextWidth(number) / 2);
+    numberPlace.y = Y(2720);
+    texts << e.FitText(RectLTRB(X(0), Y(2720), paperRight, Y(2760)), number, numberPlace);
+    taken << texts.last().bounds();
+
+    // The address lines, each centred on its line between what the footer holds beside it.
+    e.UseFont(QStringLiteral("Arial"), 39, 0, Black);
+    const struct {
+        int y;
+        const QString& text;
+    } lines[] = {{2680, head.Cartouche1}, {2720, head.Cartouche2}, {2760, head.Cartouche3},
+                 {2720, head.Pages1},     {2760, head.Pages2}};
+    QVector<QRect> addresses;
+    for (int i = first ? 0 : 3; i < (first ? 3 : 5); ++i) {
+        if (lines[i].text.isEmpty())
+            continue;
+        TTextPlace place;
+        place.point = true;
+        place.wrap = false;
+        place.align = 2;
+        place.x = X(900);
+        place.y = Y(lines[i].y);
+        place.span = [this, X](int top, int bottom) { return spanAround(top, bottom, X(0), X(1900), X(900)); };
+        texts << e.FitText(RectLTRB(X(0), Y(lines[i].y), X(1900), Y(lines[i].y + 40)), lines[i].text, place);
+        addresses << texts.last().bounds();
+    }
+    taken << addresses;
+}
+
+std::pair<int, int> PageFooter::spanAround(int top, int bottom, int x1, int x2, int anchor) const
+{
+    const int gap = e.ToDeviceW(20);
+    // The free stretches of x1..x2 between the rectangles that reach into top..bottom.
+    QVector<std::pair<int, int>> free = {{x1, x2}};
+    for (const QRect& r : taken) {
+        if (r.isEmpty() || r.top() >= bottom || r.top() + r.height() <= top)
+            continue;
+        QVector<std::pair<int, int>> rest;
+        for (const auto& [l, rr] : free) {
+            if (r.left() - gap > l)
+                rest.append({l, std::min(rr, r.left() - gap)});
+            if (r.left() + r.width() + gap < rr)
+                rest.append({std::max(l, r.left() + r.width() + gap), rr});
+        }
+        free = rest;
+    }
+    std::pair<int, int> widest = {x1, x1};
+    for (const auto& f : free) {
+        if (f.first <= anchor && anchor <= f.second)
+            return f;
+        if (f.second - f.first > widest.second - widest.first)
+            widest = f;
+    }
+    return widest;
+}
+
+std::pair<int, int> PageFooter::freeSpan(int top, int bottom, int x1, int x2) const
+{
+    return spanAround(top, bottom, x1, x2, x1 - 1);
+}
+
+void PageFooter::draw()
+{
+    if (!e.Document)
+        return;
     e.SetPenColor(Black);
     e.SetPenStyle(0);
     e.SetBrushColor(0xC0C0C0);
     e.SetBrushStyle(1);
-    e.UseFont(QStringLiteral("Arial"), 39, 0, Black);
-    e.SetTextAlign(2, 0);
-    if (first) {
-        e.TextOut(e.ToDeviceX(900), e.ToDeviceY(2680), head.Cartouche1);
-        e.TextOut(e.ToDeviceX(900), e.ToDeviceY(2720), head.Cartouche2);
-        e.TextOut(e.ToDeviceX(900), e.ToDeviceY(2760), head.Cartouche3);
-    } else {
-        e.TextOut(e.ToDeviceX(900), e.ToDeviceY(2720), head.Pages1);
-        e.TextOut(e.ToDeviceX(900), e.ToDeviceY(2760), head.Pages2);
-    }
-    e.SetFontHeight(e.ToFontHeight(42));
-    // A first page number from a job file may be long: the text then moves left to stay 5 mm
-    // inside the paper's right edge.
-    const QString number = QStringLiteral("Page : %1/%2").arg(printed).arg(total);
-    const int paperRight = e.ToDeviceX(2050 - 10 * int(e.LeftMargin));
-    e.TextOut(std::min(e.ToDeviceX(1800), paperRight - e.TextWidth(number) / 2), e.ToDeviceY(2720), number);
-
-    // Off the first page the accreditation block takes the bottom left corner, where the
-    // confidentiality mark would lie under its logo: the mark then goes to the right, above
-    // the page number.
-    const bool accreditation = c.Cofrac && !c.LogoSuppl.isEmpty();
+    e.SetFontColor(Black);
     if (accreditation)
-        drawAccreditation(e, first);
-    if (head.Confidentiel) {
+        e.DrawKeptPicture(e.Document->Cartouche.LogoSuppl, logoBox);
+    for (const TFittedText& t : texts)
+        e.DrawFitted(t);
+    if (!confidential.isNull()) {
         e.UseFont(QStringLiteral("Times New Roman"), 60, 0, Red);
-        if (accreditation && !first) {
-            e.SetTextAlign(1, 0);
-            e.TextOut(e.ToDeviceX(1900), e.ToDeviceY(2650), QStringLiteral("CONFIDENTIEL"));
-        } else {
-            e.SetTextAlign(0, 0);
-            e.TextOut(e.ToDeviceX(10), e.ToDeviceY(2700), QStringLiteral("CONFIDENTIEL"));
-        }
+        e.SetTextAlign(0, 0);
+        e.TextOut(confidential.left(), confidential.top(), QStringLiteral("CONFIDENTIEL"));
         e.SetFontColor(Black);
     }
     e.SetFontName(QStringLiteral("Times New Roman"));
     e.SetFontStyle(0);
     e.SetTextAlign(0, 0);
+}
+
+void drawPageFooter(TSuperPrint& e, std::uint16_t page)
+{
+    PageFooter(e, page).draw();
 }
 
 void drawTestHeader(TSuperPrint& e, const TTestPenetro& test)
@@ -148,46 +218,72 @@ void drawTestHeader(TSuperPrint& e, const TTestPenetro& test)
     e.Rectangle(X(0), Y(0), X(1900), Y(200) + 1);
     e.Line(X(410), Y(0), X(410), Y(200));
 
-    // Right block, right-aligned as a whole on x = 1890.
-    const QString dossier = QStringLiteral("Dossier : ");
-    const QString operateur = QStringLiteral("Opérateur : ");
-    const int d = e.TextWidth(dossier);
-    const int o = e.TextWidth(operateur);
-    const int blank = e.TextWidth(QStringLiteral(" "));
-    e.SetFontStyle(fsBold);
-    const int w = std::max({d + e.TextWidth(c.NumDossier), blank, o + e.TextWidth(test.Operateur)});
-    const int left = X(1890) - w;
-
-    // The texts on the right block's lines stop short of it instead of running under it.
-    const int lineHeight = e.TextHeight(QStringLiteral("Ag"));
-    // A long one is set smaller to keep it whole on its line.
-    auto headerText = [&](int y, int right, const QString& text) {
-        e.DrawTextRect(e.Canvas, RectLTRB(X(430), Y(y), right, Y(y) + lineHeight), fitLine(e, text, right - X(430), 38),
-                     false, false, false, false);
-        e.SetFontHeight(e.ToFontHeight(38));
-    };
-    headerText(20, left - e.ToDeviceW(20), c.Commune);
-    headerText(60, X(1890), test.Adresse);
     const bool withCaption = c.IntituleOuvrage == QLatin1String("Donneur d'ordre :")
                              || c.IntituleOuvrage == QLatin1String("Pour le compte de :")
                              || c.IntituleOuvrage == QLatin1String("Client :");
-    headerText(100, X(1890), withCaption ? c.IntituleOuvrage + u' ' + c.MaitreOuvrage : c.MaitreOuvrage);
-    headerText(140, left - e.ToDeviceW(20), QStringLiteral("Entreprise de pose : ") + c.Entreprise);
+    const QString entreprise = QStringLiteral("Entreprise de pose : ") + c.Entreprise;
+    const QString dossier = QStringLiteral("Dossier : ");
+    const QString operateur = QStringLiteral("Opérateur : ");
 
-    e.TextOut(left + d, Y(20), c.NumDossier);
-    e.TextOut(left + o, Y(140), test.Operateur);
+    // Right block, right-aligned as a whole on x = 1890, beside the commune and the company.
+    const int nominal = e.FontHeight();
+    const int gap = e.ToDeviceW(20);
+    const int room = X(1890) - X(430) - gap;
+    auto blockWidth = [&] {
+        e.SetFontStyle(0);
+        const int d = e.TextWidth(dossier);
+        const int o = e.TextWidth(operateur);
+        const int blank = e.TextWidth(QStringLiteral(" "));
+        e.SetFontStyle(fsBold);
+        return std::max({d + e.TextWidth(c.NumDossier), blank, o + e.TextWidth(test.Operateur)});
+    };
+    e.SetFontStyle(fsBold);
+    const int leftNeeds = std::max(e.TextWidth(c.Commune), e.TextWidth(entreprise));
+    int w = blockWidth();
+    int blockRoom = w;
+    if (leftNeeds + w > room) {
+        // Too long together: the block gets what the left texts leave it, at least half, and
+        // is set smaller to keep to it; one too long even at the smallest size takes up to
+        // three quarters.
+        blockRoom = std::min(w, std::max(room - leftNeeds, room / 2));
+        e.ShrinkFont([&] { return blockWidth() <= blockRoom; });
+        w = blockWidth();
+        blockRoom = std::min(w, std::max(blockRoom, room * 3 / 4));
+    }
+    const int blockFont = e.FontHeight();
+    const int left = X(1890) - std::min(w, blockRoom);
+    auto rowBox = [&](int y, int x1, int x2) { return RectLTRB(x1, Y(y), x2, Y(y + 40)); };
+
+    // The job's parties on the left, bold, each on its line; the commune and the company stop
+    // short of the right block.
+    e.SetFontHeight(nominal);
+    e.TextInBox(X(430), Y(20), c.Commune, rowBox(20, X(430), left - gap));
+    e.TextInBox(X(430), Y(60), test.Adresse, rowBox(60, X(430), X(1890)));
+    e.TextInBox(X(430), Y(100), withCaption ? c.IntituleOuvrage + u' ' + c.MaitreOuvrage : c.MaitreOuvrage,
+                rowBox(100, X(430), X(1890)));
+    e.TextInBox(X(430), Y(140), entreprise, rowBox(140, X(430), left - gap));
+
+    e.SetFontHeight(blockFont);
+    e.SetFontStyle(0);
+    const int d = e.TextWidth(dossier);
+    const int o = e.TextWidth(operateur);
+    e.SetFontStyle(fsBold);
+    e.TextInBox(left + d, Y(20), c.NumDossier, rowBox(20, left + d, X(1890)));
+    e.TextInBox(left + o, Y(140), test.Operateur, rowBox(140, left + o, X(1890)));
     e.SetFontStyle(0);
     e.TextOut(left, Y(20), dossier);
     e.TextOut(left, Y(140), operateur);
+    e.SetFontHeight(nominal);
 }
 
-int columnText(TReportCanvas& e, int y, int s, int maxLines, const QString& text, int x1, int x2)
+int columnText(TReportCanvas& e, int y, int maxLines, const QString& text, int x1, int x2)
 {
-    // The rectangle holds whole lines only, so no sliver of a cut line shows below it.
-    const int bottom = y + maxLines * std::min(s, e.TextHeight(QStringLiteral("Ag")));
-    const int lines = e.TextInRect(e.ToDeviceX(x1), y, e.ToDeviceX(x2), bottom, text);
-    // A text cut by its rectangle advances by the lines shown, leaving no blank line.
-    return std::clamp(lines, 1, maxLines);
+    TTextPlace place;
+    place.maxLines = maxLines;
+    const int lineHeight = e.TextHeight(QStringLiteral("Ag"));
+    const TFittedText fitted = e.FitText(RectLTRB(e.ToDeviceX(x1), y, e.ToDeviceX(x2), y + maxLines * lineHeight), text, place);
+    e.DrawFitted(fitted);
+    return std::max(1, fitted.lineCount());
 }
 
 QString formatNumber(const QString& pattern, double value)
@@ -207,19 +303,21 @@ QString titleText(const TTestPenetro& test)
     return QStringLiteral("  PENETROGRAMME ") + test.NumEssai + QStringLiteral("  ");
 }
 
-QString fitLine(TReportCanvas& e, const QString& text, int width, int h)
+void drawTitleBand(TSuperPrint& e, const QString& title, int x, int top, const QRect& box)
 {
-    for (int height = h; e.TextWidth(text) > width && height > h * 3 / 4;)
-        e.SetFontHeight(e.ToFontHeight(--height));
-    if (e.TextWidth(text) <= width)
-        return text;
-    const QString more = QStringLiteral("…");
-    QString cut = text;
-    while (!cut.isEmpty() && e.TextWidth(cut + more) > width)
-        cut.chop(1);
-    while (cut.endsWith(u' '))
-        cut.chop(1);
-    return cut + more;
+    const int below = e.ToDeviceH(5);
+    TTextPlace place;
+    place.point = true;
+    place.align = 2;
+    place.x = x;
+    place.y = top;
+    const TFittedText fitted = e.FitText(QRect(box.left(), box.top(), box.width(), box.height() - below), title, place);
+    const QRect band = fitted.bounds();
+    e.SetBrushColor(Black);
+    e.SetBrushStyle(0);
+    e.Rectangle(band.left(), band.top(), band.left() + band.width(), band.top() + band.height() + below);
+    e.SetBrushStyle(1);
+    e.DrawFitted(fitted);
 }
 
 } // namespace report

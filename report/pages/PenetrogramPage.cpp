@@ -26,6 +26,8 @@ using namespace report;
 namespace {
 
 const QString Times = QStringLiteral("Times New Roman");
+// The photo of a crowded test keeps at least this height (tenths of a mm) of its 50 mm.
+constexpr int PhotoLeastHeight = 200;
 
 TColor windowsColor(const QColor& c)
 {
@@ -84,16 +86,18 @@ private:
     int H(int v) const { return e.ToDeviceH(v); }
 
     // A text word-wrapped from x1 to x2 at the position, in lines of the given step: all of
-    // it, or at most maxLines when a count is given. Returns the lines it takes.
+    // it, or at most maxLines when a count is given (set smaller, or cut with "…", when it
+    // needs more). Returns the lines it takes.
     int block(int at, int step, const QString& value, int x1, int x2, int maxLines = 0)
     {
         const int lineHeight = e.TextHeight(ag);
-        const int room = at + (maxLines > 0 ? maxLines : 100000) * lineHeight;
-        int lines = std::max(1, draw ? e.TextInRect(X(x1), at, X(x2), room, value)
-                                     : e.DrawTextRect(e.Canvas, RectLTRB(X(x1), at, X(x2), at), value, true, false,
-                                                      false, true));
-        if (maxLines > 0)
-            lines = std::min(lines, maxLines);
+        TTextPlace place;
+        place.maxLines = maxLines;
+        const int room = maxLines > 0 ? maxLines : 100000;
+        const TFittedText fitted = e.FitText(RectLTRB(X(x1), at, X(x2), at + room * lineHeight), value, place);
+        if (draw)
+            e.DrawFitted(fitted);
+        const int lines = std::max(1, fitted.lineCount());
         end = std::max(end, at + (lines - 1) * step + lineHeight);
         return lines;
     }
@@ -191,11 +195,13 @@ private:
             SplitZoneLine(test.Zones[i], objective, depthText, material, soilClass, key);
             const double depth = StrToFloatDot(depthText);
             if (draw) {
+                // Each centred in its cell of the row.
+                auto cell = [&](int x1, int x2) { return RectLTRB(X(x1) + H(5), y, X(x2) - H(5), y + zs); };
                 e.SetTextAlign(2, 0);
-                e.TextOut(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
-                                        + formatNumber(QStringLiteral("0.00"), depth));
-                e.TextOut(X(190), y, objective);
-                e.TextOut(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())));
+                e.TextInBox(X(80), y, formatNumber(QStringLiteral("0.00"), previous) + QStringLiteral(" à ")
+                                          + formatNumber(QStringLiteral("0.00"), depth), cell(0, 160));
+                e.TextInBox(X(190), y, objective, cell(160, 220));
+                e.TextInBox(X(280), y, key.left(std::max<qsizetype>(0, key.size() - objective.size())), cell(220, 340));
                 e.SetTextAlign(0, 0);
             }
             // The whole material, however many lines it takes.
@@ -289,13 +295,14 @@ public:
             resultBands();
         if (pipeDiagram)
             pipe();
-        const int lowerLimit = foot();
+        PageFooter footer(e, page);
+        const int lowerLimit = foot(footer);
         head(lowerLimit);
         // One that does not decode leaves its box empty.
         if (!photoBox.isNull())
             e.DrawBitmapFile(test.Photo, e.Canvas, photoBox, true, false);
         e.SetFontStyle(0);
-        drawPageFooter(e, page);
+        footer.draw();
     }
 
 private:
@@ -331,15 +338,10 @@ private:
     {
         e.UseFont(Times, 55, fsBold, White);
         e.SetTextAlign(2, 0);
-        e.SetBrushColor(Black);
-        e.SetBrushStyle(0);
-        const int s55 = e.TextHeight(QStringLiteral("Ag")) + H(5);
         const int t = Y(400) - H(fonctionB ? 190 : 100);
-        const QString title = titleText(test);
-        const int tw = e.TextWidth(title);
-        e.Rectangle(centre - tw / 2, t, centre + tw - tw / 2, t + s55);
-        e.SetBrushStyle(1);
-        e.TextOut(centre, t, title);
+        // Over the chart, clear of the left column; above the verdict of a function B test.
+        drawTitleBand(e, titleText(test), centre, t,
+                      RectLTRB(X(710), t, X(1890), fonctionB ? Y(400) - H(130) : Y(400)));
     }
 
     // The verdict and the two result bands (function B).
@@ -369,9 +371,8 @@ private:
             e.SetBrushStyle(1);
             e.TextOut(X(1010), y1 + i * s, bands[i].label);
             // Kept inside its band where the device draws the type wider.
-            e.TextOut(valueX, y1 + i * s,
-                      fitLine(e, resultItem(bands[i].code).toLower(), X(400) + w - e.ToDeviceW(10) - valueX, 43));
-            e.SetFontHeight(e.ToFontHeight(43));
+            e.TextInBox(valueX, y1 + i * s, resultItem(bands[i].code).toLower(),
+                        RectLTRB(valueX, y1 + i * s, X(400) + w - e.ToDeviceW(10), y1 + (i + 1) * s));
         }
     }
 
@@ -410,18 +411,22 @@ private:
         e.Line(X(1200), Y(2330), X(1200), Y(2550));
         e.SetPenStyle(0);
         e.UseFont(Times, 37, 0, Black);
+        // Each name over its manhole, within its half of the diagram and under the chart; the
+        // distance between the manholes.
         e.SetTextAlign(2, 1);
-        e.TextOut(X(1050), Y(2415), test.Distance + QStringLiteral("m"));
-        e.TextOut(X(900), Y(2325), test.RegardAmont);
-        e.TextOut(X(1450), Y(2325), test.RegardAval);
+        const int chartBottom = Y(390) + h;
+        e.TextInBox(X(1050), Y(2415), test.Distance + QStringLiteral("m"), RectLTRB(X(905), Y(2330), X(1395), Y(2415)));
+        e.TextInBox(X(900), Y(2325), test.RegardAmont, RectLTRB(X(710), chartBottom, X(1175), Y(2325)));
+        e.TextInBox(X(1450), Y(2325), test.RegardAval, RectLTRB(X(1175), chartBottom, X(1890), Y(2325)));
         e.SetTextAlign(2, 0);
-        e.TextOut(X(1175), Y(2555),
-                  QStringLiteral("Diam. %1mm / Prof. %2m").arg(test.DiametreCanalisation1, test.ProfCanalisation1));
+        e.TextInBox(X(1175), Y(2555),
+                    QStringLiteral("Diam. %1mm / Prof. %2m").arg(test.DiametreCanalisation1, test.ProfCanalisation1),
+                    RectLTRB(X(710), Y(2555), X(1890), Y(2600)));
     }
 
     // The calibration statement under the frame, the equipment lines written upwards from
     // the column's foot and the photo's box above them. Returns the top of the foot part.
-    int foot()
+    int foot(const PageFooter& footer)
     {
         e.SetPenColor(Black);
         e.SetPenWidth(e.ToPenWidth(1));
@@ -429,25 +434,24 @@ private:
         e.UseFont(Times, 37, 0, Black);
         e.SetTextAlign(0, 0);
         const int s = e.TextHeight(QStringLiteral("Ag")) + H(5);
-        // The statement keeps to its one line under the frame: a long one is set smaller.
-        e.TextOut(X(0), Y(2610),
-                  fitLine(e, QStringLiteral("Matériel étalonné par : ") + e.CalibrationStatement, X(1900) - X(0), 37));
-        e.SetFontHeight(e.ToFontHeight(37));
+        // Under the frame, on a second line where the footer leaves one free, set smaller or
+        // cut only when it needs more.
+        TTextPlace place;
+        place.maxLines = 2;
+        place.span = [&](int top, int bottom) { return footer.freeSpan(top, bottom, X(0), X(1900)); };
+        e.DrawFitted(e.FitText(RectLTRB(X(0), Y(2610), X(1900), Y(2850)),
+                               QStringLiteral("Matériel étalonné par : ") + e.CalibrationStatement, place));
         int y = Y(2590);
         for (const QString& line : equipmentLines()) {
             y -= s;
             if (!line.isEmpty())
-                columnText(e, y, s, 1, line);
+                columnText(e, y, 1, line);
         }
         y -= H(10);
         e.Line(X(0), y, X(700), y);
         y -= H(10);
-        if (!test.Photo.isEmpty()) {
-            photoBox = RectLTRB(X(10), y - H(500), X(690), y);
-            e.Line(X(0), y - H(510), X(700), y - H(510));
-            y -= H(520);
-        }
-        return y;
+        photoBottom = y;
+        return test.Photo.isEmpty() ? y : y - H(520);
     }
 
     QStringList equipmentLines() const
@@ -474,8 +478,17 @@ private:
     void head(int lowerLimit)
     {
         const int top = Y(210);
-        const ColumnFit fit = fitColumn(
-            [&](const ColumnStyle& style) { return ColumnHead(e, test, style, top, false).run(); }, top, lowerLimit);
+        auto bottom = [&](const ColumnStyle& style) { return ColumnHead(e, test, style, top, false).run(); };
+        ColumnFit fit = fitColumn(bottom, top, lowerLimit);
+        if (fit.scale < 1) {
+            // The photo gives up its height before any text goes below 6 points; past that
+            // only more than a test's forms let a user enter is set smaller still.
+            const int need = bottom(fit.style) - lowerLimit;
+            const int most = test.Photo.isEmpty() ? 0 : H(500 - PhotoLeastHeight);
+            photoGiven = std::min(need, most);
+            fit = need <= most ? ColumnFit{fit.style, 1.0}
+                               : fitColumn(bottom, top, lowerLimit + photoGiven, crampedColumnStyles());
+        }
         QPainter* const p = fit.scale < 1 ? e.canvas() : nullptr;
         if (p) {
             // Beyond what any real test holds: drawn smaller still rather than losing a value.
@@ -487,6 +500,11 @@ private:
         ColumnHead(e, test, fit.style, top, true).run();
         if (p)
             p->restore();
+        if (!test.Photo.isEmpty()) {
+            const int photoTop = photoBottom - H(500) + photoGiven;
+            photoBox = RectLTRB(X(10), photoTop, X(690), photoBottom);
+            e.Line(X(0), photoTop - H(10), X(700), photoTop - H(10));
+        }
     }
 
     TSuperPrint& e;
@@ -497,6 +515,8 @@ private:
     const int h, w;     // the chart's size on the page
     const int centre;   // of the chart, where its title goes
     QRect photoBox;
+    int photoBottom = 0;
+    int photoGiven = 0;   // of the photo's height, to a crowded column
 };
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "report/SuperPrint.h"
 #include "report/pages/PageParts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 using namespace report;
 
@@ -19,6 +21,51 @@ constexpr int TableTop = 760;
 constexpr int HeaderBottom = 860;
 constexpr int RowHeight = 44;   // (2650 - 860) / 40
 constexpr int TableBottom = HeaderBottom + SummaryRowsPerPage * RowHeight;
+
+// The six label-and-value lines of the heading, one under the other from y = 310 in steps of
+// L, down to the rule under them. A value that needs more than its line pushes the next ones
+// down, all set smaller so that they keep above the rule; at the smallest size the longest
+// ones are cut with "…".
+void headingLines(TSuperPrint& e, const QString (&lines)[6][2], int L)
+{
+    const int top = e.ToDeviceY(310);
+    const int rule = e.ToDeviceY(320) + 6 * L - e.ToPenWidth(4) / 2 - 1;
+    const int width = e.ToDeviceW(1900);
+    const int gap = L - e.TextHeight(QStringLiteral("Ag"));
+    e.SetFontStyle(fsBold);
+    QVector<TFittedText> fitted(6);
+    auto flow = [&](const QVector<int>& most) {
+        const int lineHeight = e.TextHeight(QStringLiteral("Ag"));
+        int y = top;
+        for (int k = 0; k < 6; ++k) {
+            TTextPlace place;
+            place.label = lines[k][0];
+            place.maxLines = most.isEmpty() ? 0 : most[k];
+            const int room = place.maxLines > 0 ? place.maxLines : 1000;
+            fitted[k] = e.FitText(QRect(e.ToDeviceX(0), y, width, room * lineHeight), lines[k][1], place);
+            y += std::max(1, fitted[k].lineCount()) * (lineHeight + gap);
+        }
+        return y - gap;
+    };
+    const int nominal = e.FontHeight();
+    e.ShrinkFont([&] { return flow({}) <= rule; });
+    if (flow({}) > rule) {
+        // Even the smallest size needs more lines than there are: the longest values give up
+        // their last ones.
+        QVector<int> most;
+        for (const TFittedText& f : fitted)
+            most << std::max(1, f.lineCount());
+        const int lineHeight = e.TextHeight(QStringLiteral("Ag"));
+        const int room = std::max(6, (rule - top + gap) / (lineHeight + gap));
+        while (std::accumulate(most.begin(), most.end(), 0) > room)
+            --*std::max_element(most.begin(), most.end());
+        flow(most);
+    }
+    for (const TFittedText& f : fitted)
+        e.DrawFitted(f);
+    e.SetFontHeight(nominal);
+    e.SetFontStyle(0);
+}
 } // namespace
 
 void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest)
@@ -37,7 +84,10 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
     e.UseFont(QStringLiteral("Arial"), 55, fsBold, Black);
     e.SetTextAlign(2, 0);
     e.TextOut(X(950), Y(50), QStringLiteral("SYNTHESE DES TESTS DE COMPACTAGE"));
-    e.TextOut(X(950), Y(150), QStringLiteral("Dossier ") + c.NumDossier);
+    // Beside the logo, above the rule.
+    const int besideLogo = c.FichierLogo.isEmpty() ? X(0) : X(250) + e.ToDeviceW(20);
+    e.TextInBox(X(950), Y(150), QStringLiteral("Dossier ") + c.NumDossier,
+                RectLTRB(besideLogo, Y(150), X(1900), Y(300) - e.ToPenWidth(4)));
 
     e.SetFontHeight(e.ToFontHeight(37));
     e.SetFontStyle(0);
@@ -54,11 +104,7 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
         {QStringLiteral("Adresse :"), c.Adresse},
         {QStringLiteral("Date des tests :"), joinTestDates(dates)},
     };
-    // One line each: a value that wraps (a long address, the dates of a long job) would run
-    // into the next line and across the rule below them.
-    const int oneLine = e.TextHeight(QStringLiteral("Ag"));
-    for (int k = 0; k < 6; ++k)
-        e.LabelAndValue(X(0), Y(310) + k * L, e.ToDeviceW(1900), oneLine, lines[k][0], lines[k][1]);
+    headingLines(e, lines, L);
 
     // Rules.
     e.SetPenColor(SkyBlue);
@@ -149,20 +195,23 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
             e.SetBrushStyle(1);
             e.UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
             e.SetTextAlign(0, 0);
-            // A long address is cut at the table's right edge.
-            e.DrawTextRect(e.Canvas, RectLTRB(X(15), textTop, X(1900) - e.ToDeviceW(5), textTop + e.TextHeight(QStringLiteral("Ag"))),
-                         test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, false, false,
-                         false, false);
+            // A long address is set smaller, then cut, at the table's right edge.
+            TTextPlace oneLine;
+            oneLine.wrap = false;
+            e.DrawFitted(e.FitText(RectLTRB(X(15), textTop, X(1900) - e.ToDeviceW(5), textTop + e.TextHeight(QStringLiteral("Ag"))),
+                                   test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, oneLine));
             e.SetFontColor(Black);
             e.SetFontStyle(0);
             continue;
         }
-        // Each text centred in its cell, and kept within it: a long one starts at the cell's
-        // left edge and is cut at its right.
+        // Each text centred in its cell, and kept within it.
         const int textHeight = e.TextHeight(QStringLiteral("Ag"));
+        TTextPlace centred;
+        centred.align = 2;
+        centred.wrap = false;
         auto cell = [&](int x1, int x2, const QString& text) {
-            const QRect rect = RectLTRB(X(x1) + e.ToDeviceW(5), textTop, X(x2) - e.ToDeviceW(5), textTop + textHeight);
-            e.DrawTextRect(e.Canvas, rect, text, false, e.TextWidth(text) <= rect.width(), false, false);
+            e.DrawFitted(e.FitText(RectLTRB(X(x1) + e.ToDeviceW(5), textTop, X(x2) - e.ToDeviceW(5), textTop + textHeight),
+                                   text, centred));
         };
         cell(0, 120, test.NumEssai);
         cell(120, 480, test.TypeOuvrage);
@@ -182,8 +231,9 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
             e.Rectangle(X(815), top + H(2), X(1405), Y(HeaderBottom + RowHeight * (r + 1)) - H(1));
             e.SetPenStyle(0);
             e.SetBrushStyle(1);
-            e.DrawTextRect(e.Canvas, RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, false,
-                         false, false, false);
+            TTextPlace oneLine;
+            oneLine.wrap = false;
+            e.DrawFitted(e.FitText(RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, oneLine));
         } else {
             cell(810, 1410, QStringLiteral("-"));
         }

@@ -17,11 +17,13 @@ private slots:
     void rotatedText();
     void textBlockLines_data();
     void textBlockLines();
-    void textBlockClipsButCountsAll();
+    void textBlockKeepsToItsRect();
     void textBlockLinePitch();
     void textBlockAligned_data();
     void textBlockAligned();
     void labelAndValueRestoresStyle();
+    void fitText_data();
+    void fitText();
     void stateResetsEachPage();
     void zoomScalesEverything();
     void unknownModeDrawsNothing();
@@ -155,26 +157,39 @@ void TestDrawing::textBlockLines()
     c.engine.SetFontName("Arial");
     c.engine.SetFontHeight(c.engine.ToFontHeight(39));
     const int width = c.engine.TextWidth(QString("mot00 ").repeated(wordsPerLine).trimmed()) + 2;
-    QCOMPARE(c.engine.TextInRect(50, 50, 50 + width, 1100, text), lines);
+    // A rectangle that holds them all: a text too long for its rectangle is set smaller.
+    const int lh = c.engine.TextHeight("Ag");
+    QCOMPARE(c.engine.TextInRect(50, 50, 50 + width, 50 + (lines + 1) * lh, text), lines);
     QCOMPARE(c.engine.DrawTextRect(&c.painter, QRect(50, 50, width, 1050), text, true, false,
                                    false, true),
              lines);
 }
 
-void TestDrawing::textBlockClipsButCountsAll()
+void TestDrawing::textBlockKeepsToItsRect()
 {
     PreviewCanvas c;
     c.engine.SetFontName("Arial");
     c.engine.SetFontHeight(c.engine.ToFontHeight(39));
     const int lh = c.engine.TextHeight("Ag");
+    QList<TTextTrace> traces;
+    c.engine.TraceText = [&](const TTextTrace& t) { traces << t; };
     const QRect rect = RectLTRB(100, 100, 400, 100 + 2 * lh);
-    QCOMPARE(c.engine.TextInRect(rect.left(), rect.top(), rect.left() + rect.width(),
-                                 rect.top() + rect.height(), "HH\rHH\rHH\rHH\rHH"),
-             5);
+    // Five lines for two: set smaller, but not under 6 points, and cut with a sign.
+    const int lines = c.engine.TextInRect(rect.left(), rect.top(), rect.left() + rect.width(),
+                                          rect.top() + rect.height(), "HH\rHH\rHH\rHH\rHH");
+    QCOMPARE(lines, int(traces.size()));
+    QVERIFY(lines > 2 && lines < 5);
+    QVERIFY(traces.last().line.endsWith(u'…'));
+    for (const TTextTrace& t : traces) {
+        QVERIFY(t.pixelSize >= 8 && t.pixelSize < t.nominalPixelSize);
+        QVERIFY(rect.contains(t.rect));
+    }
     const QRect ink = c.ink();
     QVERIFY(!ink.isNull());
     QVERIFY(rect.contains(ink));
     QVERIFY(ink.bottom() > rect.top() + lh);   // the second line is drawn
+    // The canvas keeps the font it was given.
+    QCOMPARE(c.engine.TextHeight("Ag"), lh);
 }
 
 void TestDrawing::textBlockLinePitch()
@@ -233,6 +248,90 @@ void TestDrawing::labelAndValueRestoresStyle()
     c.engine.LabelAndValue(100, 100, 300, 200, "Commune :", "Valeur");
     QCOMPARE(c.engine.FontStyle(), TFontStyles(fsItalic | fsUnderline));
     QVERIFY(!c.ink().isNull());
+}
+
+void TestDrawing::fitText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("point");    // written at a point as TextOut writes, else in the box
+    QTest::addColumn<int>("width");     // of the box, in widths of "mot00 "
+    QTest::addColumn<int>("lines");     // of the box, in lines of the font
+    QTest::addColumn<int>("drawn");     // lines drawn
+    QTest::addColumn<bool>("smaller");  // set smaller than asked
+    QTest::addColumn<bool>("cut");      // ends with "…"
+    const QString three = "mot01 mot02 mot03";
+    const QString many = QString("mot00 ").repeated(60).trimmed();
+    QTest::newRow("fits as it is") << three << true << 4 << 1 << 1 << false << false;
+    QTest::newRow("moves over in its box") << three << true << 3 << 1 << 1 << false << false;
+    QTest::newRow("wraps on the box's lines") << three << false << 2 << 2 << 2 << false << false;
+    QTest::newRow("smaller on its one line") << "mot01 mot02 mot03 mot04" << true << 3 << 1 << 1 << true << false;
+    QTest::newRow("smaller, three words a line") << "mot01 mot02 mot03 mot04 mot05 mot06" << false << 2 << 2 << 2
+                                                 << true << false;
+    QTest::newRow("a long word breaks") << QString("X").repeated(30) << false << 2 << 2 << 3 << true << false;
+    QTest::newRow("cut at the smallest size") << many << false << 4 << 2 << 3 << true << true;
+    QTest::newRow("paragraphs cut") << "mot01\rmot02\rmot03\rmot04\rmot05\rmot06\rmot07" << false << 4 << 2 << 3
+                                    << true << true;
+}
+
+void TestDrawing::fitText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, point);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(int, drawn);
+    QFETCH(bool, smaller);
+    QFETCH(bool, cut);
+    PreviewCanvas c;
+    TReportCanvas& e = c.engine;
+    e.SetFontName("Arial");
+    e.SetFontHeight(e.ToFontHeight(39));
+    e.SetTextAlign(2, 0);
+    const int lh = e.TextHeight("Ag");
+    const int nominal = e.FontHeight();
+    const QRect box(100, 100, e.TextWidth(QString("mot00 ").repeated(width).trimmed()) + 2, lines * lh);
+    // A point text is centred in a wide box, or near the left edge of a narrow one, where it
+    // would leave the box.
+    const int x = width >= 4 ? box.center().x() : box.left() + e.TextWidth(text) / 3;
+    QList<TTextTrace> traces;
+    e.TraceText = [&](const TTextTrace& t) { traces << t; };
+    TFittedText fitted;
+    if (point) {
+        fitted = e.TextInBox(x, box.top(), text, box);
+    } else {
+        TTextPlace centred;
+        centred.align = 2;
+        fitted = e.FitText(box, text, centred);
+        e.DrawFitted(fitted);
+    }
+    QCOMPARE(fitted.lineCount(), drawn);
+    QCOMPARE(int(traces.size()), drawn);
+    QCOMPARE(fitted.fontHeight < nominal, smaller);
+    QCOMPARE(fitted.cut, cut);
+    QCOMPARE(e.FontHeight(), nominal);   // the canvas keeps the font it was given
+    QString all;
+    for (const TTextTrace& t : traces) {
+        QVERIFY2(box.contains(t.rect), qPrintable(t.line));
+        QVERIFY(t.pixelSize >= 8);   // 6 points at 96 dpi
+        all += t.line;
+    }
+    QVERIFY(box.contains(c.ink()));
+    all.remove(' ');
+    QString given = text;
+    given.remove(' ').remove('\r');
+    if (cut)
+        QVERIFY(all.endsWith(u'…') && given.startsWith(all.chopped(1)));
+    else
+        QCOMPARE(all, given);
+    if (point && !smaller && width >= 4) {
+        // Where it fits, exactly where TextOut writes it.
+        PreviewCanvas plain;
+        plain.engine.SetFontName("Arial");
+        plain.engine.SetFontHeight(plain.engine.ToFontHeight(39));
+        plain.engine.SetTextAlign(2, 0);
+        plain.engine.TextOut(x, box.top(), text);
+        QCOMPARE(plain.image, c.image);
+    }
 }
 
 void TestDrawing::stateResetsEachPage()

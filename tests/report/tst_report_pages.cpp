@@ -517,12 +517,14 @@ void TestReportPages::coverPage()
         QVERIFY(qAbs(numero->xMin - pt(1050)) < 1.5);
         QVERIFY(qAbs(value->xMin - pt(1400)) < 1.5);
         if (signatures == 1) {
-            // Small enough type for 79 lines to fit: the 79th is still not written.
+            // Small enough type for many lines: the 79th is still not handed to the page.
             PdfReport small(path("cover-small.pdf"));
             small.engine.FontPercent = [] { return 10; };
             small.job.Cartouche.Observations = c.Observations;
+            QStringList given;
+            small.engine.TraceText = [&](const TTextTrace& t) { given << t.text; };
             QVERIFY(small.write());
-            const QString all = small.text(1);
+            const QString all = given.join(u'\n');
             QVERIFY(all.contains("Ligne78") && !all.contains("Ligne79"));
             const Word* approved = find(w, "Approuvé");
             QVERIFY(approved && qAbs(approved->xMin - pt(1320)) < 1.5);
@@ -841,8 +843,9 @@ void TestReportPages::overfullColumnStillPrintsEverything()
         return list;
     }();
     QCOMPARE(foot.size(), 1);
-    // The head ends above the photo's box, which lies 1 + 51 + 2 mm above the device line.
-    const double limit = foot[0].rect.top() - r.engine.ToDeviceH(540) + 1;
+    // The head ends above the photo's box, which lies 1 + 51 + 2 mm above the device line
+    // less the 30 mm of its height a crowded column may take.
+    const double limit = foot[0].rect.top() - r.engine.ToDeviceH(240) + 1;
     for (const DrawnText& d : texts)
         if (d.rect.right() < r.engine.ToDeviceX(700) && d.rect.top() < foot[0].rect.top() - 1)
             QVERIFY2(d.rect.bottom() <= limit, qPrintable(d.text));
@@ -923,15 +926,25 @@ void TestReportPages::longTextsKeptToTheirLines()
     const Word beforeLabel{"", numero->xMin - 5, numero->yMin + 1, numero->xMin - 1, numero->yMax - 1};
     QCOMPARE(countPixels(page1, beforeLabel, dark), 0);
 
-    // Summary: the dates keep to their line, clear of the rule and the statements below.
+    // Summary: every date shown, the heading kept above the rule over the statements.
     const QList<Word> summary = words(r.file, 2);
     const Word* dates = labelOf(summary, "Date");
     const Word* points = find(summary, "Points");
-    QVERIFY(dates && points);
-    QVERIFY(r.text(2).contains("02/05/2023,"));
-    const Word below{"", pt(0), dates->yMax + 1, pt(1900), points->yMin - 2};
-    QVERIFY(below.yMax > below.yMin + 5);
-    QCOMPARE(countPixels(r.image(2), below, dark), 0);
+    const Word* last = find(summary, "31/05/2023");
+    QVERIFY(dates && points && last);
+    QVERIFY(squeezed(r.text(2)).contains("02/05/2023,03/05/2023,"));
+    const QImage summaryPage = r.image(2);
+    int rule = 0;
+    for (int y = int(last->yMax); y < int(points->yMin) && !rule; ++y)
+        if (summaryPage.pixelColor(int(pt(950)), y) == QColor(0, 192, 255))
+            rule = y;
+    QVERIFY(rule > 0);
+    const Word below{"", pt(0), double(rule) + 3, pt(1900), points->yMin - 2};
+    QVERIFY(below.yMax > below.yMin + 3);
+    QCOMPARE(countPixels(summaryPage, below, dark), 0);
+    for (const Word& x : summary)
+        if (x.yMin > dates->yMin - 1 && x.yMin < rule)
+            QVERIFY2(x.yMax <= rule, qPrintable(x.text));
     // A long location stops at the table's right edge.
     const QImage page2 = r.image(2);
     const Word right{"", pt(1900) + 2, pt(860), double(page2.width() - 1), pt(860 + 44)};

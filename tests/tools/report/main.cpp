@@ -1,13 +1,17 @@
-// report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt]
+// report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt] [--calibration TEXT]
+//        [--base DIR]
 // Writes the PDF report of a job file through the program's own page table and page drawers
 // (the whole report, or pages N to M); --encrypt protects it as the program does, with the
-// owner secret of the data folder. Exits non-zero with the error text when the run fails.
+// owner secret of the data folder. --calibration gives the calibration statement of the test
+// pages and --base the folder of the logo files, both settings of the program. Exits non-zero
+// with the error text when the run fails.
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "report/SuperPrint.h"
 #include "view/penetro/CourbesRef.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <exception>
 
@@ -15,7 +19,9 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt]\n", stderr);
+    std::fputs("usage: report JOB OUT.pdf [--from N] [--to M] [--watermark] [--encrypt] [--calibration TEXT]\n"
+               "              [--base DIR]\n",
+               stderr);
     return 2;
 }
 
@@ -47,6 +53,10 @@ int main(int argc, char** argv)
             from = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--to") && i + 1 < args.size())
             to = args[++i].toInt(&ok);
+        else if (args[i] == QLatin1String("--calibration") && i + 1 < args.size())
+            ConfigurationDlg().EtalonnePar = args[++i];
+        else if (args[i] == QLatin1String("--base") && i + 1 < args.size())
+            ConfigurationDlg().RepertoireBase = QDir(args[++i]).absolutePath() + u'/';
         else
             return usage();
         if (!ok || from < 1 || to < 1)
