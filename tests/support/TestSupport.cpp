@@ -2,12 +2,14 @@
 
 #include "platform/Locale.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstddef>
 #include <malloc.h>
+#include <sys/stat.h>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator statistics; GCC does not ship the header that declares them.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -33,6 +35,18 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+bool plantUnreadable(const QString& path, const QString& kind, const QByteArray& head)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(qint64(1) << 30);
 }
 
 qint64 residentBytes()

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -225,16 +226,7 @@ void TestConfigDlg::chargeLogoRefusedUnread()
     Settings s;
     s.RapportCofrac = true;
     const QString path = m_data->filePath("logo.jpg");
-    if (planted == "fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (planted == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
-    } else {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.write(bmpBytes(12, 7)) > 0);
-        QVERIFY(f.resize(qint64(1) << 30));
-    }
+    QVERIFY(testsupport::plantUnreadable(path, planted, bmpBytes(12, 7)));
     plat::ScriptedDialogs dialogs;
     dialogs.answerFile(path);
     TConfigurationDlg dlg(s);
