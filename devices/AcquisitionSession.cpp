@@ -221,7 +221,7 @@ bool AcquisitionSession::sendStartCommand()
     // Closed while waiting: no further start command once the rest command went out.
     for (int i = 0; i < StartTries && m_state == AcqState::Starting; ++i) {
         sendCommand(CmdModeAcquisition);
-        if (m_links ? m_links->WaitAck(StartAckMs) : false)
+        if (m_links && m_links->WaitAck(StartAckMs))
             return true;
     }
     return false;
