@@ -93,14 +93,6 @@ public:
     // The view closes, whatever the reason: the device goes back to rest, decoding stops.
     void close();
 
-    // The steps of the run.
-    void ProcessImpulse(std::uint8_t b);
-    void ResetAcquisition();
-    void EndOfRod();
-    // The measures link's receive handler: decodes what waits while acquiring; otherwise the
-    // bytes stay in the link.
-    void VaCommParamsRxChar();
-
     AcqState state() const { return m_state; }
     bool isOpen() const { return m_open; }
     // Decoding is running: the live stream or a replay.
@@ -153,6 +145,16 @@ private:
     };
     static AcqState transition(AcqState state, Event event, AcqState askedFrom);
     void apply(Event event);
+
+    // The steps of the run.
+    void ProcessImpulse(std::uint8_t b);
+    // Prepares the decoder for a rod and purges the link: what came meanwhile is no rod's.
+    void ResetAcquisition();
+    // The rod-end questions: a new rod, the same rod again, or the end of the test.
+    void EndOfRod();
+    // The measures link's receive handler: decodes what waits while acquiring; otherwise the
+    // bytes stay in the link.
+    void VaCommParamsRxChar();
 
     // ImpulseDecoder::Events
     void stopSilenceTimer() override;
