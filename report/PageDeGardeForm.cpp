@@ -512,7 +512,11 @@ void TPageDeGardeForm::fill()
     setLines(MemoMentionsCofrac, c.MentionsCofrac);
 
     // The form is drawn before the signatures are decoded; the user cannot type meanwhile.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Without a signature to decode there is nothing to draw ahead of: letting messages run
+    // would only paint a window that is about to change (at start-up, before its first show
+    // has settled its layout).
+    if (!c.SignEtabli.isEmpty() || !c.SignVerifie.isEmpty() || !c.SignApprouve.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The job may have been replaced while messages ran: read it again.
     const TCartouche& s = job().Cartouche;

@@ -8,6 +8,7 @@
 #include "report/PageDeGardeForm.h"
 #include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,8 +267,10 @@ private slots:
 
     void fillAskedForWhileFillingRunsAfterIt()
     {
-        // The fill lets window messages run; a fill asked for meanwhile comes after it, so the
-        // controls end with the job as it is then and nothing is written back.
+        // The fill lets window messages run before it decodes the signatures; a fill asked for
+        // meanwhile comes after it, so the controls end with the job as it is then and nothing
+        // is written back.
+        cart().SignVerifie = testsupport::pictureBytes(40, 20, "jpg");
         int inner = 0;
         QTimer::singleShot(0, m_form.get(), [&] {
             QVERIFY(m_form->Chargement());
@@ -279,7 +282,19 @@ private slots:
         QCOMPARE(inner, 1);
         QVERIFY(!m_form->Chargement());
         QCOMPARE(m_form->EditCommune->text(), QStringLiteral("Nouvelle commune"));
+        QCOMPARE(m_form->PhotoSignVerifie->imageWidth(), 40);
         QVERIFY(!m_job->Modifie);
+    }
+
+    void fillWithoutSignatureLetsNoMessageRun()
+    {
+        // Nothing to decode, so nothing to draw ahead of: at start-up a fill that let messages
+        // run would paint the window before its first show has settled its layout.
+        bool ran = false;
+        QTimer::singleShot(0, m_form.get(), [&] { ran = true; });
+        m_form->ShowCurrentData();
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
     }
 
     void editsWriteAndMark()

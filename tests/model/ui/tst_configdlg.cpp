@@ -6,12 +6,10 @@
 #include "support/SettingsFixtures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,13 +29,7 @@ namespace {
 
 QByteArray bmpBytes(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    QImageWriter(&b, "bmp").write(img);
-    return bytes;
+    return testsupport::pictureBytes(w, h, "bmp");
 }
 
 } // namespace
