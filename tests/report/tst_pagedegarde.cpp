@@ -626,6 +626,33 @@ private slots:
         QVERIFY(!m_job->Modifie);
     }
 
+    void logoDecodedAgainOnlyWhenItsFileChanged()
+    {
+        // The page is filled again with the logo it shows: the picture decoded the first time
+        // stays. Once the file's bytes change, even at the same size, or once another picture was
+        // put in the box, the file is shown again.
+        const QString path = m_base + QStringLiteral("Reprise.png");
+        testsupport::writeBytes(path, testsupport::pictureBytes(50, 25, "png"));
+        cart().FichierLogo = QStringLiteral("Reprise.png");
+        m_form->ShowCurrentData();
+        const qint64 shown = m_form->Logo->image().cacheKey();
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->image().cacheKey(), shown);
+
+        QImage red(50, 25, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path, "PNG"));
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->image().pixel(0, 0), qRgb(255, 0, 0));
+
+        m_form->Logo->loadFromMemory(testsupport::pictureBytes(10, 10, "png"), path);
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->imageWidth(), 50);
+        QCOMPARE(m_form->Logo->image().pixel(0, 0), qRgb(255, 0, 0));
+        QVERIFY(m_form->logoLoaded());
+        QVERIFY(!m_job->Modifie);
+    }
+
     void cofracTickAndUntick()
     {
         m_settings->NumeroAccreditation = QStringLiteral("1-2345");
