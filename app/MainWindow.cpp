@@ -385,6 +385,10 @@ void TMainWindow::FormShow()
     m_fileCommands->LoadMRU();
     setWindowTitle(GetApplicationTitle());
     maximise();
+    // The window is already up: the layout the steps above asked for is done now, so that its
+    // first paint (at the latest while the links below wait on devices) shows the window as it
+    // stays instead of a layout that changes, and is painted again, a moment later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // 8. Links.
     MenuAcquisitionQuilo->setEnabled(true);
     OpenLinks();

@@ -7,12 +7,10 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,13 +30,7 @@ namespace {
 
 QByteArray bmpBytes(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    QImageWriter(&b, "bmp").write(img);
-    return bytes;
+    return testsupport::pictureBytes(w, h, "bmp");
 }
 
 } // namespace
