@@ -9,7 +9,7 @@
 #include "app/Startup.h"
 #include "model/Folders.h"
 #include "platform/Guard.h"
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 #include "view/CourbeEtal.h"
