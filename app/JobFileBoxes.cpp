@@ -1,7 +1,7 @@
 #include "app/JobFileBoxes.h"
 
 #include "model/RapportPenetro.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 bool OpenJobFile(TRapportPenetro& job, const QString& path)
 {

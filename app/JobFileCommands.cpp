@@ -8,7 +8,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "model/AppInfo.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
 
 #include <QAction>

@@ -17,9 +17,9 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Numbers.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
-#include "platform/WindowState.h"
+#include "platform/ui/WindowState.h"
 #include "report/PageDeGardeForm.h"
 
 #include <QAction>

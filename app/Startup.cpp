@@ -6,10 +6,11 @@
 #include "app/Splash.h"
 #include "model/Folders.h"
 #include "model/Settings.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Locale.h"
-#include "platform/Printers.h"
+#include "platform/ui/ErrorBox.h"
+#include "platform/ui/Printers.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -44,6 +45,8 @@ int RunProgram(QApplication& app, const QStringList& arguments, const StartupOpt
     // Past the file-size limit a write must fail and be reported like a full disk, not end the
     // program with the job unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any handler runs: what a guarded handler catches, the user sees in the error box.
+    plat::installErrorBox();
     auto trace = [&](const QString& step) {
         if (options.trace) options.trace(step);
     };

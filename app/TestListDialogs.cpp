@@ -3,8 +3,8 @@
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
 #include "platform/DateTime.h"
-#include "platform/Dialogs.h"
-#include "platform/FormShow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QComboBox>

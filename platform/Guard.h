@@ -1,19 +1,25 @@
 #pragma once
-// Every event handler runs inside guarded(): an escaped exception becomes the error box with
-// its message, and no exception crosses Qt's event loop.
+// Every event handler runs inside guarded(): an escaped exception is reported with its message,
+// and no exception crosses Qt's event loop. The reporter is the error box once the program's
+// user interface installs it (platform/ui/ErrorBox.h); until then it is the log.
+#include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace plat {
-// Runs f; shows the error box for std::exception (its what() as UTF-8) or any other exception.
-// Returns false when an exception was caught.
+// Runs f; reports what f threw: the what() of a std::exception (as UTF-8), or a text of its own
+// for any other exception. Returns false when an exception was caught.
 bool guarded(const std::function<void()>& f);
 
-// For paint handlers, where no box may open (it would run the event loop inside the paint):
-// an exception from f is drawn as its message over the widget and shown in the error box once,
-// after the paint. The same failure painted again is not shown again. False when f threw.
-bool paintGuarded(QWidget* widget, const std::function<void()>& f);
+// Runs f; true, with the message guarded() reports, when f threw.
+bool caughtException(const std::function<void()>& f, QString& message);
+
+// Reports a message as guarded() does, swallowing what the reporter itself throws.
+void reportException(const QString& message);
+
+// Who is told of an exception a guarded handler caught. Returns the reporter it replaces;
+// nullptr restores the log.
+using ExceptionReporter = void (*)(const QString& message);
+ExceptionReporter setExceptionReporter(ExceptionReporter reporter);
 
 // A slot calling object->handler() inside guarded(), for connect().
 template <class T, class Base>

@@ -2,9 +2,9 @@
 
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
-#include "platform/Cp1252Validator.h"
-#include "platform/DialogLayout.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Cp1252Validator.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
 
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "report/ImpDlg.h"
 
-#include "platform/FormShow.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QCloseEvent>

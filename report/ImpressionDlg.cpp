@@ -1,8 +1,8 @@
 #include "report/ImpressionDlg.h"
 
-#include "platform/Dialogs.h"
-#include "platform/DialogLayout.h"
-#include "platform/FormShow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 #include "report/PreviewProForm.h"
 #include "report/SuperPrint.h"

@@ -1,8 +1,8 @@
 #include "report/MiseEnPageDlg.h"
 
 #include "model/RapportPenetro.h"
-#include "platform/DialogLayout.h"
-#include "platform/FormShow.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>

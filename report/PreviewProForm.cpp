@@ -1,8 +1,8 @@
 #include "report/PreviewProForm.h"
 
 #include "model/RapportPenetro.h"
-#include "platform/Dialogs.h"
-#include "platform/FormShow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QApplication>

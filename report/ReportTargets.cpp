@@ -1,6 +1,6 @@
 #include "report/ReportTargets.h"
 
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 
 #include <QFileInfo>
 #include <QPageLayout>

@@ -4,7 +4,7 @@
 #include "model/Folders.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/ReportTargets.h"
 

@@ -5,7 +5,7 @@
 #include "model/ui/ImageBox.h"
 #include "model/ui/NumericKeyFilter.h"
 #include "model/RapportPenetro.h"
-#include "platform/DateEdit.h"
+#include "platform/ui/DateEdit.h"
 #include "view/EditHelpers.h"
 #include "view/TestGrids.h"
 

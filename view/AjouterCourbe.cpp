@@ -1,8 +1,8 @@
 #include "view/AjouterCourbe.h"
 
 #include "model/ui/NumericKeyFilter.h"
-#include "platform/DialogLayout.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/CourbeEtal.h"
 #include "view/CourbesRefList.h"

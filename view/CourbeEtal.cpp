@@ -1,7 +1,7 @@
 #include "view/CourbeEtal.h"
 
 #include "model/Folders.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Guard.h"
 #include "view/AjouterCourbe.h"
 #include "view/penetro/CourbesRefFile.h"

@@ -2,7 +2,7 @@
 
 #include "model/TextNumbers.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Files.h"
 
 namespace csvexport {

@@ -5,9 +5,9 @@
 #include "model/RapportPenetro.h"
 #include "platform/Numbers.h"
 #include "platform/StringList.h"
-#include "platform/Dialogs.h"
-#include "platform/DialogLayout.h"
-#include "platform/FormShow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 #include "view/EditHelpers.h"
 

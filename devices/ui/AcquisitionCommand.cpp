@@ -4,7 +4,7 @@
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
 #include "devices/ui/SaisieNouveauTestForm.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Numbers.h"
 
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 #include "devices/ui/Lamp.h"
 #include "model/Settings.h"
 #include "model/TextNumbers.h"
-#include "platform/Dialogs.h"
-#include "platform/FormShow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
-#include "platform/WindowState.h"
-#include "platform/chart/ChartWidget.h"
+#include "platform/ui/WindowState.h"
+#include "platform/ui/ChartWidget.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/Cp1252.h"
-#include "platform/DialogLayout.h"
-#include "platform/Dialogs.h"
-#include "platform/FormShow.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
 

@@ -1,7 +1,7 @@
 #include "devices/ui/DeviceNotices.h"
 
 #include "devices/DeviceLinks.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 void showNotice(const QString& text, dev::NoticeKind kind)

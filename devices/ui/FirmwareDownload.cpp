@@ -3,7 +3,7 @@
 #include "devices/DeviceLinks.h"
 #include "devices/Propellent.h"
 #include "devices/ui/DeviceNotices.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "devices/DeviceLinks.h"
 #include "devices/DeviceProtocol.h"
-#include "platform/DialogLayout.h"
-#include "platform/Dialogs.h"
-#include "platform/FormShow.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/Numbers.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 

@@ -4,10 +4,10 @@
 #include "model/Pictures.h"
 #include "model/ui/ImageBox.h"
 #include "platform/Cp1252.h"
-#include "platform/DialogLayout.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/DialogLayout.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Files.h"
-#include "platform/FormShow.h"
+#include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // The boxes the open and merge commands show for a job file the job does not take.
 #include "app/JobFileBoxes.h"
 #include "model/RapportPenetro.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ChildProcess.h"
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"

@@ -7,7 +7,7 @@
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
 #include "platform/chart/Chart.h"
-#include "platform/chart/ChartWidget.h"
+#include "platform/ui/ChartWidget.h"
 #include "platform/Guard.h"
 #include "report/SuperPrint.h"
 #include "view/AfficheEssai.h"

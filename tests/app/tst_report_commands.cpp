@@ -6,7 +6,7 @@
 #include "report/PdfTools.h"
 #include "model/Settings.h"
 #include "platform/Mail.h"
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/ImpressionDlg.h"
 #include "report/MiseEnPageDlg.h"

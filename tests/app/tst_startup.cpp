@@ -9,7 +9,7 @@
 #include "app/Startup.h"
 #include "model/Folders.h"
 #include "platform/Guard.h"
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 #include "view/CourbeEtal.h"
@@ -302,6 +302,34 @@ private slots:
         struct sigaction action {};
         QCOMPARE(sigaction(SIGXFSZ, nullptr, &action), 0);
         QVERIFY(action.sa_handler == SIG_IGN);
+    }
+
+    // The program's start makes the error box the reporter of guarded handlers: an exception in
+    // a slot of the device libraries, which know of no box, reaches the user as the box.
+    void startInstallsTheErrorBox()
+    {
+        RuntimeDir runtime;
+        AppEnv env;
+        plat::ScriptedDialogs dialogs;
+        const plat::ExceptionReporter before = plat::setExceptionReporter(nullptr);
+        StartupOptions o;
+        o.instanceName = "errorbox";
+        o.printers = [] { return QStringList(); };
+        QCOMPARE(RunProgram(*qApp, {}, o), 1);
+        QCOMPARE(int(dialogs.shown().size()), 1);   // the missing printer's box
+
+        struct Handler {
+            void tick() { throw std::runtime_error("Liaison perdue avec le p\u00E9n\u00E9trom\u00E8tre"); }
+        } handler;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, plat::guardedSlot(&handler, &Handler::tick));
+        timer.start(0);
+        QTRY_COMPARE(int(dialogs.shown().size()), 2);
+        QCOMPARE(dialogs.shown()[1].text, QStringLiteral("Liaison perdue avec le p\u00E9n\u00E9trom\u00E8tre."));
+        QCOMPARE(dialogs.shown()[1].type, plat::MsgType::Error);
+        QCOMPARE(dialogs.shown()[1].buttons, plat::MsgButtons(plat::mbOK));
+        plat::setExceptionReporter(before);
     }
 
     void noDisplay()

@@ -4,7 +4,7 @@
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedDialogs.h"
 #include "support/KldEncoder.h"

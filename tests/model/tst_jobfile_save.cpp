@@ -1,7 +1,7 @@
 // Saving with backups, loading with recovery copies, merging, and the 16-bit count limits.
 #include "model/JobFile.h"
 #include "model/RapportPenetro.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ChildProcess.h"
 #include "support/KldEncoder.h"

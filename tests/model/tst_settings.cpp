@@ -1,7 +1,7 @@
 #include "model/Settings.h"
 #include "model/IniFile.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
 #include "support/TestSupport.h"

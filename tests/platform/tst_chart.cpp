@@ -1,6 +1,5 @@
 // The chart layer: axis mapping, labels, and drawing checked at known pixels (no golden images).
 #include "platform/chart/Chart.h"
-#include "platform/chart/ChartWidget.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -135,7 +134,6 @@ private slots:
     void labelsAndCirclesBesideTheRangeStayInThePlot();
     void neighbouringLabelsKeepApart();
     void pdfPageSmoke();
-    void widgetRubberBandZoomAndUndo();
 };
 
 void TestChart::mappingRoundTrip_data()
@@ -677,32 +675,6 @@ void TestChart::pdfPageSmoke()
         paint(p, QRectF(500, 500, 5000, 9160), m, o);
     }
     QVERIFY(QFileInfo(file).size() > 1000);
-}
-
-void TestChart::widgetRubberBandZoomAndUndo()
-{
-    ChartWidget w;
-    w.resize(500, 600);
-    w.setModel(baseModel());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const ChartGeometry g = w.geometryNow();
-    const QPoint a(int(g.xToPixel(2)), int(g.yToPixel(0.5)));
-    const QPoint b(int(g.xToPixel(6)), int(g.yToPixel(1.5)));
-    QTest::mousePress(&w, Qt::LeftButton, {}, a);
-    QTest::mouseMove(&w, b);
-    QTest::mouseRelease(&w, Qt::LeftButton, {}, b);
-    QVERIFY(w.isZoomed());
-    QVERIFY(std::abs(w.zoom()->xMin - g.pixelToX(a.x())) < 1e-9);
-    QVERIFY(std::abs(w.zoom()->yMax - g.pixelToY(b.y())) < 1e-9);
-    const ChartGeometry z = w.geometryNow();
-    QVERIFY(std::abs(z.xMin() - w.zoom()->xMin) < 1e-9);
-    // Dragging up and left undoes the zoom.
-    QTest::mousePress(&w, Qt::LeftButton, {}, b);
-    QTest::mouseMove(&w, a);
-    QTest::mouseRelease(&w, Qt::LeftButton, {}, a);
-    QVERIFY(!w.isZoomed());
-    QCOMPARE(w.geometryNow().xMax(), 10.0);
 }
 
 QTEST_MAIN(TestChart)

@@ -4,7 +4,7 @@
 // reached the backend: pages, their order, collated copies. Skipped when cupsd cannot start
 // (it needs root to run its filters as lp).
 #include "PdfTools.h"
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 // Print and PDF run sequencing against a recording target: copies, ranges, stops, failures.
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 #include "report/ImpDlg.h"
 #include "report/SuperPrint.h"
 #include "RecordingTarget.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A dialog provider for tests: answers boxes and file dialogs from queues and records them.
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <functional>
 #include <vector>

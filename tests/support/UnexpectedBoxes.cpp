@@ -1,5 +1,7 @@
 #include "support/UnexpectedBoxes.h"
 
+#include "platform/ui/ErrorBox.h"
+
 #include <QCoreApplication>
 #include <QtGlobal>
 
@@ -27,7 +29,12 @@ public:
     }
 };
 
-void installUnexpectedBoxes() { plat::setDialogProvider(&unexpectedBoxes()); }
+// Guarded handlers report in the error box, as in the program, so a test sees what a user would.
+void installUnexpectedBoxes()
+{
+    plat::setDialogProvider(&unexpectedBoxes());
+    plat::installErrorBox();
+}
 } // namespace
 
 plat::DialogProvider& unexpectedBoxes()

@@ -3,7 +3,7 @@
 // box, when a box, file dialog or entry box comes up that no test answers: under the offscreen
 // platform a real one would wait for a click until the ctest timeout. Tests answer boxes with
 // ScriptedDialogs; a test that means to show real widget boxes says so with a RealBoxes.
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 namespace testsupport {
 

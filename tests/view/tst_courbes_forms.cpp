@@ -3,7 +3,7 @@
 #include "view/CourbeEtal.h"
 #include "view/penetro/CourbesRefFile.h"
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "model/TextNumbers.h"
 #include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
-#include "platform/chart/ChartWidget.h"
+#include "platform/ui/ChartWidget.h"
 #include "view/penetro/CourbesRef.h"
 #include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"

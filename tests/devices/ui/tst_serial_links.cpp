@@ -3,7 +3,7 @@
 #include "devices/DeviceProtocol.h"
 #include "devices/ui/DeviceNotices.h"
 #include "model/Settings.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/sim/PtyDevice.h"
 

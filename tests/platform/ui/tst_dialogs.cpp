@@ -1,7 +1,8 @@
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/UnexpectedBoxes.h"
 #include "platform/Guard.h"
+#include "platform/ui/ErrorBox.h"
 #include "platform/Locale.h"
 #include "platform/Wait.h"
 

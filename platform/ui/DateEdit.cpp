@@ -1,4 +1,4 @@
-#include "platform/DateEdit.h"
+#include "platform/ui/DateEdit.h"
 
 #include "platform/Locale.h"
 

@@ -1,6 +1,7 @@
-#include "platform/chart/ChartWidget.h"
+#include "platform/ui/ChartWidget.h"
 
 #include "platform/Guard.h"
+#include "platform/ui/ErrorBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>

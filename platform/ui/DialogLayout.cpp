@@ -1,4 +1,4 @@
-#include "platform/DialogLayout.h"
+#include "platform/ui/DialogLayout.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "platform/Cp1252Validator.h"
+#include "platform/ui/Cp1252Validator.h"
 
 #include "platform/Cp1252.h"
-#include "platform/DialogLayout.h"
+#include "platform/ui/DialogLayout.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "platform/WindowState.h"
+#include "platform/ui/WindowState.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "platform/Printers.h"
+#include "platform/ui/Printers.h"
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // A box no test answers ends the test program at once and names the box, instead of waiting for
 // a click until the ctest timeout. Each case runs this program again as a child that meets one
 // such box, and watches it die quickly with the box's text under the test's name.
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>

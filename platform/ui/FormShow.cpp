@@ -1,4 +1,4 @@
-#include "platform/FormShow.h"
+#include "platform/ui/FormShow.h"
 
 #include "platform/Guard.h"
 

@@ -1,6 +1,6 @@
 // A form's fill runs on every show by the program, not on the window system's re-show, and an
 // exception from it stays inside the exception boundary.
-#include "platform/FormShow.h"
+#include "platform/ui/FormShow.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDialog>
