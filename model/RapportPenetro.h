@@ -264,6 +264,9 @@ struct TEnteteRapport {
     bool Confidentiel = false;
     std::int32_t NbSignatures = 3;
 
+    AddressLines Address() const { return AddressLines::Of(*this); }
+    void SetAddress(const AddressLines& a) { a.CopyTo(*this); }
+
     void SaveToStream(KldWriter& stream) const;
     // Fields the file lacks keep the values they hold.
     void LoadFromStream(KldReader& stream);
