@@ -763,7 +763,7 @@ void TRapportPenetro::SaveToFileAs(const QString& path)
     }
 }
 
-LoadResult TRapportPenetro::LoadFile(const QString& path)
+LoadResult TRapportPenetro::LoadFromFile(const QString& path)
 {
     try {
         return loadFileUnguarded(path);
