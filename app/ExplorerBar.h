@@ -15,7 +15,6 @@ public:
 
     // Adds a section under the others; stretch > 0 lets its body take the spare height.
     int addSection(const QString& title, QWidget* body, int stretch, bool expanded);
-    int sectionCount() const { return int(m_sections.size()); }
     QToolButton* header(int section) const { return m_sections[size_t(section)].header; }
     QWidget* body(int section) const { return m_sections[size_t(section)].body; }
 

@@ -30,7 +30,7 @@ void CreateForms(TMainWindow& main, const std::function<void(const QString&)>& c
     // The new-test form edits its zones with the test view's zone dialog, which keeps its last
     // fields for both.
     if (auto* testView = qobject_cast<TAfficheEssaiForm*>(main.Tree().AfficheEssaiForm()))
-        main.DeviceForms.newTest->ProgramZoneDialog = testView->ZoneDialog;
+        main.DeviceForms.newTest->ProgramZoneDialog = testView->EditParamsCourbesForm;
     main.CurveList = new TfrmCourbeEtal(&main);
     done("frmCourbeEtal");
     main.AProposForm = new TfrmAPropoDe(&main);

@@ -5,7 +5,7 @@
 
 bool OpenJobFile(TRapportPenetro& job, const QString& path)
 {
-    const LoadResult result = job.LoadFile(path);
+    const LoadResult result = job.LoadFromFile(path);
     if (result == LoadResult::Loaded)
         return true;
     const LoadFailure failure = job.RecoverFailedLoad(path, result);

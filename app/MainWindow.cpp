@@ -55,15 +55,15 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     MainWindowLink = this;
-    // 1. The job, for the whole run.
+    // The job, for the whole run.
     RapportPenetro = new TRapportPenetro(ConfigurationDlg());
-    // 2-3. Command line.
+    // Debug mode and its parameter from the command line.
     const CommandLine cl = ParseCommandLine(arguments);
     m_modeDebug = cl.ModeDebug;
     m_paramDebug = cl.ParamDebug;
     m_links.ModeDebug = m_modeDebug;
     m_links.ParamDebug = m_paramDebug;
-    // 4. GPS values are zero (PositionGPS's defaults). 5. Caption.
+    // The GPS values start at zero (PositionGPS's defaults); the caption is the program's title.
     setWindowTitle(GetApplicationTitle());
     setMinimumSize(640, 431);
 
@@ -72,7 +72,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     buildCentre();
     m_fileCommands = new TJobFileCommands(*m_tree, *this, BtnLastFile);
     m_fileCommands->UpdateCommands = [this] { UpdateCommands(); };
-    // 6. Status bar with the battery gauge over panel 1.
+    // Status bar with the battery gauge over panel 1.
     buildStatusBar();
     wireLinks();
     CreateReportCommands();
@@ -368,19 +368,20 @@ void TMainWindow::FormShow()
 {
     if (m_shown) return;
     m_shown = true;
-    // 1. Backup folder.
-    const QString backups = ConfigurationDlg().RepertoireRapports + QStringLiteral("Sauvegardes");
+    // The backup folder, made once here so that a save does not find it missing.
+    QString backups = ConfigurationDlg().RepertoireSauvegardes();
+    backups.chop(1);   // named without its final "/"
     if (!QDir().mkpath(backups))
         plat::MessageDlg(QStringLiteral("Impossible de créer le répertoire :\n\"") + backups + QStringLiteral("\""),
                          plat::MsgType::Error, plat::mbOK);
-    // 2. Docked views, the cover page shown.
+    // Docked views, the cover page shown.
     CreateDockedViews();
     m_tree->ShowDocked(m_tree->PageDeGardeForm());
-    // 3-5.
+    // A new job, its tree, and its cover page.
     RapportPenetro->NewReport();
     m_tree->FillTestTree();
     m_tree->ShowCoverOfNewJob();
-    // 6-7.
+    // Commands, the recent files, the caption, the window maximised.
     UpdateCommands();
     m_fileCommands->LoadMRU();
     setWindowTitle(GetApplicationTitle());
@@ -389,16 +390,16 @@ void TMainWindow::FormShow()
     // first paint (at the latest while the links below wait on devices) shows the window as it
     // stays instead of a layout that changes, and is painted again, a moment later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // 8. Links.
+    // Serial links.
     MenuAcquisitionQuilo->setEnabled(true);
     OpenLinks();
     MenuAcquisitionOrbo->setEnabled(true);
     // The firmware versions of the open links, into their status panels. A query that
     // fails must not skip the steps after it.
     plat::guarded([this] { m_links.ReadFirmwares(); });
-    // 11.
+    // With the battery unit's link open, its readings fill the charge panel: it starts empty.
     if (m_links.VaCommBMS.isOpen()) StatusPanels[2]->setText(QString());
-    // 12. Debug commands.
+    // Debug commands.
     if (m_modeDebug) {
         MenuExtractImpuls->setVisible(true);
         dxBarLargeButton1->setVisible(true);

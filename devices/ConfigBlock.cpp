@@ -100,7 +100,7 @@ QString ramMassText(float kg, QChar dec)
     return s;
 }
 
-bool readFrame(TDeviceLinks& links, std::uint8_t command, int timeoutMs, QByteArray& data)
+bool ReadFrame(TDeviceLinks& links, std::uint8_t command, int timeoutMs, QByteArray& data)
 {
     data.clear();
     plat::SerialLink::Exchange busy(links.VaCommParams);
@@ -137,7 +137,7 @@ bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg)
         return false;
     links.VaCommParams.purge(plat::SerialLink::PurgeBoth);
     QByteArray data;
-    if (!readFrame(links, CmdLireConfig, 500, data)) {
+    if (!ReadFrame(links, CmdLireConfig, 500, data)) {
         // Gone during the exchange: say so rather than blame the calibration data.
         if (!links.checkNotLost(links.VaCommParams))
             return false;

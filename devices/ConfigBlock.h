@@ -50,7 +50,7 @@ bool ramMassTenths(const QString& text, QChar dec, int& tenths, QString& message
 QString ramMassText(float kg, QChar dec);
 
 // One acknowledged, length-prefixed read on the measures link, verified by its sum byte.
-bool readFrame(TDeviceLinks& links, std::uint8_t command, int timeoutMs, QByteArray& data);
+bool ReadFrame(TDeviceLinks& links, std::uint8_t command, int timeoutMs, QByteArray& data);
 // Reads the block into cfg (fixed values in debug mode); the read's own messages go out as
 // the links' notices.
 bool readConfiguration(TDeviceLinks& links, TConfigAppareil& cfg);

@@ -139,7 +139,7 @@ QString NextNmeaField(QString& text)
 
 namespace {
 
-// The class library's float reading with a point: the whole text must be a number. NMEA numbers
+// A number read with a point as decimal separator: the whole text must be a number. NMEA numbers
 // are plain decimals: an exponent, "nan" or "inf" is noise on the line, not a value to show,
 // copy into a test and export.
 bool toDouble(const QString& text, double& value)

@@ -99,7 +99,6 @@ public:
     double depthMm() const { return m_depthMm; }
     int rodStart() const { return m_rodStart; }
     int previousBlow() const { return m_prevBlow; }
-    int peakValue() const { return m_peakVal; }
     int peakPosition() const { return m_peakPos; }
 
     // Raw bytes of the current rod (at most RawCapacity).

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Round() of the class library: halves to the even neighbour (the default rounding mode).
+// Rounded to the nearest integer, halves to the even neighbour (64.5 gives 64).
 QString roundedText(double v)
 {
     const double r = std::nearbyint(v);

@@ -21,7 +21,6 @@ public:
     // entry point that a download calls.
     QString LoadPropellent(const QString& path);
     void UnloadPropellent();
-    bool IsLoaded() const { return m_library.isLoaded(); }
 
     InitFn InitPropellent = nullptr;
     IntFn SetResetSignal = nullptr;

@@ -713,7 +713,7 @@ QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);
-    return m_settings->RepertoireRapports + QStringLiteral("Sauvegardes/") + name
+    return m_settings->RepertoireSauvegardes() + name
            + (first ? QStringLiteral(".BK1") : QStringLiteral(".BAK"));
 }
 
@@ -763,7 +763,7 @@ void TRapportPenetro::SaveToFileAs(const QString& path)
     }
 }
 
-LoadResult TRapportPenetro::LoadFile(const QString& path)
+LoadResult TRapportPenetro::LoadFromFile(const QString& path)
 {
     try {
         return loadFileUnguarded(path);

@@ -135,11 +135,7 @@ void TRapportPenetro::NewReport()
     Entete.MargeH = s.MargeH;
     Entete.Marge = s.Marge;
     Entete.PremierePage = s.PremierePage;
-    Entete.Cartouche1 = s.Cartouche1;
-    Entete.Cartouche2 = s.Cartouche2;
-    Entete.Cartouche3 = s.Cartouche3;
-    Entete.Pages1 = s.Pages1;
-    Entete.Pages2 = s.Pages2;
+    Entete.SetAddress(s.DefaultAddress());
     Entete.AvecPageGarde = s.MiseEnPage[mpCartouche];
     Entete.AvecCriteres = s.MiseEnPage[mpPageCriteres];
     Entete.AvecSynthese = s.MiseEnPage[mpSynthese];

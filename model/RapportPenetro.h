@@ -264,6 +264,9 @@ struct TEnteteRapport {
     bool Confidentiel = false;
     std::int32_t NbSignatures = 3;
 
+    AddressLines Address() const { return AddressLines::Of(*this); }
+    void SetAddress(const AddressLines& a) { a.CopyTo(*this); }
+
     void SaveToStream(KldWriter& stream) const;
     // Fields the file lacks keep the values they hold.
     void LoadFromStream(KldReader& stream);
@@ -335,8 +338,8 @@ public:
     void SaveToFileAs(const QString& path);
     // Reads a whole file into the job; the job is untouched unless the result is Loaded.
     // Whatever goes wrong in reading gives Damaged, never an exception.
-    [[nodiscard]] LoadResult LoadFile(const QString& path);
-    // After LoadFile failed on path: for a damaged file, copies its backups beside it under
+    [[nodiscard]] LoadResult LoadFromFile(const QString& path);
+    // After LoadFromFile failed on path: for a damaged file, copies its backups beside it under
     // free "Restaure" names; returns what the user is told.
     LoadFailure RecoverFailedLoad(const QString& path, LoadResult result) const;
     // Appends the tests of another job file (".KLD" only) and takes its header. The job is

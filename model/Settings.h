@@ -29,6 +29,31 @@ enum MiseEnPageIndex {
     mpSchemaReseau = 5,    // network diagram (no control in the dialog)
 };
 
+// The five address lines of a report: three of the title block, two of the page footer.
+struct AddressLines {
+    QString Cartouche1;
+    QString Cartouche2;
+    QString Cartouche3;
+    QString Pages1;
+    QString Pages2;
+
+    // The lines of a holder of fields of the same names (the settings, a job's header), and back.
+    template <typename Holder>
+    static AddressLines Of(const Holder& h)
+    {
+        return {h.Cartouche1, h.Cartouche2, h.Cartouche3, h.Pages1, h.Pages2};
+    }
+    template <typename Holder>
+    void CopyTo(Holder& h) const
+    {
+        h.Cartouche1 = Cartouche1;
+        h.Cartouche2 = Cartouche2;
+        h.Cartouche3 = Cartouche3;
+        h.Pages1 = Pages1;
+        h.Pages2 = Pages2;
+    }
+};
+
 class Settings {
 public:
     Settings();   // the defaults of a start without a settings file (no file is read)
@@ -108,6 +133,12 @@ public:
     // Accepts a calibration line: decodes it into the four fields, sets EtalonOrboValide and
     // writes it at once under "Etalon"/"Orbo". False (nothing changed) when it does not decode.
     bool AcceptEtalonLine(const QString& line);
+
+    // The address lines new jobs take, and a logo without lines of its own.
+    AddressLines DefaultAddress() const { return AddressLines::Of(*this); }
+    void SetDefaultAddress(const AddressLines& a) { a.CopyTo(*this); }
+    // The folder of the job files' backups, in the reports folder; ends with "/".
+    QString RepertoireSauvegardes() const { return RepertoireRapports + QStringLiteral("Sauvegardes/"); }
 
     // The reports folder rule: empty or relative values fall back to DefaultRepertoireRapports().
     static QString NormaliseRepertoireRapports(const QString& value);

@@ -269,11 +269,6 @@ QString TimeToStr(TDateTime value)
     return FormatDateTime(kLongTimeFormat, value);
 }
 
-QString DateTimeToStr(TDateTime value)
-{
-    return FormatDateTime(QStringLiteral("c"), value);
-}
-
 bool TryStrToDate(const QString& text, TDateTime& value)
 {
     // Day, month[, year] separated by "/", blanks allowed around the text and the numbers.
@@ -329,14 +324,6 @@ bool TryStrToDate(const QString& text, TDateTime& value)
         return false;
     value = qDateToOle(d);
     return true;
-}
-
-TDateTime StrToDate(const QString& text)
-{
-    TDateTime v = 0;
-    if (!TryStrToDate(text, v))
-        throw ConvertError(QString::fromUtf8("'%1' n'est pas une date correcte").arg(text).toStdString());
-    return v;
 }
 
 } // namespace plat

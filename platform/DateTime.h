@@ -17,10 +17,8 @@ TDateTime qDateToOle(const QDate& value);
 // The user's French formats: "dd/MM/yyyy" and "hh:mm:ss".
 QString DateToStr(TDateTime value);
 QString TimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value);
 // FormatDateTime with the format letters d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, ...
 QString FormatDateTime(const QString& format, TDateTime value);
-TDateTime StrToDate(const QString& text);   // throws ConvertError
 bool TryStrToDate(const QString& text, TDateTime& value);
 
 } // namespace plat

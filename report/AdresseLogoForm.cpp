@@ -2,6 +2,7 @@
 
 #include "model/MainWindowLink.h"
 #include "model/RapportPenetro.h"
+#include "model/ui/AddressEdits.h"
 #include "platform/ui/Cp1252Validator.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/Dialogs.h"
@@ -73,22 +74,12 @@ int TAdresseLogoForm::ShowModal()
 
 void TAdresseLogoForm::FormShow()
 {
-    const TEnteteRapport& e = job().Entete;
-    EditCartouche1->setText(e.Cartouche1);
-    EditCartouche2->setText(e.Cartouche2);
-    EditCartouche3->setText(e.Cartouche3);
-    EditPages1->setText(e.Pages1);
-    EditPages2->setText(e.Pages2);
+    ShowAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}, job().Entete.Address());
     EditCartouche1->setFocus();
 }
 
 void TAdresseLogoForm::OkBtnClick()
 {
-    TEnteteRapport& e = job().Entete;
-    e.Cartouche1 = EditCartouche1->text();
-    e.Cartouche2 = EditCartouche2->text();
-    e.Cartouche3 = EditCartouche3->text();
-    e.Pages1 = EditPages1->text();
-    e.Pages2 = EditPages2->text();
+    job().Entete.SetAddress(EnteredAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}));
     accept();
 }

@@ -1,6 +1,7 @@
 #include "report/MiseEnPageDlg.h"
 
 #include "model/RapportPenetro.h"
+#include "model/ui/AddressEdits.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/FormShow.h"
 #include "platform/Guard.h"
@@ -119,11 +120,7 @@ void TMiseEnPageDlg::FormShow()
     const TEnteteRapport& h = Job->Entete;
     SpinMargeG->setValue(h.Marge);
     SpinMargeH->setValue(h.MargeH);
-    EditCartouche1->setText(h.Cartouche1);
-    EditCartouche2->setText(h.Cartouche2);
-    EditCartouche3->setText(h.Cartouche3);
-    EditPages1->setText(h.Pages1);
-    EditPages2->setText(h.Pages2);
+    ShowAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}, h.Address());
     LMDRGNbreSignatures->setExclusive(false);
     for (QAbstractButton* b : LMDRGNbreSignatures->buttons())
         b->setChecked(LMDRGNbreSignatures->id(b) == h.NbSignatures - 1);
@@ -159,11 +156,7 @@ void TMiseEnPageDlg::BtnOKClick()
                 *sectionFlag(h, i) = CLOptionsRap->item(i)->checkState() == Qt::Checked;
         h.Marge = std::uint16_t(SpinMargeG->value());
         h.MargeH = std::uint16_t(SpinMargeH->value());
-        h.Cartouche1 = EditCartouche1->text();
-        h.Cartouche2 = EditCartouche2->text();
-        h.Cartouche3 = EditCartouche3->text();
-        h.Pages1 = EditPages1->text();
-        h.Pages2 = EditPages2->text();
+        h.SetAddress(EnteredAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}));
         // Nothing selected (a count outside 1..3 in the file) keeps the job's count.
         if (LMDRGNbreSignatures->checkedId() >= 0)
             h.NbSignatures = LMDRGNbreSignatures->checkedId() + 1;

@@ -195,6 +195,60 @@ QString safeLogoName(const QString& name)
     return name;
 }
 
+// One signatory's controls, made by signatureColumn into the form's members.
+struct SignatureColumn {
+    const char* caption;
+    QDateEdit*& date;
+    const char* dateName;
+    QLineEdit*& name;
+    const char* nameName;
+    ImageBox*& photo;
+    const char* photoName;
+    QPushButton*& charge;
+    const char* chargeName;
+    QPushButton*& sans;
+    const char* sansName;
+};
+
+// The accreditation mentions: centred lines that never wrap, a vertical scroll bar only.
+QPlainTextEdit* mentionsMemo()
+{
+    QPlainTextEdit* m = memo("MemoMentionsCofrac");
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextOption centred = m->document()->defaultTextOption();   // still no wrap
+    centred.setAlignment(Qt::AlignHCenter);
+    m->document()->setDefaultTextOption(centred);
+    m->setMinimumHeight(90);
+    return m;
+}
+
+// One signatory: the date, the name, and the signature picture with its two buttons.
+QGridLayout* signatureColumn(const SignatureColumn& c)
+{
+    c.date = dateEdit(c.dateName);
+    c.name = lineEdit(c.nameName, 50);
+    c.photo = picture(c.photoName, 180, 90);
+    c.charge = button(c.chargeName, QStringLiteral("Choisir"), QStringLiteral("Charge un nouveau logo"));
+    c.sans = button(c.sansName, QStringLiteral("Aucun"));
+    auto* col = new QGridLayout;
+    col->addWidget(label(QString::fromUtf8(c.caption), c.date), 0, 0);
+    col->addWidget(c.date, 0, 1);
+    col->addWidget(label(QStringLiteral("Par :"), c.name), 1, 0);
+    col->addWidget(c.name, 1, 1);
+    auto* photoRow = new QHBoxLayout;
+    auto* photoButtons = new QVBoxLayout;
+    photoButtons->addWidget(c.charge);
+    photoButtons->addWidget(c.sans);
+    photoButtons->addStretch();
+    photoRow->addWidget(framed(c.photo), 0, Qt::AlignTop);
+    photoRow->addLayout(photoButtons);
+    photoRow->addStretch();
+    col->addLayout(photoRow, 2, 0, 1, 2);
+    col->setColumnStretch(1, 1);
+    return col;
+}
+
 } // namespace
 
 TPageDeGardeForm::TPageDeGardeForm(QWidget* parent, TRapportPenetro* job, Settings* settings)
@@ -222,9 +276,26 @@ Settings& TPageDeGardeForm::settings() const
 
 void TPageDeGardeForm::buildForm()
 {
-    // --- Caractéristiques du chantier
+    QGroupBox* chantier = buildChantierGroup();
+    QGroupBox* logoGroup = buildLogoGroup();
+    QGroupBox* situGroup = buildSituationGroup();
+    QGroupBox* signGroup = buildSignaturesGroup();
+    placeGroups(chantier, logoGroup, situGroup, signGroup);
+    connectEditHandlers();
+    connectButtonHandlers();
+}
+
+QGroupBox* TPageDeGardeForm::buildChantierGroup()
+{
     auto* chantier = new QGroupBox(QStringLiteral("Caractéristiques du chantier"));
     auto* grid = new QGridLayout(chantier);
+    createChantierControls();
+    placeChantierControls(grid);
+    return chantier;
+}
+
+void TPageDeGardeForm::createChantierControls()
+{
     EditCommune = lineEdit("EditCommune");
     EditAdresse = lineEdit("EditAdresse");
     DatePick = dateEdit("DatePick");
@@ -252,7 +323,11 @@ void TPageDeGardeForm::buildForm()
     LMDCBPointsTraces->setObjectName(QStringLiteral("LMDCBPointsTraces"));
     LMDCBPasFiches = new QCheckBox(QStringLiteral("Fiches matériaux non fournies"));
     LMDCBPasFiches->setObjectName(QStringLiteral("LMDCBPasFiches"));
+}
 
+// Captions on the left; the date and the quote number share their rows with a shorter field.
+void TPageDeGardeForm::placeChantierControls(QGridLayout* grid)
+{
     int row = 0;
     grid->addWidget(label(QStringLiteral("Commune :"), EditCommune), row, 0);
     grid->addWidget(EditCommune, row, 1);
@@ -269,18 +344,17 @@ void TPageDeGardeForm::buildForm()
     ++row;
     grid->addWidget(CBIntitulOuvrage, row, 0);
     grid->addWidget(EditOuvrage, row, 1, 1, 3);
-    ++row;
-    grid->addWidget(label(QStringLiteral("Maître d'oeuvre :"), EditOeuvre), row, 0);
-    grid->addWidget(EditOeuvre, row, 1, 1, 3);
-    ++row;
-    grid->addWidget(label(QStringLiteral("Chantier de l'entreprise :"), EditEntreprise), row, 0);
-    grid->addWidget(EditEntreprise, row, 1, 1, 3);
-    ++row;
-    grid->addWidget(label(QStringLiteral("Objectif des essais :"), ComboObjectifs), row, 0);
-    grid->addWidget(ComboObjectifs, row, 1, 1, 3);
-    ++row;
-    grid->addWidget(label(QStringLiteral("Type de réseau :"), ComboTypeReseau), row, 0);
-    grid->addWidget(ComboTypeReseau, row, 1, 1, 3);
+    const std::pair<const char16_t*, QWidget*> wide[] = {
+        {u"Maître d'oeuvre :", EditOeuvre},
+        {u"Chantier de l'entreprise :", EditEntreprise},
+        {u"Objectif des essais :", ComboObjectifs},
+        {u"Type de réseau :", ComboTypeReseau},
+    };
+    for (const auto& [caption, field] : wide) {
+        ++row;
+        grid->addWidget(label(QString::fromUtf16(caption), field), row, 0);
+        grid->addWidget(field, row, 1, 1, 3);
+    }
     ++row;
     auto* obsLabel = label(QStringLiteral("Observations :"), MemoObs);
     grid->addWidget(obsLabel, row, 0, Qt::AlignTop);
@@ -294,8 +368,10 @@ void TPageDeGardeForm::buildForm()
     grid->addWidget(LMDCBPasFiches, row, 0, 1, 4);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
+}
 
-    // --- Logo
+QGroupBox* TPageDeGardeForm::buildLogoGroup()
+{
     auto* logoGroup = new QGroupBox(QStringLiteral("Logo"));
     auto* logoLayout = new QHBoxLayout(logoGroup);
     Logo = picture("Logo", 220, 110);
@@ -311,8 +387,11 @@ void TPageDeGardeForm::buildForm()
     logoButtons->addStretch();
     logoLayout->addWidget(framed(Logo), 0, Qt::AlignTop);
     logoLayout->addLayout(logoButtons);
+    return logoGroup;
+}
 
-    // --- Logo suppl. / COFRAC
+QGroupBox* TPageDeGardeForm::buildSituationGroup()
+{
     auto* situGroup = new QGroupBox(QStringLiteral("Logo suppl. / COFRAC"));
     auto* situLayout = new QGridLayout(situGroup);
     Situation = picture("Situation", 220, 110);
@@ -321,13 +400,7 @@ void TPageDeGardeForm::buildForm()
     LMDCBCofrac = new QCheckBox(QStringLiteral("COFRAC"));
     LMDCBCofrac->setObjectName(QStringLiteral("LMDCBCofrac"));
     EditNumCofrac = lineEdit("EditNumCofrac", 50);
-    MemoMentionsCofrac = memo("MemoMentionsCofrac");
-    MemoMentionsCofrac->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMentionsCofrac->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextOption centred = MemoMentionsCofrac->document()->defaultTextOption();   // still no wrap
-    centred.setAlignment(Qt::AlignHCenter);
-    MemoMentionsCofrac->document()->setDefaultTextOption(centred);
-    MemoMentionsCofrac->setMinimumHeight(90);
+    MemoMentionsCofrac = mentionsMemo();
     auto* situButtons = new QVBoxLayout;
     situButtons->addWidget(BtnChargeSitu);
     situButtons->addWidget(BtnSansSitu);
@@ -340,24 +413,14 @@ void TPageDeGardeForm::buildForm()
     situLayout->addWidget(label(QStringLiteral("Mentions :"), MemoMentionsCofrac), 2, 0, Qt::AlignTop);
     situLayout->addWidget(MemoMentionsCofrac, 2, 1, 1, 2);
     situLayout->setRowStretch(2, 1);
+    return situGroup;
+}
 
-    // --- Signatures
+QGroupBox* TPageDeGardeForm::buildSignaturesGroup()
+{
     auto* signGroup = new QGroupBox(QStringLiteral("Signatures"));
     auto* signLayout = new QHBoxLayout(signGroup);
-    struct Column {
-        const char* caption;
-        QDateEdit*& date;
-        const char* dateName;
-        QLineEdit*& name;
-        const char* nameName;
-        ImageBox*& photo;
-        const char* photoName;
-        QPushButton*& charge;
-        const char* chargeName;
-        QPushButton*& sans;
-        const char* sansName;
-    };
-    const Column columns[] = {
+    const SignatureColumn columns[] = {
         {"Etabli le", LMDCalEditEtabli, "LMDCalEditEtabli", EditEtabli, "EditEtabli", PhotoSignEtabli,
          "PhotoSignEtabli", BtnChargeSignEtabli, "BtnChargeSignEtabli", BtnSansSignEtabli, "BtnSansSignEtabli"},
         {"Vérifié le", LMDCalEditVerifie, "LMDCalEditVerifie", EditVerifie, "EditVerifie", PhotoSignVerifie,
@@ -367,31 +430,15 @@ void TPageDeGardeForm::buildForm()
          PhotoSignApprouve, "PhotoSignApprouve", BtnChargeSignApprouve, "BtnChargeSignApprouve",
          BtnSansSignApprouve, "BtnSansSignApprouve"},
     };
-    for (const Column& c : columns) {
-        c.date = dateEdit(c.dateName);
-        c.name = lineEdit(c.nameName, 50);
-        c.photo = picture(c.photoName, 180, 90);
-        c.charge = button(c.chargeName, QStringLiteral("Choisir"), QStringLiteral("Charge un nouveau logo"));
-        c.sans = button(c.sansName, QStringLiteral("Aucun"));
-        auto* col = new QGridLayout;
-        col->addWidget(label(QString::fromUtf8(c.caption), c.date), 0, 0);
-        col->addWidget(c.date, 0, 1);
-        col->addWidget(label(QStringLiteral("Par :"), c.name), 1, 0);
-        col->addWidget(c.name, 1, 1);
-        auto* photoRow = new QHBoxLayout;
-        auto* photoButtons = new QVBoxLayout;
-        photoButtons->addWidget(c.charge);
-        photoButtons->addWidget(c.sans);
-        photoButtons->addStretch();
-        photoRow->addWidget(framed(c.photo), 0, Qt::AlignTop);
-        photoRow->addLayout(photoButtons);
-        photoRow->addStretch();
-        col->addLayout(photoRow, 2, 0, 1, 2);
-        col->setColumnStretch(1, 1);
-        signLayout->addLayout(col, 1);
-    }
+    for (const SignatureColumn& c : columns)
+        signLayout->addLayout(signatureColumn(c), 1);
+    return signGroup;
+}
 
-    // --- Placing: the site on the left, the two logos on the right, the signatures below.
+// The site on the left, the two logos on the right, the signatures below, all in a scroll area.
+void TPageDeGardeForm::placeGroups(QGroupBox* chantier, QGroupBox* logoGroup, QGroupBox* situGroup,
+                                   QGroupBox* signGroup)
+{
     auto* content = new QWidget;
     auto* top = new QGridLayout(content);
     top->addWidget(chantier, 0, 0, 2, 1);
@@ -407,8 +454,11 @@ void TPageDeGardeForm::buildForm()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+}
 
-    // --- Handlers
+// Every edit, list, memo and date writes into the job through EditChange.
+void TPageDeGardeForm::connectEditHandlers()
+{
     auto edit = [this](QObject* sender) {
         return [this, sender] { plat::guarded([this, sender] { EditChange(sender); }); };
     };
@@ -422,6 +472,10 @@ void TPageDeGardeForm::buildForm()
         connect(c, &QComboBox::editTextChanged, this, edit(c));
     for (QPlainTextEdit* m : {MemoObs, MemoMentionsCofrac})
         connect(m, &QPlainTextEdit::textChanged, this, edit(m));
+}
+
+void TPageDeGardeForm::connectButtonHandlers()
+{
     connect(LMDCBPointsTraces, &QCheckBox::toggled, this,
             plat::guardedSlot(this, &TPageDeGardeForm::LMDCBPointsTracesChange));
     connect(LMDCBPasFiches, &QCheckBox::toggled, this,
@@ -674,17 +728,6 @@ bool TPageDeGardeForm::inBaseFolder(const QString& file) const
     return !folder.isEmpty() && folder == base;
 }
 
-void TPageDeGardeForm::applyDefaultAddress()
-{
-    const Settings& s = settings();
-    TEnteteRapport& e = job().Entete;
-    e.Cartouche1 = s.Cartouche1;
-    e.Cartouche2 = s.Cartouche2;
-    e.Cartouche3 = s.Cartouche3;
-    e.Pages1 = s.Pages1;
-    e.Pages2 = s.Pages2;
-}
-
 void TPageDeGardeForm::BtnChargeLogoClick(QObject* sender)
 {
     TCartouche& c = job().Cartouche;
@@ -733,7 +776,7 @@ void TPageDeGardeForm::BtnChargeLogoClick(QObject* sender)
     TEnteteRapport& e = job().Entete;
     if (isLogoDefaut(name)
         || !settings().ReadLogoAddress(name, e.Cartouche1, e.Cartouche2, e.Cartouche3, e.Pages1, e.Pages2))
-        applyDefaultAddress();
+        e.SetAddress(settings().DefaultAddress());
     c.FichierLogo = name;
     setModifie();
 }

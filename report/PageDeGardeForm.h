@@ -12,6 +12,8 @@ class ImageBox;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -111,12 +113,20 @@ protected:
 
 private:
     void buildForm();
+    QGroupBox* buildChantierGroup();
+    void createChantierControls();
+    void placeChantierControls(QGridLayout* grid);
+    QGroupBox* buildLogoGroup();
+    QGroupBox* buildSituationGroup();
+    QGroupBox* buildSignaturesGroup();
+    void placeGroups(QGroupBox* chantier, QGroupBox* logoGroup, QGroupBox* situGroup, QGroupBox* signGroup);
+    void connectEditHandlers();
+    void connectButtonHandlers();
     void fill();
     void loadMainLogo();
     bool showLogoFile(const QString& path);
     void chargeSignature(ImageBox* picture, QByteArray& field);
     void sansSignature(ImageBox* picture, QByteArray& field);
-    void applyDefaultAddress();
     void setModifie();
     QString pictureFile(bool inBaseFolder);
     bool inBaseFolder(const QString& file) const;

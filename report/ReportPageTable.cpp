@@ -102,19 +102,19 @@ void TSuperPrint::DrawPage(std::uint16_t page, bool& last)
                              ? Document->GetTest(e.TestIndex)
                              : nullptr;
     switch (e.PageType) {
-    case 28: drawCoverPage(*this, page); break;
-    case 31: drawCriteriaPage(*this, page); break;
-    case 9: drawSummaryPage(*this, page, e.FirstRow); break;
+    case 28: DrawCoverPage(*this, page); break;
+    case 31: DrawCriteriaPage(*this, page); break;
+    case 9: DrawSummaryPage(*this, page, e.FirstRow); break;
     case 30:
         if (test) {
-            drawTestHeader(*this, *test);
-            drawPenetrogramPage(*this, *test, page);
+            DrawTestHeader(*this, *test);
+            DrawPenetrogramPage(*this, *test, page);
         }
         break;
     case 33:
         if (test) {
-            drawTestHeader(*this, *test);
-            drawMeasuresPage(*this, *test, e.SubIndex, page);
+            DrawTestHeader(*this, *test);
+            DrawMeasuresPage(*this, *test, e.SubIndex, page);
         }
         break;
     default: break;

@@ -75,7 +75,7 @@ public:
     QString GetPageCaption(std::uint16_t page) const;
     std::uint8_t GetPageLevel(std::uint16_t page) const;
 
-    // --- Report pages (ReportPages.cpp; the drawers are in pages/) ----------------------
+    // --- Report pages (ReportPageTable.cpp; the drawers are in pages/) ------------------
     // Fills the page table from Document (empty without one). Sets each test's PageRapport
     // and rewrites a function G interval of 0 as "0,10". Throws on an unreadable number in a
     // test, before anything is drawn.

@@ -181,7 +181,7 @@ TAfficheEssaiForm::TAfficheEssaiForm(QWidget* parent) : QWidget(parent)
     frmProfondeur = new TfrmProfondeur(this);
     frmCanalisation = new TfrmCanalisation(this);
     frmNiveauEau = new TfrmNiveauEau(this);
-    ZoneDialog = new TZoneDialog(this);
+    EditParamsCourbesForm = new TEditParamsCourbesForm(this);
     SaisieCoupleRotationForm = new TSaisieCoupleRotationForm(this);
     EditDonneesForm = new TEditDonneesForm(this);
     Graphique = new plat::chart::ChartWidget(this);
@@ -357,10 +357,9 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     }
     m_viseeError.clear();
     edtProfVisee->setStyleSheet(QString());
-    // 1. Interval, by its exact text.
+    // Interval of function G, by its exact text.
     cmbh->setCurrentIndex(t->PasH.isEmpty() ? 2 : cmbh->findText(t->PasH, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    // 2.
-    // The upper-case edits show a stored text in capitals, as they show typed text; the test
+    // Number, date and time. The upper-case edits show a stored text in capitals, as they show typed text; the test
     // keeps its text until the user edits it.
     edtNumEssai->setText(t->NumEssai.toUpper());
     if (t->DateEssai == 0)
@@ -368,7 +367,7 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     const QDateTime when = plat::oleToQDateTime(t->DateEssai);
     DatePick->setDate(when.date());
     TimePick->setTime(when.time());
-    // 3.
+    // Place, work, depths and rods.
     EditAdresse->setText(t->Adresse);
     CBTypeOuvrage->setEditText(t->TypeOuvrage);
     edtProfPreTrou->setText(FormatThousandths(t->ProfPreTrou));
@@ -378,12 +377,12 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     edtProfVisee->setText(t->ProfVisee.isEmpty() ? QString() : FormatThousandths(t->ProfVisee));
     edtProfAtteinte->setText(FormatThousandths(t->ProfAtteinte));
     edtProfGraphique->setText(FormatThousandths(t->ProfGraphique));
-    // 4.
+    // Automatic graph depth.
     chkProfAuto->setChecked(t->ProfAuto);
     setGraphDepthEditState(t->ProfAuto);
     if (t->ProfAuto)
         SetAutoGraphDepth();
-    // 5.
+    // Blows, observations, refusal, results, classification, accreditation and operator.
     edtNbrCoups->setText(t->NbrCoups);
     plat::StringList lines;
     lines.setCommaText(t->Observations);
@@ -396,7 +395,7 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     lines.setCommaText(t->Accreditation);
     Accreditation->setPlainText(lines.items().join(u'\n'));
     EditOperateur->setText(t->Operateur.toUpper());
-    // 6.
+    // Location.
     LMDRadioLocalisRegard->setChecked(t->LocalisRegard);
     LMDRadioLocalisAutre->setChecked(!t->LocalisRegard);
     EditRegardAmont->setText(t->RegardAmont);
@@ -405,12 +404,12 @@ void TAfficheEssaiForm::LoadTestIntoForm()
     LMDCBPositionTest->setCurrentIndex(t->PositionTest <= 2 ? t->PositionTest : 0);
     LMDEditLocalisAutre->setText(t->LocalisAutre);
     setLocalisEnabled(t->LocalisRegard);
-    // 7.
+    // Test conditions.
     edtSurfacePointe->setText(t->SurfacePointe);
     edtEnclume->setText(t->PoidsEnclume);
     edtMasseTiges->setText(t->MasseTige);
     edtMassePointe->setText(t->MassePointe);
-    // 8.
+    // Function G or B: its tab, bounds and result lists.
     const int zonesTab = LMDPageControl->indexOf(LMDTSZones);
     const int gTab = LMDPageControl->indexOf(LMDTSFonctionG);
     if (t->FonctionG != 0) {
@@ -445,7 +444,7 @@ void TAfficheEssaiForm::LoadTestIntoForm()
         setBoundEdits(*t);
         setResultWidgetsVisible(true);
     }
-    // 9.
+    // The chart and the grids.
     if (Graphique->isZoomed())
         Graphique->undoZoom();
     DrawPenetrogram(RapportPenetro->IndexCourant);

@@ -25,7 +25,7 @@ class QTimeEdit;
 class TEditDonneesForm;
 class TSaisieCoupleRotationForm;
 class TTestPenetro;
-class TZoneDialog;
+class TEditParamsCourbesForm;
 class TfrmCanalisation;
 class TfrmNiveauEau;
 class TfrmProfondeur;
@@ -220,7 +220,7 @@ public:
     TfrmProfondeur* frmProfondeur = nullptr;
     TfrmCanalisation* frmCanalisation = nullptr;
     TfrmNiveauEau* frmNiveauEau = nullptr;
-    TZoneDialog* ZoneDialog = nullptr;   // also the new-test form's
+    TEditParamsCourbesForm* EditParamsCourbesForm = nullptr;   // also the new-test form's
     TSaisieCoupleRotationForm* SaisieCoupleRotationForm = nullptr;
     TEditDonneesForm* EditDonneesForm = nullptr;
 

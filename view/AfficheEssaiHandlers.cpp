@@ -498,7 +498,7 @@ void TAfficheEssaiForm::LMDPgsRemblaiMouseDown(int y)
 
 // ---- zones ----------------------------------------------------------------------------
 namespace {
-void addZoneFromDialog(TTestPenetro& t, const TZoneDialog& d)
+void addZoneFromDialog(TTestPenetro& t, const TEditParamsCourbesForm& d)
 {
     t.AddZone(d.Couche, d.Profondeur, d.Materiaux, d.Nature, d.Nature + d.Etat + d.Couche);
 }
@@ -513,9 +513,9 @@ void TAfficheEssaiForm::BtnAddCourbeClick()
         warn(ZoneLimitMessage());
         return;
     }
-    if (ZoneDialog->exec() != QDialog::Accepted)
+    if (EditParamsCourbesForm->exec() != QDialog::Accepted)
         return;
-    addZoneFromDialog(*t, *ZoneDialog);
+    addZoneFromDialog(*t, *EditParamsCourbesForm);
     edited(Refresh::Zones);
 }
 
@@ -538,7 +538,7 @@ void TAfficheEssaiForm::GrilleCourbes1DblClick()
     if (row < 0)
         return;
     auto cell = [&](int c) { return GrilleCourbes1->item(row, c) ? GrilleCourbes1->item(row, c)->text() : QString(); };
-    TZoneDialog& d = *ZoneDialog;
+    TEditParamsCourbesForm& d = *EditParamsCourbesForm;
     const int index = CurveTable::IndexOfCourbeRef(cell(4));
     if (index >= 0) {
         d.Couche = CourbesRef[index].Couche;

@@ -27,7 +27,7 @@ void refuse(const QString& message)
 }
 } // namespace
 
-TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
+TEditParamsCourbesForm::TEditParamsCourbesForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Saisie d'une courbe"));
     LMDCBCouche = new QComboBox(this);
@@ -48,10 +48,10 @@ TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
     BtnAnnuler->setAutoDefault(false);
 
     // User choices only: a selection made by the code runs no handler.
-    connect(LMDCBCouche, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBCoucheSelect));
-    connect(LMDCBNature, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBNatureSelect));
-    connect(LMDCBEtat, &QComboBox::activated, this, plat::guardedSlot(this, &TZoneDialog::LMDCBEtatSelect));
-    connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TZoneDialog::BtnOKClick));
+    connect(LMDCBCouche, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBCoucheSelect));
+    connect(LMDCBNature, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBNatureSelect));
+    connect(LMDCBEtat, &QComboBox::activated, this, plat::guardedSlot(this, &TEditParamsCourbesForm::LMDCBEtatSelect));
+    connect(BtnOK, &QPushButton::clicked, this, plat::guardedSlot(this, &TEditParamsCourbesForm::BtnOKClick));
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -71,7 +71,7 @@ TZoneDialog::TZoneDialog(QWidget* parent) : QDialog(parent)
     plat::runOnShow(this, [this] { FormShow(); });
 }
 
-void TZoneDialog::FormShow()
+void TEditParamsCourbesForm::FormShow()
 {
     // Top at 32 pixels, centred across the screen.
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
@@ -87,7 +87,7 @@ void TZoneDialog::FormShow()
     LMDEditMateriaux->setText(Materiaux.isEmpty() ? QStringLiteral("Non spécifié") : Materiaux);
 }
 
-void TZoneDialog::LMDCBCoucheSelect()
+void TEditParamsCourbesForm::LMDCBCoucheSelect()
 {
     const QString couche = LMDCBCouche->currentText();
     LMDCBNature->clear();
@@ -98,7 +98,7 @@ void TZoneDialog::LMDCBCoucheSelect()
     showKey();
 }
 
-void TZoneDialog::fillStates()
+void TEditParamsCourbesForm::fillStates()
 {
     const QString couche = LMDCBCouche->currentText();
     const QString nature = LMDCBNature->currentText();
@@ -113,28 +113,28 @@ void TZoneDialog::fillStates()
         view::SelectOrFirst(LMDCBEtat, Etat);
 }
 
-void TZoneDialog::LMDCBNatureSelect()
+void TEditParamsCourbesForm::LMDCBNatureSelect()
 {
     fillStates();
     showKey();
 }
 
-void TZoneDialog::LMDCBEtatSelect()
+void TEditParamsCourbesForm::LMDCBEtatSelect()
 {
     showKey();
 }
 
-QString TZoneDialog::Key() const
+QString TEditParamsCourbesForm::Key() const
 {
     return LMDCBNature->currentText() + LMDCBEtat->currentText() + LMDCBCouche->currentText();
 }
 
-void TZoneDialog::showKey()
+void TEditParamsCourbesForm::showKey()
 {
     LabelCourbeRef->setText(Key());
 }
 
-bool TZoneDialog::CheckFields()
+bool TEditParamsCourbesForm::CheckFields()
 {
     const QString material = LMDEditMateriaux->text();
     if (material.isEmpty()) {
@@ -161,7 +161,7 @@ bool TZoneDialog::CheckFields()
     return true;
 }
 
-void TZoneDialog::BtnOKClick()
+void TEditParamsCourbesForm::BtnOKClick()
 {
     if (!CheckFields())
         return;

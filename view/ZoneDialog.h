@@ -11,10 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TZoneDialog : public QDialog {
+class TEditParamsCourbesForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TZoneDialog(QWidget* parent = nullptr);
+    explicit TEditParamsCourbesForm(QWidget* parent = nullptr);
 
     // Fields kept from one use to the next (all texts; Profondeur in metres with a point).
     QString Couche;

@@ -312,8 +312,8 @@ bool TSaisieNouveauTestForm::runZoneDialog(bool edit, TZoneFields& f)
         return ZoneDialog(edit, f);
     // The program's zone dialog; a form made without it (a tool, a test) brings its own.
     if (!ProgramZoneDialog && !m_zoneDialog)
-        m_zoneDialog = new TZoneDialog(this);
-    TZoneDialog& d = ProgramZoneDialog ? *ProgramZoneDialog : *m_zoneDialog;
+        m_zoneDialog = new TEditParamsCourbesForm(this);
+    TEditParamsCourbesForm& d = ProgramZoneDialog ? *ProgramZoneDialog : *m_zoneDialog;
     if (edit) {
         d.Couche = f.Couche;
         d.Nature = f.Nature;

@@ -58,7 +58,7 @@ public:
     // dialog; tests answer it themselves.
     std::function<bool(bool edit, TZoneFields& fields)> ZoneDialog;
     // The program's zone dialog (the test view's); a form made without it brings its own.
-    class TZoneDialog* ProgramZoneDialog = nullptr;
+    class TEditParamsCourbesForm* ProgramZoneDialog = nullptr;
 
     void FormShow();
     void BtnLancerClick();
@@ -97,7 +97,7 @@ private:
     // Error box, focus on the field; always false.
     bool refuse(QLineEdit* field, const QString& message);
 
-    class TZoneDialog* m_zoneDialog = nullptr;
+    class TEditParamsCourbesForm* m_zoneDialog = nullptr;
 };
 
 // The program's one new-test form (created with the other forms at start).

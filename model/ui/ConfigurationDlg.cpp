@@ -2,6 +2,7 @@
 
 #include "model/Folders.h"
 #include "model/Pictures.h"
+#include "model/ui/AddressEdits.h"
 #include "model/ui/ImageBox.h"
 #include "platform/Cp1252.h"
 #include "platform/ui/DialogLayout.h"
@@ -103,10 +104,31 @@ void TConfigurationDlg::buildForm()
     NoteBook = new QTabWidget;
     NoteBook->setObjectName(QStringLiteral("NoteBook"));
     main->addWidget(NoteBook);
+    NoteBook->addTab(buildSerieTab(), QStringLiteral("Série / Chemins"));
+    NoteBook->addTab(buildImpressionTab(), QStringLiteral("Impression"));
+    NoteBook->addTab(buildModeleTab(), QStringLiteral("Modèle par défaut"));
+    NoteBook->addTab(buildEtalonTab(), QStringLiteral("Etalon Orbo"));
+    NoteBook->addTab(buildConditionsTab(), QStringLiteral("Conditions d'essai"));
+    main->addWidget(buildButtons());
+    OKBtn->setDefault(true);   // now that the dialog is its ancestor
+    connectHandlers();
+}
 
-    // --- Série / Chemins
+QWidget* TConfigurationDlg::buildSerieTab()
+{
     QWidget* serie = plat::Named<QWidget>("TabSerie");
     auto* serieLayout = new QVBoxLayout(serie);
+    serieLayout->addWidget(buildLiaisonsGroup());
+    serieLayout->addWidget(buildCheminGroup());
+    LMDCBStoreImpulsions = new QCheckBox(QStringLiteral("Enregistrement des impulsions"));
+    LMDCBStoreImpulsions->setObjectName(QStringLiteral("LMDCBStoreImpulsions"));
+    serieLayout->addWidget(LMDCBStoreImpulsions);
+    serieLayout->addStretch();
+    return serie;
+}
+
+QGroupBox* TConfigurationDlg::buildLiaisonsGroup()
+{
     auto* liaisons = new QGroupBox(QStringLiteral("Liaisons RS232"));
     auto* grid = new QGridLayout(liaisons);
     LMDCBParams = new QCheckBox(QStringLiteral("Mesures"));
@@ -135,7 +157,11 @@ void TConfigurationDlg::buildForm()
     grid->addWidget(LMDCBBMS, 3, 0);
     grid->addWidget(CBPortBMS, 3, 1);
     grid->setColumnStretch(4, 1);   // the spare width goes right, not between a caption and its combo
-    serieLayout->addWidget(liaisons);
+    return liaisons;
+}
+
+QGroupBox* TConfigurationDlg::buildCheminGroup()
+{
     auto* chemin = new QGroupBox(QStringLiteral("Chemin de base des rapports"));
     auto* cheminLayout = new QHBoxLayout(chemin);
     LMDBrowseEdit = lineEdit("LMDBrowseEdit");
@@ -144,30 +170,57 @@ void TConfigurationDlg::buildForm()
     BtnBrowseRapports->setObjectName(QStringLiteral("BtnBrowseRapports"));
     cheminLayout->addWidget(LMDBrowseEdit);
     cheminLayout->addWidget(BtnBrowseRapports);
-    serieLayout->addWidget(chemin);
-    LMDCBStoreImpulsions = new QCheckBox(QStringLiteral("Enregistrement des impulsions"));
-    LMDCBStoreImpulsions->setObjectName(QStringLiteral("LMDCBStoreImpulsions"));
-    serieLayout->addWidget(LMDCBStoreImpulsions);
-    serieLayout->addStretch();
-    NoteBook->addTab(serie, QStringLiteral("Série / Chemins"));
+    return chemin;
+}
 
-    // --- Impression
+QWidget* TConfigurationDlg::buildImpressionTab()
+{
     QWidget* marges = plat::Named<QWidget>("TabMarges");
     auto* margesLayout = new QGridLayout(marges);
+    QGroupBox* polices = buildPolicesGroup();
+    QGroupBox* numerotation = buildNumerotationGroup();
+    QGroupBox* marge = buildMargeGroup();
+    QGroupBox* adresse = buildAdresseGroup();
+    QGroupBox* signataires = buildSignatairesGroup();
+    margesLayout->addWidget(polices, 0, 0);
+    margesLayout->addWidget(numerotation, 0, 1);
+    margesLayout->addWidget(marge, 0, 2);
+    margesLayout->addWidget(adresse, 1, 0, 1, 3);
+    margesLayout->addWidget(signataires, 2, 0, 1, 3);
+    return marges;
+}
+
+QGroupBox* TConfigurationDlg::buildPolicesGroup()
+{
     auto* polices = new QGroupBox(QStringLiteral("Taille des polices"));
     auto* policesForm = new QFormLayout(polices);
     SpinPolice = spin("SpinPolice", 10, 100);
     policesForm->addRow(QStringLiteral("Echelle (%) :"), SpinPolice);
+    return polices;
+}
+
+QGroupBox* TConfigurationDlg::buildNumerotationGroup()
+{
     auto* numerotation = new QGroupBox(QStringLiteral("Numérotation"));
     auto* numForm = new QFormLayout(numerotation);
     SpinPremPage = spin("SpinPremPage", 1, 10000);
     numForm->addRow(QStringLiteral("1ère page :"), SpinPremPage);
+    return numerotation;
+}
+
+QGroupBox* TConfigurationDlg::buildMargeGroup()
+{
     auto* marge = new QGroupBox(QStringLiteral("Marge (en mm)"));
     auto* margeForm = new QFormLayout(marge);
     SpinMargeG = spin("SpinMargeG", 0, 50);
     SpinMargeH = spin("SpinMargeH", 0, 50);
     margeForm->addRow(QStringLiteral("Gauche :"), SpinMargeG);
     margeForm->addRow(QStringLiteral("Haute :"), SpinMargeH);
+    return marge;
+}
+
+QGroupBox* TConfigurationDlg::buildAdresseGroup()
+{
     auto* adresse = new QGroupBox(QStringLiteral("Adresse par défaut"));
     auto* adresseForm = new QFormLayout(adresse);
     EditCartouche1 = lineEdit("EditCartouche1");
@@ -182,6 +235,11 @@ void TConfigurationDlg::buildForm()
     adresseForm->addRow(QStringLiteral("Bas de page 2 :"), EditPages2);
     EditEtalonnePar = lineEdit("EditEtalonnePar");
     adresseForm->addRow(QStringLiteral("Matériel étalonné par :"), EditEtalonnePar);
+    return adresse;
+}
+
+QGroupBox* TConfigurationDlg::buildSignatairesGroup()
+{
     auto* signataires = new QGroupBox(QStringLiteral("Signataires"));
     auto* signForm = new QFormLayout(signataires);
     EditEtabli = lineEdit("EditEtabli");
@@ -190,16 +248,25 @@ void TConfigurationDlg::buildForm()
     signForm->addRow(QStringLiteral("Etabli :"), EditEtabli);
     signForm->addRow(QStringLiteral("Vérifié :"), EditVerifie);
     signForm->addRow(QStringLiteral("Approuvé :"), EditApprouve);
-    margesLayout->addWidget(polices, 0, 0);
-    margesLayout->addWidget(numerotation, 0, 1);
-    margesLayout->addWidget(marge, 0, 2);
-    margesLayout->addWidget(adresse, 1, 0, 1, 3);
-    margesLayout->addWidget(signataires, 2, 0, 1, 3);
-    NoteBook->addTab(marges, QStringLiteral("Impression"));
+    return signataires;
+}
 
-    // --- Modèle par défaut
+QWidget* TConfigurationDlg::buildModeleTab()
+{
     QWidget* typeRapport = plat::Named<QWidget>("TabTypeRapport");
     auto* typeLayout = new QGridLayout(typeRapport);
+    buildOptionsRapGroup();
+    buildSignaturesGroup();
+    QGroupBox* cofrac = buildCofracGroup();
+    typeLayout->addWidget(CLOptionsRap, 0, 0);
+    typeLayout->addWidget(LMDRGNbreSignatures, 1, 0);
+    typeLayout->addWidget(cofrac, 0, 1, 3, 1);
+    typeLayout->setRowStretch(2, 1);   // the left boxes keep their height instead of spreading out
+    return typeRapport;
+}
+
+void TConfigurationDlg::buildOptionsRapGroup()
+{
     CLOptionsRap = new QGroupBox(QStringLiteral("Configuration de la mise en page"));
     CLOptionsRap->setObjectName(QStringLiteral("CLOptionsRap"));
     auto* optionsLayout = new QVBoxLayout(CLOptionsRap);
@@ -207,6 +274,10 @@ void TConfigurationDlg::buildForm()
         CLOptionsRapItems[i] = new QCheckBox(QString::fromUtf8(kOptionsRap[i]));
         optionsLayout->addWidget(CLOptionsRapItems[i]);
     }
+}
+
+void TConfigurationDlg::buildSignaturesGroup()
+{
     LMDRGNbreSignatures = new QGroupBox(QStringLiteral("Nombre de signatures"));
     LMDRGNbreSignatures->setObjectName(QStringLiteral("LMDRGNbreSignatures"));
     auto* radioLayout = new QGridLayout(LMDRGNbreSignatures);
@@ -216,6 +287,10 @@ void TConfigurationDlg::buildForm()
         LMDRGNbreSignaturesGroup->addButton(r, i);
         radioLayout->addWidget(r, 0, i);
     }
+}
+
+QGroupBox* TConfigurationDlg::buildCofracGroup()
+{
     auto* cofrac = new QGroupBox(QStringLiteral("Informations COFRAC"));
     auto* cofracLayout = new QGridLayout(cofrac);
     LMDCBCofrac = new QCheckBox(QStringLiteral("COFRAC"));
@@ -243,13 +318,11 @@ void TConfigurationDlg::buildForm()
     logoButtons->addWidget(BtnChargeLogoCofrac);
     logoButtons->addWidget(BtnLogoDefCofrac);
     cofracLayout->addLayout(logoButtons, 3, 2);
-    typeLayout->addWidget(CLOptionsRap, 0, 0);
-    typeLayout->addWidget(LMDRGNbreSignatures, 1, 0);
-    typeLayout->addWidget(cofrac, 0, 1, 3, 1);
-    typeLayout->setRowStretch(2, 1);   // the left boxes keep their height instead of spreading out
-    NoteBook->addTab(typeRapport, QStringLiteral("Modèle par défaut"));
+    return cofrac;
+}
 
-    // --- Etalon Orbo
+QWidget* TConfigurationDlg::buildEtalonTab()
+{
     QWidget* etalon = plat::Named<QWidget>("TabEtalonOrbo");
     auto* etalonLayout = new QFormLayout(etalon);
     LabOrboNumSerie = new QLabel;
@@ -270,9 +343,11 @@ void TConfigurationDlg::buildForm()
     chargeRow->addWidget(LMDBtnchargeEtalonOrbo);
     chargeRow->addStretch();
     etalonLayout->addRow(chargeRow);
-    NoteBook->addTab(etalon, QStringLiteral("Etalon Orbo"));
+    return etalon;
+}
 
-    // --- Conditions d'essai
+QWidget* TConfigurationDlg::buildConditionsTab()
+{
     QWidget* conditions = plat::Named<QWidget>("TabSheet1");
     auto* conditionsLayout = new QVBoxLayout(conditions);
     auto* conditionsBox = new QGroupBox(QStringLiteral(" Conditions de l'essai par défaut"));
@@ -296,17 +371,21 @@ void TConfigurationDlg::buildForm()
     cgrid->setColumnStretch(3, 1);   // eight-character edits need no tab-wide field
     conditionsLayout->addWidget(conditionsBox);
     conditionsLayout->addStretch();
-    NoteBook->addTab(conditions, QStringLiteral("Conditions d'essai"));
+    return conditions;
+}
 
-    // --- Buttons
+QDialogButtonBox* TConfigurationDlg::buildButtons()
+{
     auto* buttons = new QDialogButtonBox;
     OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     CancelBtn = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    main->addWidget(buttons);
-    OKBtn->setDefault(true);   // now that the dialog is its ancestor
+    return buttons;
+}
 
+void TConfigurationDlg::connectHandlers()
+{
     connect(OKBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TConfigurationDlg::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, plat::guardedSlot(this, &TConfigurationDlg::reject));
     connect(LMDBtnchargeEtalonOrbo, &QPushButton::clicked, this,
@@ -343,11 +422,7 @@ void TConfigurationDlg::FormShow()
     SpinPremPage->setValue(s.PremierePage);
     SpinMargeG->setValue(s.Marge);
     SpinMargeH->setValue(s.MargeH);
-    EditCartouche1->setText(s.Cartouche1);
-    EditCartouche2->setText(s.Cartouche2);
-    EditCartouche3->setText(s.Cartouche3);
-    EditPages1->setText(s.Pages1);
-    EditPages2->setText(s.Pages2);
+    ShowAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}, s.DefaultAddress());
     EditEtalonnePar->setText(s.EtalonnePar);
     EditEtabli->setText(s.NomEtabli);
     EditVerifie->setText(s.NomVerifie);
@@ -558,11 +633,7 @@ void TConfigurationDlg::SaveSettings()
     s.NomEtabli = EditEtabli->text();
     s.NomVerifie = EditVerifie->text();
     s.NomApprouve = EditApprouve->text();
-    s.Cartouche1 = EditCartouche1->text();
-    s.Cartouche2 = EditCartouche2->text();
-    s.Cartouche3 = EditCartouche3->text();
-    s.Pages1 = EditPages1->text();
-    s.Pages2 = EditPages2->text();
+    s.SetDefaultAddress(EnteredAddress({EditCartouche1, EditCartouche2, EditCartouche3, EditPages1, EditPages2}));
     s.EtalonnePar = EditEtalonnePar->text();
     s.TaillePolices = std::uint8_t(SpinPolice->value());
     s.PremierePage = SpinPremPage->value();

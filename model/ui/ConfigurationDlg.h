@@ -11,6 +11,7 @@ class ImageBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,23 @@ public:
 
 private:
     void buildForm();
+    QWidget* buildSerieTab();
+    QGroupBox* buildLiaisonsGroup();
+    QGroupBox* buildCheminGroup();
+    QWidget* buildImpressionTab();
+    QGroupBox* buildPolicesGroup();
+    QGroupBox* buildNumerotationGroup();
+    QGroupBox* buildMargeGroup();
+    QGroupBox* buildAdresseGroup();
+    QGroupBox* buildSignatairesGroup();
+    QWidget* buildModeleTab();
+    void buildOptionsRapGroup();
+    void buildSignaturesGroup();
+    QGroupBox* buildCofracGroup();
+    QWidget* buildEtalonTab();
+    QWidget* buildConditionsTab();
+    QDialogButtonBox* buildButtons();
+    void connectHandlers();
     void showEtalon();
     // Checks one test-condition edit; stores an accepted text at once. With showMessage false a
     // refusal only reports false.

@@ -22,7 +22,7 @@ QString dateText(plat::TDateTime value)
 }
 } // namespace
 
-void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
+void report::DrawCoverPage(TSuperPrint& e, std::uint16_t page)
 {
     if (!e.Document)
         return;
@@ -173,5 +173,5 @@ void report::drawCoverPage(TSuperPrint& e, std::uint16_t page)
         drawLogoFile(e, c.FichierLogo, RectLTRB(X(270), Y(50), X(1670), Y(470)));
     }
 
-    drawPageFooter(e, page);
+    DrawPageFooter(e, page);
 }

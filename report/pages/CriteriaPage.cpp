@@ -12,7 +12,7 @@
 
 using namespace report;
 
-void report::drawCriteriaPage(TSuperPrint& e, std::uint16_t page)
+void report::DrawCriteriaPage(TSuperPrint& e, std::uint16_t page)
 {
     if (!e.Document)
         return;
@@ -67,5 +67,5 @@ void report::drawCriteriaPage(TSuperPrint& e, std::uint16_t page)
 
     e.UseFont(QStringLiteral("Arial"), 36, 0, Black);
     e.SetTextAlign(2, 0);
-    drawPageFooter(e, page);
+    DrawPageFooter(e, page);
 }

@@ -20,7 +20,7 @@ const QString Times = QStringLiteral("Times New Roman");
 
 } // namespace
 
-void report::drawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t firstTablePage, std::uint16_t page)
+void report::DrawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t firstTablePage, std::uint16_t page)
 {
     auto X = [&e](int v) { return e.ToDeviceX(v); };
     auto Y = [&e](int v) { return e.ToDeviceY(v); };
@@ -121,5 +121,5 @@ void report::drawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t 
     }
 
     e.SetTextAlign(0, 0);
-    drawPageFooter(e, page);
+    DrawPageFooter(e, page);
 }

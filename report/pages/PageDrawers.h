@@ -8,12 +8,12 @@ class TTestPenetro;
 
 namespace report {
 
-void drawCoverPage(TSuperPrint& e, std::uint16_t page);
-void drawCriteriaPage(TSuperPrint& e, std::uint16_t page);
+void DrawCoverPage(TSuperPrint& e, std::uint16_t page);
+void DrawCriteriaPage(TSuperPrint& e, std::uint16_t page);
 // The summary page that starts with test firstTest (1-based).
-void drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest);
-void drawPenetrogramPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t page);
+void DrawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest);
+void DrawPenetrogramPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t page);
 // The measurement-table page of test that is page - firstTablePage of its tables.
-void drawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t firstTablePage, std::uint16_t page);
+void DrawMeasuresPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t firstTablePage, std::uint16_t page);
 
 } // namespace report

@@ -196,12 +196,12 @@ void PageFooter::draw()
     e.SetTextAlign(0, 0);
 }
 
-void drawPageFooter(TSuperPrint& e, std::uint16_t page)
+void DrawPageFooter(TSuperPrint& e, std::uint16_t page)
 {
     PageFooter(e, page).draw();
 }
 
-void drawTestHeader(TSuperPrint& e, const TTestPenetro& test)
+void DrawTestHeader(TSuperPrint& e, const TTestPenetro& test)
 {
     const TCartouche& c = e.Document->Cartouche;
     auto X = [&e](int v) { return e.ToDeviceX(v); };

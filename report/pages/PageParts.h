@@ -41,9 +41,9 @@ private:
 
 // The footer of every page: the addresses, the page number, the accreditation block and the
 // confidentiality mark.
-void drawPageFooter(TSuperPrint& e, std::uint16_t page);
+void DrawPageFooter(TSuperPrint& e, std::uint16_t page);
 // The band over a test page: the logo, the job's parties, the file number and the operator.
-void drawTestHeader(TSuperPrint& e, const TTestPenetro& test);
+void DrawTestHeader(TSuperPrint& e, const TTestPenetro& test);
 // A logo file of the program's folder; a missing or damaged file draws nothing.
 void drawLogoFile(TReportCanvas& e, const QString& fileName, const QRect& rect);
 void drawWatermark(TReportCanvas& e);

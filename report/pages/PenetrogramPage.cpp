@@ -521,7 +521,7 @@ private:
 
 } // namespace
 
-void report::drawPenetrogramPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t page)
+void report::DrawPenetrogramPage(TSuperPrint& e, TTestPenetro& test, std::uint16_t page)
 {
     PenetrogramPage(e, test).draw(page);
 }

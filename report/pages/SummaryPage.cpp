@@ -66,21 +66,12 @@ void headingLines(TSuperPrint& e, const QString (&lines)[6][2], int L)
     e.SetFontHeight(nominal);
     e.SetFontStyle(0);
 }
-} // namespace
 
-void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest)
+// "SYNTHESE DES TESTS DE COMPACTAGE" and the file number, beside the logo.
+void drawTitle(TSuperPrint& e, const TCartouche& c)
 {
-    if (!e.Document)
-        return;
-    const TRapportPenetro& job = *e.Document;
-    const TCartouche& c = job.Cartouche;
     auto X = [&e](int v) { return e.ToDeviceX(v); };
     auto Y = [&e](int v) { return e.ToDeviceY(v); };
-    auto H = [&e](int v) { return e.ToDeviceH(v); };
-
-    e.UseBlackPenClearBrush();
-
-    // Heading.
     e.UseFont(QStringLiteral("Arial"), 55, fsBold, Black);
     e.SetTextAlign(2, 0);
     e.TextOut(X(950), Y(50), QStringLiteral("SYNTHESE DES TESTS DE COMPACTAGE"));
@@ -88,11 +79,16 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
     const int besideLogo = c.FichierLogo.isEmpty() ? X(0) : X(250) + e.ToDeviceW(20);
     e.TextInBox(X(950), Y(150), QStringLiteral("Dossier ") + c.NumDossier,
                 RectLTRB(besideLogo, Y(150), X(1900), Y(300) - e.ToPenWidth(4)));
+}
 
+// The parties, the place and the test dates; gives the line step L the page is laid out by.
+int drawParties(TSuperPrint& e, const TRapportPenetro& job)
+{
+    const TCartouche& c = job.Cartouche;
     e.SetFontHeight(e.ToFontHeight(37));
     e.SetFontStyle(0);
     e.SetTextAlign(0, 0);
-    const int L = e.TextHeight(QStringLiteral("Ag")) + H(5);
+    const int L = e.TextHeight(QStringLiteral("Ag")) + e.ToDeviceH(5);
     QStringList dates;
     for (int i = 1; i <= job.NbTests(); ++i)
         dates << plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), job.GetTest(i)->DateEssai);
@@ -105,43 +101,59 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
         {QStringLiteral("Date des tests :"), joinTestDates(dates)},
     };
     headingLines(e, lines, L);
+    return L;
+}
 
-    // Rules.
+// The two sky-blue rules above and below the parties.
+void drawRules(TSuperPrint& e, int L)
+{
     e.SetPenColor(SkyBlue);
     e.SetPenWidth(e.ToPenWidth(4));
-    e.Line(X(0), Y(300), X(1900), Y(300));
-    e.Line(X(0), Y(320) + 6 * L, X(1900), Y(320) + 6 * L);
+    e.Line(e.ToDeviceX(0), e.ToDeviceY(300), e.ToDeviceX(1900), e.ToDeviceY(300));
+    e.Line(e.ToDeviceX(0), e.ToDeviceY(320) + 6 * L, e.ToDeviceX(1900), e.ToDeviceY(320) + 6 * L);
+}
 
-    // Statements and their check circles.
+// A circle of side t at the left margin, crossed in red when the statement holds.
+void drawCheckCircle(TSuperPrint& e, int y, int t, bool crossed)
+{
+    const int x0 = e.ToDeviceX(0);
+    e.SetPenColor(Black);
+    e.SetPenWidth(e.ToPenWidth(3));
+    e.Ellipse(x0 + t / 8, y + t / 8, x0 + t - t / 8, y + t - t / 8);
+    if (crossed) {
+        e.SetPenColor(Red);
+        e.SetPenWidth(e.ToPenWidth(5));
+        e.Line(x0 + t / 10, y + t / 10, x0 + t - t / 10, y + t - t / 10);
+        e.Line(x0 + t - t / 10, y + t / 10, x0 + t / 10, y + t - t / 10);
+    }
+}
+
+// The three statements under the parties, the first two with their check circles.
+void drawStatements(TSuperPrint& e, const TCartouche& c, int L)
+{
     e.SetPenColor(Black);
     e.SetPenWidth(e.ToPenWidth(1));
     const int t = e.TextHeight(QStringLiteral("Ag"));
-    const int y1 = Y(320) + 7 * L;
-    const int y2 = y1 + H(50);
-    e.TextOut(X(50), y1, QStringLiteral("Points de contrôles tracés par le Maître d'oeuvre et finalisés avec le chef "
-                                      "de chantier de l'entreprise"));
-    e.TextOut(X(50), y2, QStringLiteral("Fiches matériaux non fournies (IPI, Proctor, granulométrie, densité, "
-                                      "classification et/ou teneur en eau)"));
-    e.TextOut(X(50), y2 + t, QStringLiteral("Les résultats des tests pourront être révisés dès l'obtention des "
-                                          "fiches de matériaux"));
-    const bool crossed[2] = {c.PointsTraces, c.PasFiches};
-    const int ys[2] = {y1, y2};
-    for (int i = 0; i < 2; ++i) {
-        const int x0 = X(0);
-        e.SetPenColor(Black);
-        e.SetPenWidth(e.ToPenWidth(3));
-        e.Ellipse(x0 + t / 8, ys[i] + t / 8, x0 + t - t / 8, ys[i] + t - t / 8);
-        if (crossed[i]) {
-            e.SetPenColor(Red);
-            e.SetPenWidth(e.ToPenWidth(5));
-            e.Line(x0 + t / 10, ys[i] + t / 10, x0 + t - t / 10, ys[i] + t - t / 10);
-            e.Line(x0 + t - t / 10, ys[i] + t / 10, x0 + t / 10, ys[i] + t - t / 10);
-        }
-    }
+    const int x = e.ToDeviceX(50);
+    const int y1 = e.ToDeviceY(320) + 7 * L;
+    const int y2 = y1 + e.ToDeviceH(50);
+    e.TextOut(x, y1, QStringLiteral("Points de contrôles tracés par le Maître d'oeuvre et finalisés avec le chef "
+                                    "de chantier de l'entreprise"));
+    e.TextOut(x, y2, QStringLiteral("Fiches matériaux non fournies (IPI, Proctor, granulométrie, densité, "
+                                    "classification et/ou teneur en eau)"));
+    e.TextOut(x, y2 + t, QStringLiteral("Les résultats des tests pourront être révisés dès l'obtention des "
+                                        "fiches de matériaux"));
+    drawCheckCircle(e, y1, t, c.PointsTraces);
+    drawCheckCircle(e, y2, t, c.PasFiches);
     e.SetPenColor(Black);
     e.SetPenWidth(e.ToPenWidth(1));
+}
 
-    // Table frame.
+// The table's frame, its row separators and the dotted lines of its columns.
+void drawTableFrame(TSuperPrint& e)
+{
+    auto X = [&e](int v) { return e.ToDeviceX(v); };
+    auto Y = [&e](int v) { return e.ToDeviceY(v); };
     e.SetPenWidth(e.ToPenWidth(4));
     e.Rectangle(X(0), Y(TableTop), X(1900), Y(TableBottom));
     e.Line(X(0), Y(HeaderBottom), X(1900), Y(HeaderBottom));
@@ -156,8 +168,11 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
     for (int x : {1050, 1290, 1710})
         e.Line(X(x), Y(HeaderBottom), X(x), Y(TableBottom));
     e.SetPenStyle(0);
+}
 
-    // Header texts, vertically centred on their y.
+// The column captions, each centred on its x and vertically on its y.
+void drawTableHeaders(TSuperPrint& e)
+{
     e.SetTextAlign(2, 0);
     const int half = e.TextHeight(QStringLiteral("Ag")) / 2;
     const struct {
@@ -170,81 +185,118 @@ void report::drawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t f
         {1745, 830, u"anomalie"},
     };
     for (const auto& h : headers)
-        e.TextOut(X(h.x), Y(h.y) - half, QString::fromUtf16(h.text));
+        e.TextOut(e.ToDeviceX(h.x), e.ToDeviceY(h.y) - half, QString::fromUtf16(h.text));
+}
 
-    if (!c.FichierLogo.isEmpty())
-        drawLogoFile(e, c.FichierLogo, RectLTRB(X(0), Y(50), X(250), Y(260)));
+// The row of a location that opens a group of tests: white, framed, the place in bold blue.
+void drawLocationRow(TSuperPrint& e, const TTestPenetro& test, int r, int top, int textTop)
+{
+    e.SetBrushColor(White);
+    e.SetBrushStyle(0);
+    e.SetPenColor(Black);
+    e.SetPenWidth(e.ToPenWidth(4));
+    e.Rectangle(e.ToDeviceX(0), top, e.ToDeviceX(1900), e.ToDeviceY(HeaderBottom + RowHeight * (r + 1)));
+    e.SetPenWidth(1);
+    e.SetBrushStyle(1);
+    e.UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
+    e.SetTextAlign(0, 0);
+    // A long address is set smaller, then cut, at the table's right edge.
+    TTextPlace oneLine;
+    oneLine.wrap = false;
+    e.DrawFitted(e.FitText(RectLTRB(e.ToDeviceX(15), textTop, e.ToDeviceX(1900) - e.ToDeviceW(5),
+                                    textTop + e.TextHeight(QStringLiteral("Ag"))),
+                           test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, oneLine));
+    e.SetFontColor(Black);
+    e.SetFontStyle(0);
+}
 
-    // Rows.
+// A free location text over the three location cells, hiding their dotted lines.
+void drawFreeLocation(TSuperPrint& e, const TTestPenetro& test, int r, int top, int textTop, int textHeight)
+{
+    auto X = [&e](int v) { return e.ToDeviceX(v); };
+    e.SetBrushColor(White);
+    e.SetBrushStyle(0);
+    e.SetPenStyle(5);
+    e.Rectangle(X(815), top + e.ToDeviceH(2), X(1405), e.ToDeviceY(HeaderBottom + RowHeight * (r + 1)) - e.ToDeviceH(1));
+    e.SetPenStyle(0);
+    e.SetBrushStyle(1);
+    TTextPlace oneLine;
+    oneLine.wrap = false;
+    e.DrawFitted(e.FitText(RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, oneLine));
+}
+
+// The row of one test: its number, network, date and time, location, verdict and page.
+void drawTestRow(TSuperPrint& e, const TTestPenetro& test, int r, int top, int textTop)
+{
+    // Each text centred in its cell, and kept within it.
+    const int textHeight = e.TextHeight(QStringLiteral("Ag"));
+    TTextPlace centred;
+    centred.align = 2;
+    centred.wrap = false;
+    auto cell = [&](int x1, int x2, const QString& text) {
+        e.DrawFitted(e.FitText(RectLTRB(e.ToDeviceX(x1) + e.ToDeviceW(5), textTop,
+                                        e.ToDeviceX(x2) - e.ToDeviceW(5), textTop + textHeight),
+                               text, centred));
+    };
+    cell(0, 120, test.NumEssai);
+    cell(120, 480, test.TypeOuvrage);
+    cell(480, 670, plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), test.DateEssai));
+    cell(670, 810, test.DateEssai - std::floor(test.DateEssai) != 0
+                       ? plat::FormatDateTime(QStringLiteral("hh:nn"), test.DateEssai)
+                       : QStringLiteral("-"));
+    if (test.LocalisRegard) {
+        cell(810, 1050, test.RegardAmont);
+        cell(1050, 1290, test.RegardAval);
+        cell(1290, 1410, test.Distance);
+    } else if (!test.LocalisAutre.isEmpty()) {
+        drawFreeLocation(e, test, r, top, textTop, textHeight);
+    } else {
+        cell(810, 1410, QStringLiteral("-"));
+    }
+    const Verdict v = summaryVerdict(test);
+    e.SetFontColor(v.color);
+    cell(1410, 1710, v.text);
+    e.SetFontColor(Black);
+    cell(1710, 1810, v.type);
+    cell(1810, 1900, plat::IntToStr(test.PageRapport));
+}
+
+// The rows of the page from its first test: a location row opens each group of tests.
+void drawRows(TSuperPrint& e, const TRapportPenetro& job, std::uint16_t firstTest)
+{
     QStringList addresses;
     for (int i = 1; i <= job.NbTests(); ++i)
         addresses << job.GetTest(i)->Adresse;
     const QVector<SummaryRow> rows = summaryRows(addresses, firstTest);
-    const int rowHeight = H(RowHeight);
+    const int rowHeight = e.ToDeviceH(RowHeight);
     for (int r = 0; r < rows.size(); ++r) {
         const TTestPenetro& test = *job.GetTest(rows[r].test);
-        const int top = Y(HeaderBottom + RowHeight * r);
+        const int top = e.ToDeviceY(HeaderBottom + RowHeight * r);
         const int textTop = top + (rowHeight - e.TextHeight(QStringLiteral("Ag"))) / 2;
-        if (rows[r].location) {
-            e.SetBrushColor(White);
-            e.SetBrushStyle(0);
-            e.SetPenColor(Black);
-            e.SetPenWidth(e.ToPenWidth(4));
-            e.Rectangle(X(0), top, X(1900), Y(HeaderBottom + RowHeight * (r + 1)));
-            e.SetPenWidth(1);
-            e.SetBrushStyle(1);
-            e.UseFont(QStringLiteral("Arial"), 37, fsBold, Blue);
-            e.SetTextAlign(0, 0);
-            // A long address is set smaller, then cut, at the table's right edge.
-            TTextPlace oneLine;
-            oneLine.wrap = false;
-            e.DrawFitted(e.FitText(RectLTRB(X(15), textTop, X(1900) - e.ToDeviceW(5), textTop + e.TextHeight(QStringLiteral("Ag"))),
-                                   test.Adresse.isEmpty() ? QStringLiteral("Lieu non défini...") : test.Adresse, oneLine));
-            e.SetFontColor(Black);
-            e.SetFontStyle(0);
-            continue;
-        }
-        // Each text centred in its cell, and kept within it.
-        const int textHeight = e.TextHeight(QStringLiteral("Ag"));
-        TTextPlace centred;
-        centred.align = 2;
-        centred.wrap = false;
-        auto cell = [&](int x1, int x2, const QString& text) {
-            e.DrawFitted(e.FitText(RectLTRB(X(x1) + e.ToDeviceW(5), textTop, X(x2) - e.ToDeviceW(5), textTop + textHeight),
-                                   text, centred));
-        };
-        cell(0, 120, test.NumEssai);
-        cell(120, 480, test.TypeOuvrage);
-        cell(480, 670, plat::FormatDateTime(QStringLiteral("dd/mm/yyyy"), test.DateEssai));
-        cell(670, 810, test.DateEssai - std::floor(test.DateEssai) != 0
-                           ? plat::FormatDateTime(QStringLiteral("hh:nn"), test.DateEssai)
-                           : QStringLiteral("-"));
-        if (test.LocalisRegard) {
-            cell(810, 1050, test.RegardAmont);
-            cell(1050, 1290, test.RegardAval);
-            cell(1290, 1410, test.Distance);
-        } else if (!test.LocalisAutre.isEmpty()) {
-            // Hide the dotted sub-column lines under the free location text.
-            e.SetBrushColor(White);
-            e.SetBrushStyle(0);
-            e.SetPenStyle(5);
-            e.Rectangle(X(815), top + H(2), X(1405), Y(HeaderBottom + RowHeight * (r + 1)) - H(1));
-            e.SetPenStyle(0);
-            e.SetBrushStyle(1);
-            TTextPlace oneLine;
-            oneLine.wrap = false;
-            e.DrawFitted(e.FitText(RectLTRB(X(820), textTop, X(1400), textTop + textHeight), test.LocalisAutre, oneLine));
-        } else {
-            cell(810, 1410, QStringLiteral("-"));
-        }
-        const Verdict v = summaryVerdict(test);
-        e.SetFontColor(v.color);
-        cell(1410, 1710, v.text);
-        e.SetFontColor(Black);
-        cell(1710, 1810, v.type);
-        cell(1810, 1900, plat::IntToStr(test.PageRapport));
+        if (rows[r].location)
+            drawLocationRow(e, test, r, top, textTop);
+        else
+            drawTestRow(e, test, r, top, textTop);
     }
+}
+} // namespace
 
+void report::DrawSummaryPage(TSuperPrint& e, std::uint16_t page, std::uint16_t firstTest)
+{
+    if (!e.Document)
+        return;
+    const TRapportPenetro& job = *e.Document;
+    const TCartouche& c = job.Cartouche;
+    e.UseBlackPenClearBrush();
+    drawTitle(e, c);
+    const int L = drawParties(e, job);
+    drawRules(e, L);
+    drawStatements(e, c, L);
+    drawTableFrame(e);
+    drawTableHeaders(e);
+    if (!c.FichierLogo.isEmpty())
+        drawLogoFile(e, c.FichierLogo, RectLTRB(e.ToDeviceX(0), e.ToDeviceY(50), e.ToDeviceX(250), e.ToDeviceY(260)));
+    drawRows(e, job, firstTest);
     e.UseFont(QStringLiteral("Arial"), 36, 0, Black);
-    drawPageFooter(e, page);
+    DrawPageFooter(e, page);
 }

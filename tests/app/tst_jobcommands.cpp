@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(win.w->windowTitle(), GetApplicationTitle() + " - " + QFileInfo(saved).fileName());
         QVERIFY(!RapportPenetro->Modifie);
         TRapportPenetro reread(ConfigurationDlg());
-        QCOMPARE(reread.LoadFile(saved), LoadResult::Loaded);
+        QCOMPARE(reread.LoadFromFile(saved), LoadResult::Loaded);
         QCOMPARE(reread.NbTests(), named ? 3 : 1);
     }
 

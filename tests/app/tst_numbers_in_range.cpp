@@ -176,7 +176,7 @@ private slots:
         }
 
         TRapportPenetro job(settings);
-        QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+        QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
         QCOMPARE(job.NbTests(), 3);
         RapportPenetro = &job;
         const auto unset = qScopeGuard([] { RapportPenetro = nullptr; });

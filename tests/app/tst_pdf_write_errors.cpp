@@ -177,7 +177,7 @@ private slots:
         // The rich job with a photo: the draft holds a small stand-in picture, the finished
         // file the photo's own bytes, so the finishing writes much more than the draft.
         TRapportPenetro job(ConfigurationDlg());
-        QCOMPARE(job.LoadFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
+        QCOMPARE(job.LoadFromFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
         const QByteArray photo = noisyJpeg(240, 180);
         m_photo = photo.size();
         job.GetTest(1)->Photo = photo;

@@ -102,7 +102,7 @@ int runProgram(const QString& path, const QString& reports)
     TRapportPenetro job(settings);
     QElapsedTimer t;
     t.start();
-    if (job.LoadFile(path) != LoadResult::Loaded)
+    if (job.LoadFromFile(path) != LoadResult::Loaded)
         return 3;
     r.load = elapsedMs(t);
     const testsupport::PeakMemory peak;
@@ -112,7 +112,7 @@ int runProgram(const QString& path, const QString& reports)
     r.saveMemory = double(peak.growthKb());
     TRapportPenetro again(settings);
     t.start();
-    if (again.LoadFile(path) != LoadResult::Loaded || again.NbTests() != job.NbTests())
+    if (again.LoadFromFile(path) != LoadResult::Loaded || again.NbTests() != job.NbTests())
         return 4;
     r.cachedLoad = elapsedMs(t);
     report(r, QFileInfo(path).size());

@@ -155,7 +155,7 @@ int run()
 
     // The job as the program holds it: read back from its file.
     TRapportPenetro job(ConfigurationDlg());
-    if (job.LoadFile(jobFile) != LoadResult::Loaded) {
+    if (job.LoadFromFile(jobFile) != LoadResult::Loaded) {
         bench::printFailure(QStringLiteral("report"), QStringLiteral("the bench job cannot be read"));
         return 1;
     }

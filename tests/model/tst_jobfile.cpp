@@ -164,7 +164,7 @@ void TstJobFile::storedGoldenFile()
     const QByteArray stored = testsupport::readBytes(golden);
     QCOMPARE(stored, encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(golden), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(golden), LoadResult::Loaded);
     QCOMPARE(toJson(job), richJob());
     QCOMPARE(job.SaveToBytes(), stored);
 }
@@ -178,7 +178,7 @@ void TstJobFile::textBytes()
     const QByteArray bytes = job.SaveToBytes();
     QCOMPARE(bytes.size(), 196 + 4);
     QCOMPARE(bytes.mid(12, 8), le32(4) + scrambleBytes(QByteArray("\xE9\x80\x9C\x92", 4)));
-    QCOMPARE(job.LoadFile(put(bytes)), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(bytes)), LoadResult::Loaded);
     QCOMPARE(job.Entete.Cartouche1, QStringLiteral("é€œ’"));
 }
 
@@ -229,7 +229,7 @@ void TstJobFile::roundTrip()
     const QByteArray bytes = encode(richJob(), 48271);
     const QString path = put(bytes);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     QCOMPARE(toJson(job), richJob());
     QCOMPARE(job.NbTests(), 2);
     QCOMPARE(job.IndexCourant, 1);
@@ -256,7 +256,7 @@ void TstJobFile::largeJobBytes()
     QJsonObject stored = withTest(json, 7, "Observations", QString::fromUtf8("œuvre € ’ « » Ÿ ? ??").repeated(40));
     QCOMPARE(bytes, encode(stored, 48271));
     TRapportPenetro reread(m_settings);
-    QCOMPARE(reread.LoadFile(put(bytes)), LoadResult::Loaded);
+    QCOMPARE(reread.LoadFromFile(put(bytes)), LoadResult::Loaded);
     QCOMPARE(toJson(reread), stored);
 }
 
@@ -281,7 +281,7 @@ void TstJobFile::versionTable()
     job.Entete.Cartouche1 = QStringLiteral("ancien");
     const QJsonObject previous = toJson(job).value(QLatin1String("header")).toObject();
 
-    QCOMPARE(job.LoadFile(put(encode(rich, version))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(rich, version))), LoadResult::Loaded);
     QCOMPARE(job.VersionFichier, version);
 
     QJsonObject expected = rich;
@@ -355,7 +355,7 @@ void TstJobFile::dateEssaiConversion()
     QFETCH(double, date);
     QFETCH(bool, midnight);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(encode(withTest(richJob(), 0, "DateEssai", date), version))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(withTest(richJob(), 0, "DateEssai", date), version))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->DateEssai, midnight ? std::trunc(date) : date);
 }
 
@@ -378,7 +378,7 @@ void TstJobFile::resultatRemblaiConversion()
     QFETCH(int, stored);
     QFETCH(int, read);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(encode(withTest(richJob(), 0, "ResultatRemblai", stored), version))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(withTest(richJob(), 0, "ResultatRemblai", stored), version))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->ResultatRemblai, read);
 }
 
@@ -405,7 +405,7 @@ void TstJobFile::measuresRecomputed()
     json = withTest(json, 0, "NbrCoups", QStringLiteral("99"));
     json = withTest(json, 0, "NbrTiges", QStringLiteral("99"));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(encode(json, 48271))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(json, 48271))), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->NbrCoups, nbrCoups);
     QCOMPARE(job.GetTest(1)->NbrTiges, nbrTiges);
 }
@@ -418,7 +418,7 @@ void TstJobFile::zoneAndPasHConversions()
     json = withTest(json, 0, "PasH", QString());
     const QString path = put(encode(json, 48271));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->Zones.items(),
              (QStringList{QStringLiteral("q3;0.30;Sablefin H gros;B2;B2hq3"),
                           QStringLiteral("q4;0.80;H pur;D1;D1q4")}));
@@ -426,7 +426,7 @@ void TstJobFile::zoneAndPasHConversions()
 
     // Saved and read again, the next " H " goes too.
     job.SaveToFile();
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     QCOMPARE(job.GetTest(1)->Zones[0], QStringLiteral("q3;0.30;Sablefingros;B2;B2hq3"));
 }
 
@@ -449,7 +449,7 @@ void TstJobFile::logoFolderStripped()
     c.insert(QLatin1String("FichierLogo"), stored);
     json.insert(QLatin1String("cartouche"), c);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(encode(json, 48271))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(json, 48271))), LoadResult::Loaded);
     QCOMPARE(job.Cartouche.FichierLogo, read);
 
     // The writer keeps the file name only, in the job too.
@@ -480,11 +480,11 @@ void TstJobFile::rejections()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, newer);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(encode(richJob(), 48265), QStringLiteral("before.KLD"))), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(put(encode(richJob(), 48265), QStringLiteral("before.KLD"))), LoadResult::Loaded);
     const QJsonObject before = content(job);
     const QString name = job.NomFichier;
 
-    QCOMPARE(job.LoadFile(put(bytes)), newer ? LoadResult::Newer : LoadResult::Damaged);
+    QCOMPARE(job.LoadFromFile(put(bytes)), newer ? LoadResult::Newer : LoadResult::Damaged);
     QCOMPARE(content(job), before);
     QCOMPARE(job.NomFichier, name);
 }
@@ -495,7 +495,7 @@ void TstJobFile::newerFileMessage()
     plat::ScriptedDialogs dialogs;
     TRapportPenetro job(m_settings);
     const QString path = put(le32(48300) + QByteArray(400, '\0'));
-    QCOMPARE(job.LoadFile(path), LoadResult::Newer);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Newer);
     QCOMPARE(job.VersionFichier, 48300);
     const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Newer);
     QVERIFY(failure.copyErrors.isEmpty());
@@ -503,7 +503,7 @@ void TstJobFile::newerFileMessage()
              QStringLiteral("Fichier réalisé avec une version plus récente du logiciel...\n"
                             "Ouverture impossible avec cette version."));
 
-    QCOMPARE(job.LoadFile(m_dir->filePath(QStringLiteral("missing.KLD"))), LoadResult::Damaged);
+    QCOMPARE(job.LoadFromFile(m_dir->filePath(QStringLiteral("missing.KLD"))), LoadResult::Damaged);
     QVERIFY(dialogs.shown().empty());   // the job itself shows nothing
 }
 
@@ -530,7 +530,7 @@ void TstJobFile::lengths()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, loads);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(put(bytes)), loads ? LoadResult::Loaded : LoadResult::Damaged);
+    QCOMPARE(job.LoadFromFile(put(bytes)), loads ? LoadResult::Loaded : LoadResult::Damaged);
     if (loads) {
         QCOMPARE(job.NbTests(), 0);
         QCOMPARE(job.Entete.Cartouche1, QString());
@@ -557,14 +557,14 @@ void TstJobFile::truncationAtEveryOffset()
     // Readers stop after the last test, so only the trailer may be cut.
     for (qsizetype size = 0; size < full.size() - 4; ++size) {
         writeFile(path, full.left(size));
-        if (job.LoadFile(path) != LoadResult::Damaged)
+        if (job.LoadFromFile(path) != LoadResult::Damaged)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
         if (content(job) != before || job.NomFichier != QLatin1String("avant.KLD"))
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
     }
     for (qsizetype size = full.size() - 4; size <= full.size(); ++size) {
         writeFile(path, full.left(size));
-        QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+        QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
         QCOMPARE(job.NbTests(), 2);
     }
 }
@@ -590,7 +590,7 @@ void TstJobFile::corruptionAtEveryOffset()
             QByteArray bytes = full;
             bytes[i] = b;
             writeFile(path, bytes);
-            const LoadResult result = job.LoadFile(path);
+            const LoadResult result = job.LoadFromFile(path);
             if (result == LoadResult::Loaded) {
                 ++loaded;
                 QCOMPARE(job.NbTests() >= 0, true);
@@ -614,7 +614,7 @@ void TstJobFile::largeFileCuts()
     QVERIFY(full.size() > 2 * KldReader::WindowSize);
 
     TRapportPenetro whole(m_settings);
-    QCOMPARE(whole.LoadFile(put(full)), LoadResult::Loaded);
+    QCOMPARE(whole.LoadFromFile(put(full)), LoadResult::Loaded);
     QCOMPARE(toJson(whole), json);
 
     std::vector<qsizetype> cuts;
@@ -640,7 +640,7 @@ void TstJobFile::largeFileCuts()
     for (qsizetype size : cuts) {
         QVERIFY(size >= 4 && size < full.size() - 4);
         writeFile(path, full.left(size));
-        if (job.LoadFile(path) != LoadResult::Damaged)
+        if (job.LoadFromFile(path) != LoadResult::Damaged)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes was accepted").arg(size)));
         if (content(job) != before)
             QFAIL(qPrintable(QStringLiteral("a file cut at %1 bytes changed the job").arg(size)));
@@ -745,7 +745,7 @@ void TstJobFile::loadMemoryNearFileSize()
     const testsupport::ChildResult r = testsupport::runInChild(
         [&] {
             TRapportPenetro job(m_settings);
-            return job.LoadFile(path) == LoadResult::Loaded ? QStringLiteral("loaded") : QStringLiteral("refused");
+            return job.LoadFromFile(path) == LoadResult::Loaded ? QStringLiteral("loaded") : QStringLiteral("refused");
         },
         {0, 60000});
     QVERIFY(r.finished);

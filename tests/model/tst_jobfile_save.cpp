@@ -216,7 +216,7 @@ void TstJobFileSave::backupsOfSuccessiveSaves()
     const QByteArray original = encode(richJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     QVERIFY(!QFileInfo::exists(backups()));
 
     job.Cartouche.NumDossier = QStringLiteral("v2");
@@ -234,7 +234,7 @@ void TstJobFileSave::backupsOfSuccessiveSaves()
     QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BAK")), second);
     QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), original);
     TRapportPenetro reread(m_settings);
-    QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(reread.LoadFromFile(path), LoadResult::Loaded);
     QCOMPARE(reread.Cartouche.NumDossier, QStringLiteral("v3"));
     QVERIFY(m_dialogs.shown().empty());
 }
@@ -270,11 +270,11 @@ void TstJobFileSave::jobOpenedFromItsBackup()
     const QString path = backups() + QStringLiteral("Chantier.BK1");
     writeFile(path, encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     job.Cartouche.Commune = QStringLiteral("Sauvé");
     job.SaveToFile();
     TRapportPenetro reread(m_settings);
-    QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(reread.LoadFromFile(path), LoadResult::Loaded);
     QCOMPARE(reread.Cartouche.Commune, QStringLiteral("Sauvé"));
     QCOMPARE(reread.NbTests(), 2);
 }
@@ -286,7 +286,7 @@ void TstJobFileSave::failedSaveKeepsTheFile()
     const QByteArray original = encode(zeroJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     fromJson(richJob(), job);
     job.Modifie = true;
     QVERIFY(job.SaveToBytes().size() > 1000);
@@ -352,7 +352,7 @@ void TstJobFileSave::backupWithAndWithoutLinks()
     writeFile(path, original);
     const ino_t originalInode = inode(path);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     auto edit = [&job](const QString& number) {
         job.Cartouche.NumDossier = number;
         job.Modifie = true;
@@ -407,7 +407,7 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
     writeFile(bak, older);
     writeFile(bk1, older);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     job.PremiereSauvegarde = false;
     job.Cartouche.NumDossier = QStringLiteral("v2");
 
@@ -514,7 +514,7 @@ void TstJobFileSave::streamedSave()
     const QString path = reports() + QStringLiteral("Chantier.KLD");
     writeFile(path, encode(zeroJob(), 48271));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     fromJson(json, job);
     job.SaveToFile();
     QCOMPARE(testsupport::readBytes(path), expected);
@@ -676,7 +676,7 @@ void TstJobFileSave::recovery()
     TRapportPenetro job(m_settings);
     job.NewReport();
     const QJsonObject before = content(job);
-    QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Damaged);
     QCOMPARE(content(job), before);
     const LoadFailure failure = job.RecoverFailedLoad(path, LoadResult::Damaged);
     QCOMPARE(job.NomFichier, reports() + QStringLiteral("NOUVEAU.KLD"));
@@ -715,7 +715,7 @@ void TstJobFileSave::recovery()
     // A recovery copy opens as a job.
     if (!made.isEmpty()) {
         TRapportPenetro recovered(m_settings);
-        QCOMPARE(recovered.LoadFile(made.first()), LoadResult::Loaded);
+        QCOMPARE(recovered.LoadFromFile(made.first()), LoadResult::Loaded);
     }
 }
 
@@ -727,7 +727,7 @@ void TstJobFileSave::recoveryCopyFails()
     writeFile(backups() + QStringLiteral("Chantier.BK1"), encode(richJob(), 48271));
     TRapportPenetro job(m_settings);
     job.NewReport();
-    QCOMPARE(job.LoadFile(path), LoadResult::Damaged);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Damaged);
     LoadFailure failure;
     {
         // The copy cannot be written whole.
@@ -763,7 +763,7 @@ void TstJobFileSave::merge()
     writeFile(merged, encode(other, 48265));
 
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     job.SetCurrentTest(2);
 
     QVERIFY(job.MergeFile(merged));
@@ -822,7 +822,7 @@ void TstJobFileSave::mergeReadErrorsLeaveJobUnchanged()
     const QString path = reports() + QStringLiteral("Chantier.KLD");
     writeFile(path, encode(jobWithTests(2, QStringLiteral("A")), 48271));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     job.SetCurrentTest(2);
     const QJsonObject before = content(job);
 
@@ -864,7 +864,7 @@ void TstJobFileSave::limits()
     const QByteArray original = encode(richJob(), 48271);
     writeFile(path, original);
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     while (job.NbTests() < tests)
         job.AddTest();
     job.GetTest(1)->Mesures.clear();
@@ -875,7 +875,7 @@ void TstJobFileSave::limits()
     if (accepted) {
         job.SaveToFile();
         TRapportPenetro reread(m_settings);
-        QCOMPARE(reread.LoadFile(path), LoadResult::Loaded);
+        QCOMPARE(reread.LoadFromFile(path), LoadResult::Loaded);
         QCOMPARE(reread.GetTest(1)->Mesures.count(), job.GetTest(1)->Mesures.count());
         return;
     }
@@ -944,7 +944,7 @@ void TstJobFileSave::recoveryWithPlantedEntries()
     const testsupport::ChildResult r = testsupport::runInChild([&] {
         TRapportPenetro job(m_settings);
         job.NewReport();
-        if (job.LoadFile(path) != LoadResult::Damaged)
+        if (job.LoadFromFile(path) != LoadResult::Damaged)
             return QStringLiteral("loaded");
         return job.RecoverFailedLoad(path, LoadResult::Damaged).copyErrors.join(u'|');
     });
@@ -986,7 +986,7 @@ void TstJobFileSave::backupOverPlantedLink()
     QVERIFY(QDir().mkpath(backups()));
     QVERIFY(QFile::link(document, bak));
     TRapportPenetro job(m_settings);
-    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    QCOMPARE(job.LoadFromFile(path), LoadResult::Loaded);
     job.PremiereSauvegarde = false;
     job.Cartouche.NumDossier = QStringLiteral("v2");
     const QString error = inChild([&] { job.SaveToFile(); }, linkError);
@@ -1020,7 +1020,7 @@ void TstJobFileSave::loadNeverBlocks()
     const testsupport::ChildResult r = testsupport::runInChild([&] {
         TRapportPenetro job(m_settings);
         job.NewReport();
-        const bool damaged = job.LoadFile(path) == LoadResult::Damaged;
+        const bool damaged = job.LoadFromFile(path) == LoadResult::Damaged;
         QString merge;
         try {
             job.MergeFile(path);

@@ -252,7 +252,7 @@ private slots:
     // ---- zone ---------------------------------------------------------------------------
     void zoneLists()
     {
-        TZoneDialog dlg;
+        TEditParamsCourbesForm dlg;
         dlg.Couche = "q2";
         dlg.Nature = "DC1";
         dlg.Etat = "";
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, storedDepth);
         plat::ScriptedDialogs dialogs;
-        TZoneDialog dlg;
+        TEditParamsCourbesForm dlg;
         dlg.Couche = "q2";
         dlg.Nature = nature;
         dlg.Profondeur = "9";
@@ -330,7 +330,7 @@ private slots:
     void zoneUnknownCurveRefused()
     {
         plat::ScriptedDialogs dialogs;
-        TZoneDialog dlg;
+        TEditParamsCourbesForm dlg;
         dlg.Couche = "q2";
         dlg.Nature = "DC1";
         dlg.Profondeur = "1";
@@ -369,7 +369,7 @@ private slots:
         QVERIFY(water.isVisible());
         QCOMPARE(m_test->PosXNiveauEau, waterX);
 
-        TZoneDialog zone;
+        TEditParamsCourbesForm zone;
         zone.Couche = "q2";
         zone.Nature = "DC1";
         zone.Profondeur = "1";

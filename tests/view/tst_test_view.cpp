@@ -691,7 +691,7 @@ private slots:
     {
         show();
         plat::ScriptedDialogs dialogs;
-        TZoneDialog* d = form().ZoneDialog;
+        TEditParamsCourbesForm* d = form().EditParamsCourbesForm;
         d->Couche = "q4";
         d->Nature = "F2";
         d->Etat = "th";
@@ -997,10 +997,10 @@ private slots:
         // The entry dialogs as they open.
         m_test->FonctionG = 0;
         TAfficheEssaiForm& f = form();
-        f.ZoneDialog->Couche = "q3";
-        f.ZoneDialog->Nature = "A1";
-        f.ZoneDialog->Etat = "th";
-        QList<QDialog*> dialogs{f.frmCanalisation, f.frmNiveauEau, f.ZoneDialog, f.SaisieCoupleRotationForm,
+        f.EditParamsCourbesForm->Couche = "q3";
+        f.EditParamsCourbesForm->Nature = "A1";
+        f.EditParamsCourbesForm->Etat = "th";
+        QList<QDialog*> dialogs{f.frmCanalisation, f.frmNiveauEau, f.EditParamsCourbesForm, f.SaisieCoupleRotationForm,
                                 f.frmProfondeur, f.EditDonneesForm};
         f.frmCanalisation->LoadFromTest();
         f.frmNiveauEau->LoadFromTest();
@@ -1013,7 +1013,7 @@ private slots:
         }
         // Every test of the checked-in rich job, every tab.
         TRapportPenetro rich;
-        QCOMPARE(rich.LoadFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
+        QCOMPARE(rich.LoadFromFile(testsupport::dataPath("kld/rich.KLD")), LoadResult::Loaded);
         RapportPenetro = &rich;
         for (int k = 1; k <= rich.NbTests(); ++k) {
             rich.SetCurrentTest(k);

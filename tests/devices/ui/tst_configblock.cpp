@@ -173,7 +173,7 @@ private slots:
         QVERIFY(r.up());
         r.pen.on(0xD4, {Step::send(answer)});
         QByteArray data;
-        QCOMPARE(dev::readFrame(r.links, 0xD4, 500, data), ok);
+        QCOMPARE(dev::ReadFrame(r.links, 0xD4, 500, data), ok);
         if (ok) QCOMPARE(data, kBlock);
         QCOMPARE(r.pen.received(), sim::bytes({0xD4}));
     }
@@ -189,7 +189,7 @@ private slots:
             QByteArray data;
             QElapsedTimer t;
             t.start();
-            QVERIFY(!dev::readFrame(r.links, 0xD4, 500, data));
+            QVERIFY(!dev::ReadFrame(r.links, 0xD4, 500, data));
             ms = t.elapsed();
             QVERIFY2(ms >= 495, qPrintable(QString::number(ms)));
             if (ms <= 600) break;

@@ -537,7 +537,7 @@ void TestNewTest::zoneWithTheProgramsDialog()
     testsupport::ModalDriver op;
     QString key;
     op.onShown = [&](QWidget* w) {
-        if (auto* d = qobject_cast<TZoneDialog*>(w)) {
+        if (auto* d = qobject_cast<TEditParamsCourbesForm*>(w)) {
             d->LMDEditProfondeur->setText(QStringLiteral("0,75"));
             d->LMDEditMateriaux->setText(QStringLiteral("Grave"));
             key = d->Key();

@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     }
     Settings settings;
     TRapportPenetro job(settings);
-    if (job.LoadFile(args[0]) != LoadResult::Loaded)
+    if (job.LoadFromFile(args[0]) != LoadResult::Loaded)
         return fail(QStringLiteral("cannot read %1").arg(args[0]));
 
     if (args.size() >= 2) {

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         // The program fills the curve table at start; the built-in rows serve here.
         CurveTable::LoadBuiltinCourbesRef();
         TRapportPenetro job(ConfigurationDlg());
-        if (job.LoadFile(args[0]) != LoadResult::Loaded)
+        if (job.LoadFromFile(args[0]) != LoadResult::Loaded)
             return fail(QStringLiteral("cannot read the job file %1").arg(args[0]));
         TSuperPrint& e = SuperPrint;
         e.Mode = 2;
