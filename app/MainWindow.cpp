@@ -8,7 +8,6 @@
 #include "app/Splash.h"
 #include "app/TestTree.h"
 #include "devices/ui/AcquisitionForm.h"
-#include "devices/DeviceProtocol.h"
 #include "devices/ui/DeviceNotices.h"
 #include "devices/ui/GereEtalonForm.h"
 #include "view/AfficheEssai.h"
@@ -386,23 +385,17 @@ void TMainWindow::FormShow()
     m_fileCommands->LoadMRU();
     setWindowTitle(GetApplicationTitle());
     maximise();
+    // The window is already up: the layout the steps above asked for is done now, so that its
+    // first paint (at the latest while the links below wait on devices) shows the window as it
+    // stays instead of a layout that changes, and is painted again, a moment later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // 8. Links.
     MenuAcquisitionQuilo->setEnabled(true);
     OpenLinks();
     MenuAcquisitionOrbo->setEnabled(true);
-    // 9-10. A firmware query that fails must not skip the steps after it.
-    if (m_links.VaCommParams.isOpen())
-        plat::guarded([this] {
-            m_links.ReadMeasuresFirmware();
-            const auto& f = m_links.FirmwareMesures;
-            if (f[0] > 0) StatusPanels[5]->setText(dev::firmwareText(QStringLiteral("FW Tarsk"), f[0], f[1], f[2]));
-        });
-    if (m_links.VaCommOSD.isOpen())
-        plat::guarded([this] {
-            m_links.ReadOsdFirmware();
-            const auto& f = m_links.FirmwareOsd;
-            if (f[0] > 0) StatusPanels[4]->setText(dev::firmwareText(QStringLiteral("FW Quilo"), f[0], f[1], f[2]));
-        });
+    // The firmware versions of the open links, into their status panels. A query that
+    // fails must not skip the steps after it.
+    plat::guarded([this] { m_links.ReadFirmwares(); });
     // 11.
     if (m_links.VaCommBMS.isOpen()) StatusPanels[2]->setText(QString());
     // 12. Debug commands.

@@ -19,12 +19,17 @@ QString oneDecimal(double v, QChar sep)
 }
 }
 
-QString DecodedBlow::measureLine() const
+QString DecodedBlow::penetrationText() const
 {
     QString s = FormatFloatDot(QStringLiteral("0.0"), p);
     if (s == QLatin1String("-0.0"))
         s = QStringLiteral("0.0");
-    return s + u'=' + QString::number(rod);
+    return s;
+}
+
+QString DecodedBlow::measureLine() const
+{
+    return penetrationText() + u'=' + QString::number(rod);
 }
 
 QString DecodedBlow::memoLine(QChar sep) const

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-// Penetrations of the three most recent blows. Lives as long as the program (the acquisition
-// form owns it), so the first estimated blow of a test may come from the previous test's blows.
+// Penetrations of the three most recent blows. Lives as long as the program (the main window
+// keeps it), so the first estimated blow of a test may come from the previous test's blows.
 class BlowHistory {
 public:
     void push(double p);
@@ -19,7 +19,7 @@ private:
     std::array<double, 3> m_last{0.0, 0.0, 0.0};   // oldest first
 };
 
-// One recorded blow, as the form shows and stores it.
+// One recorded blow, as the acquisition shows it and the new test keeps it.
 struct DecodedBlow {
     double p = 0.0;            // penetration, mm
     double chartP = 0.0;       // penetration drawn on the chart
@@ -30,7 +30,9 @@ struct DecodedBlow {
     int position = 0;          // peak position
     bool estimated = false;    // overrun: mean of the last three blows
 
-    // "P=rod" with P in "0.0" and a point, as stored in the test's measures.
+    // P in "0.0" with a point, as the test's measures keep it.
+    QString penetrationText() const;
+    // "P=rod", the test's measure line of this blow.
     QString measureLine() const;
     // "Tige %d, Xc=%4.1f, P=%4.1f, %5d (%5d) %5d" with the given decimal separator.
     QString memoLine(QChar decimalSeparator) const;

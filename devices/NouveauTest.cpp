@@ -62,27 +62,24 @@ void FillNewTest(TTestPenetro& test, const TNouveauTestValues& form, const TConf
     test.Altitude = gps.Altitude;
     test.HauteurEllipsoidale = gps.HauteurEllipsoidale;
     test.DRMS = gps.DRMS;
-    test.Mesures = acquisition.ListeMesures;
     test.NumEssai = form.NumEssai;
     test.PoidsMouton = roundedText(config.PdsMouton);
     test.ProfPreTrou = MillimetresText(form.ProfPreTrou);
     test.ProfVisee = MillimetresText(form.ProfVisee);
 
-    const QStringList& mesures = acquisition.ListeMesures;
+    const QVector<DecodedBlow>& blows = acquisition.blows;
+    test.Mesures.clear();
     test.HauteursChute.clear();
+    // The reached depth adds the penetrations as the measure lines keep them (one decimal), so
+    // the test agrees with its own lines.
     double reached = 0;
-    for (const QString& line : mesures) {
+    for (const DecodedBlow& blow : blows) {
+        test.Mesures.add(blow.measureLine());
         test.HauteursChute.add(plat::IntToStr(config.HChute));
-        reached += NameAsFloat(line);
+        reached += StrToFloatDot(blow.penetrationText());
     }
-    test.NbrCoups = plat::IntToStr(mesures.size());
-    if (mesures.isEmpty()) {
-        test.NbrTiges = QStringLiteral("1");
-    } else {
-        const QString& last = mesures.last();
-        const qsizetype eq = last.indexOf(u'=');
-        test.NbrTiges = eq < 0 ? QString() : last.mid(eq + 1);
-    }
+    test.NbrCoups = plat::IntToStr(blows.size());
+    test.NbrTiges = blows.isEmpty() ? QStringLiteral("1") : plat::IntToStr(blows.last().rod);
     test.ProfAtteinte = FormatFloatDot(QStringLiteral("0"), reached);
     test.ProfGraphique = FloatToStrDot(StrToFloatDot(test.ProfPreTrou) + StrToFloatDot(test.ProfAtteinte));
 

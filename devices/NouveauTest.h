@@ -4,6 +4,7 @@
 // and the acquisition's lists. Pure functions, so tests drive them with tables.
 #include "devices/ConfigBlock.h"
 #include "devices/Gps.h"
+#include "devices/ImpulseDecoder.h"
 #include "model/RapportPenetro.h"
 
 #include <QChar>
@@ -33,13 +34,13 @@ struct TNouveauTestValues {
 // test that is not readable gives 0 for that field instead of stopping the command.
 TNouveauTestValues PrefillNewTest(const TRapportPenetro& job, plat::TDateTime now);
 
-// What the acquisition form hands back.
+// What the acquisition hands back.
 struct TAcquisitionResult {
-    QStringList ListeMesures;        // "penetration=rod" per blow
+    QVector<DecodedBlow> blows;      // in order
     TListeImpulsions ListeImpulsions;
 };
 
-// Fills a freshly created test. previous is the test that was last before it (nullptr in an
+// Fills a freshly created test; its measure lines are written from the blows. previous is the test that was last before it (nullptr in an
 // empty job, whose title block then gives the address); dec is the user's decimal separator.
 void FillNewTest(TTestPenetro& test, const TNouveauTestValues& form, const TConfigAppareil& config,
                  const TPositionGPS& gps, const TAcquisitionResult& acquisition, const TTestPenetro* previous,

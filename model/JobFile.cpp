@@ -22,52 +22,64 @@
 // ---------------------------------------------------------------------------------------------
 // Packing
 
-KldWriter::KldWriter(qsizetype capacity) : m_buffer(capacity, Qt::Uninitialized), m_next(m_buffer.data()) {}
+namespace {
+// The writers' buffer of this thread, kept from one save to the next.
+struct KeptBuffer {
+    std::unique_ptr<char[]> data;
+    bool taken = false;
+};
+thread_local KeptBuffer keptBuffer;
+} // namespace
 
-void KldWriter::grow(qsizetype n)
+KldWriter::KldWriter(Sink sink) : m_sink(std::move(sink))
 {
-    m_buffer.resize(std::max({m_size + n, 2 * m_buffer.size(), qsizetype(256)}));
-    m_next = m_buffer.data() + m_size;
+    if (!keptBuffer.taken) {
+        if (!keptBuffer.data)
+            keptBuffer.data = std::make_unique_for_overwrite<char[]>(BufferSize);
+        keptBuffer.taken = m_kept = true;
+        m_begin = keptBuffer.data.get();
+    } else {
+        m_own = std::make_unique_for_overwrite<char[]>(BufferSize);
+        m_begin = m_own.get();
+    }
+    m_next = m_begin;
+    m_end = m_begin + BufferSize;
 }
 
-QByteArray KldWriter::take()
+KldWriter::~KldWriter()
 {
-    m_buffer.truncate(m_size);
-    QByteArray out = std::move(m_buffer);
-    m_buffer = QByteArray();
-    m_next = nullptr;
-    m_size = 0;
+    if (m_kept)
+        keptBuffer.taken = false;
+}
+
+QByteArray KldWriter::collect(const std::function<void(KldWriter&)>& write)
+{
+    QByteArray out;
+    KldWriter w([&out](const char* data, qint64 size) {
+        out.append(data, size);
+        return true;
+    });
+    write(w);
+    w.finish();
     return out;
 }
 
-void KldWriter::u16(std::uint16_t v)
+void KldWriter::hand(const char* data, qsizetype size)
 {
-    if (char* p = room(2))
-        qToLittleEndian(v, p);
+    if (m_ok && size > 0)
+        m_ok = m_sink(data, size);
 }
 
-void KldWriter::i32(std::int32_t v)
+void KldWriter::flush()
 {
-    if (char* p = room(4))
-        qToLittleEndian(v, p);
+    hand(m_begin, m_next - m_begin);
+    m_next = m_begin;
 }
 
-void KldWriter::f32(float v)
+bool KldWriter::finish()
 {
-    if (char* p = room(4))
-        qToLittleEndian(std::bit_cast<std::uint32_t>(v), p);
-}
-
-void KldWriter::f64(double v)
-{
-    if (char* p = room(8))
-        qToLittleEndian(std::bit_cast<std::uint64_t>(v), p);
-}
-
-void KldWriter::raw(const QByteArray& bytes)
-{
-    if (char* p = room(bytes.size()))
-        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+    flush();
+    return m_ok;
 }
 
 std::int32_t KldWriter::lengthOf(qsizetype size)
@@ -80,20 +92,42 @@ std::int32_t KldWriter::lengthOf(qsizetype size)
 void KldWriter::bytes(const QByteArray& value, bool scrambled)
 {
     i32(lengthOf(value.size()));
-    if (char* p = room(value.size())) {
-        std::memcpy(p, value.constData(), size_t(value.size()));
+    const char* from = value.constData();
+    const qsizetype size = value.size();
+    m_size += size;
+    for (qsizetype done = 0; done < size;) {
+        if (m_next == m_end)
+            flush();
+        // What is left of a long record goes on from where the job holds it, once the buffer
+        // is empty: the file is still written in pieces of a buffer or more, each write costs.
+        if (!scrambled && m_next == m_begin && size - done >= BufferSize) {
+            hand(from + done, size - done);
+            return;
+        }
+        const qsizetype n = std::min(size - done, qsizetype(m_end - m_next));
+        std::memcpy(m_next, from + done, size_t(n));
         if (scrambled)
-            scrambleInPlace(p, value.size());
+            scrambleInPlace(m_next, n, done);
+        m_next += n;
+        done += n;
     }
 }
 
 void KldWriter::text(QStringView value, bool scrambled)
 {
     i32(lengthOf(value.size()));
-    if (char* p = room(value.size())) {
-        plat::toCp1252(value, p);
+    const qsizetype size = value.size();
+    m_size += size;
+    // One byte for each UTF-16 unit, converted and scrambled where it goes.
+    for (qsizetype done = 0; done < size;) {
+        if (m_next == m_end)
+            flush();
+        const qsizetype n = std::min(size - done, qsizetype(m_end - m_next));
+        plat::toCp1252(value.sliced(done, n), m_next);
         if (scrambled)
-            scrambleInPlace(p, value.size());
+            scrambleInPlace(m_next, n, done);
+        m_next += n;
+        done += n;
     }
 }
 
@@ -658,23 +692,19 @@ void TEnteteRapport::LoadFromStream(KldReader& r)
     e.NbSignatures = r.i32();
 }
 
-QByteArray TRapportPenetro::SaveToBytes()
+void TRapportPenetro::writeFile(KldWriter& w)
 {
     Cartouche.FichierLogo = StripFolder(Cartouche.FichierLogo);
-    auto write = [this](KldWriter& w) {
-        w.i32(VersionFichierCourante);
-        Entete.SaveToStream(w);
-        Cartouche.SaveToStream(w);
-        ListeTests.SaveToStream(w);
-        w.i32(0);
-    };
-    // Measured first, so a job of many megabytes is laid out in one buffer that never moves.
-    KldWriter measure{KldWriter::Measuring{}};
-    write(measure);
-    KldWriter w(measure.size());
-    write(w);
-    Q_ASSERT(w.size() == measure.size());
-    return w.take();
+    w.i32(VersionFichierCourante);
+    Entete.SaveToStream(w);
+    Cartouche.SaveToStream(w);
+    ListeTests.SaveToStream(w);
+    w.i32(0);
+}
+
+QByteArray TRapportPenetro::SaveToBytes()
+{
+    return KldWriter::collect([this](KldWriter& w) { writeFile(w); });
 }
 
 QString TRapportPenetro::BackupPath(const QString& jobFile, bool first) const
@@ -708,8 +738,14 @@ void TRapportPenetro::SaveToFile()
         plat::backUpFile(NomFichier, backup);
     }
 
+    // Written as it is encoded: the file's bytes are never held whole beside the job.
     plat::SaveError error;
-    if (!plat::saveWholeFile(NomFichier, SaveToBytes(), error))
+    const auto fill = [this](const plat::ByteSink& sink) {
+        KldWriter w(sink);
+        writeFile(w);
+        w.finish();
+    };
+    if (!plat::saveFileFrom(NomFichier, fill, error))
         throw std::runtime_error(plat::SaveErrorText(error, NomFichier).toStdString());
     Modifie = false;
     PremiereSauvegarde = false;

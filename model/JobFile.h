@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 class Settings;
@@ -26,64 +28,68 @@ public:
     KldReadError() : std::runtime_error("Erreur de lecture du flux") {}
 };
 
-// Lays items out little-endian in a byte buffer. A job's bytes are built in two passes over the
-// same items: a measuring writer counts them, then a writer of that capacity fills one buffer
-// without ever growing it. A default writer grows as items come.
+// Lays items out little-endian and hands them to a sink (the job file being written, or bytes
+// kept in memory) through a buffer of bounded size, so that a job of any size is written without
+// a second copy of it: texts are converted and scrambled straight into the buffer, records longer
+// than the buffer go to the sink mostly from where the job holds them. The buffer is kept for the
+// thread from one save to the next, so a save after the first touches no fresh memory.
 class KldWriter {
 public:
-    KldWriter() = default;
-    explicit KldWriter(qsizetype capacity);
-    // A writer that counts the bytes of the items written to it and keeps none.
-    struct Measuring {};
-    explicit KldWriter(Measuring) : m_measuring(true) {}
+    // Takes the next piece of the bytes; false when it could not, after which nothing more is
+    // handed on.
+    using Sink = std::function<bool(const char* data, qint64 size)>;   // as plat::ByteSink
+
+    explicit KldWriter(Sink sink);
+    ~KldWriter();
     KldWriter(const KldWriter&) = delete;
     KldWriter& operator=(const KldWriter&) = delete;
 
-    void u8(std::uint8_t v)
-    {
-        if (char* p = room(1))
-            *p = char(v);
-    }
+    // The bytes of the items write gives a writer, in memory.
+    static QByteArray collect(const std::function<void(KldWriter&)>& write);
+
+    void u8(std::uint8_t v) { *room(1) = char(v); }
     void boolean(bool v) { u8(v ? 1 : 0); }
-    void u16(std::uint16_t v);
+    void u16(std::uint16_t v) { qToLittleEndian(v, room(2)); }
     void i16(std::int16_t v) { u16(std::uint16_t(v)); }
-    void i32(std::int32_t v);
-    void f32(float v);
-    void f64(double v);
-    void raw(const QByteArray& bytes);
+    void i32(std::int32_t v) { qToLittleEndian(v, room(4)); }
+    void f32(float v) { qToLittleEndian(std::bit_cast<std::uint32_t>(v), room(4)); }
+    void f64(double v) { qToLittleEndian(std::bit_cast<std::uint64_t>(v), room(8)); }
     // int32 length then the bytes, scrambled when asked.
     void bytes(const QByteArray& value, bool scrambled);
     // int32 length then the Windows-1252 bytes of the text, scrambled when asked.
     void text(QStringView value, bool scrambled);
 
+    // Hands what the buffer still holds to the sink; false when any piece could not be handed on.
+    bool finish();
+    // Bytes written so far.
     qsizetype size() const { return m_size; }
-    // A copy of the bytes written so far.
-    QByteArray data() const { return QByteArray(m_buffer.constData(), m_size); }
-    // The bytes written, without a copy; the writer is left empty.
-    QByteArray take();
+
+    // The size of the buffer, and of the pieces handed on but the last.
+    static constexpr qsizetype BufferSize = 1024 * 1024;
 
 private:
-    // Where the next n bytes go; nullptr for a measuring writer.
+    // Where the next n bytes go (n <= 8).
     char* room(qsizetype n)
     {
-        if (m_measuring) {
-            m_size += n;
-            return nullptr;
-        }
-        if (n > m_buffer.size() - m_size)
-            grow(n);
+        if (n > m_end - m_next)
+            flush();
         char* p = m_next;
         m_next += n;
         m_size += n;
         return p;
     }
-    void grow(qsizetype n);
+    void flush();
+    void hand(const char* data, qsizetype size);
     static std::int32_t lengthOf(qsizetype size);
 
-    QByteArray m_buffer;   // its size is the capacity; the first m_size bytes are written
+    Sink m_sink;
+    std::unique_ptr<char[]> m_own;   // when the thread's kept buffer is taken by another writer
+    char* m_begin = nullptr;
     char* m_next = nullptr;
+    char* m_end = nullptr;
     qsizetype m_size = 0;
-    bool m_measuring = false;
+    bool m_kept = false;   // writes through the thread's kept buffer
+    bool m_ok = true;      // every piece handed on was taken
 };
 
 // Reads items from a job file as parsing goes, a window of the file at a time: the disk keeps

@@ -353,6 +353,8 @@ public:
     static QString RecoveryPath(const QString& jobFile, int number);
 
 private:
+    // The whole file through w (also reduces FichierLogo to its name).
+    void writeFile(KldWriter& w);
     LoadResult loadFileUnguarded(const QString& path);
 
     const Settings* m_settings;

@@ -37,24 +37,29 @@ constexpr std::array<std::uint8_t, 256> kShifted = [] {
 const std::array<std::uint8_t, 256> TableCodage = kTable;
 
 namespace {
-// Adds (sign 1) or subtracts (sign -1) the table, block by block so that the inner loop runs
-// over the table in step and vectorises.
+// Adds (sign 1) or subtracts (sign -1) the table to bytes that start at 0-based position
+// `position` of their string, block by block so that the inner loop runs over the table in step
+// and vectorises.
 template <int Sign>
-void applyTable(const char* in, qsizetype size, char* out)
+void applyTable(const char* in, qsizetype size, char* out, qsizetype position = 0)
 {
-    for (qsizetype base = 0; base < size; base += 256) {
-        const qsizetype n = std::min<qsizetype>(256, size - base);
+    std::size_t first = std::size_t(position) & 0xFF;   // table entry of the first byte
+    for (qsizetype base = 0; base < size;) {
+        const qsizetype n = std::min<qsizetype>(qsizetype(256 - first), size - base);
         const char* s = in + base;
         char* d = out + base;
+        const std::uint8_t* t = kShifted.data() + first;
         for (qsizetype k = 0; k < n; ++k)
-            d[k] = char(std::uint8_t(std::uint8_t(s[k]) + Sign * kShifted[std::size_t(k)]));
+            d[k] = char(std::uint8_t(std::uint8_t(s[k]) + Sign * t[k]));
+        base += n;
+        first = 0;
     }
 }
 } // namespace
 
-void scrambleInPlace(char* bytes, qsizetype size)
+void scrambleInPlace(char* bytes, qsizetype size, qsizetype position)
 {
-    applyTable<1>(bytes, size, bytes);
+    applyTable<1>(bytes, size, bytes, position);
 }
 
 void scrambleInPlace(QByteArray& bytes)

@@ -16,7 +16,8 @@ QByteArray scramble(const QByteArray& plain);
 QByteArray unscramble(const QByteArray& stored);
 // In-place variants of the same (avoid a copy on large strings).
 void scrambleInPlace(QByteArray& bytes);
-void scrambleInPlace(char* bytes, qsizetype size);
+// A piece of a string: size bytes that start at 0-based position `position` of their string.
+void scrambleInPlace(char* bytes, qsizetype size, qsizetype position = 0);
 void unscrambleInPlace(QByteArray& bytes);
 void unscrambleInPlace(char* bytes, qsizetype size);
 // The Windows-1252 text of size stored bytes, unscrambled and decoded in one pass.

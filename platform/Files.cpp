@@ -302,18 +302,27 @@ QString NewFile::errorString() const
     return qt_error_string(m_error);
 }
 
-bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error, NewFile::Sync sync)
+bool saveFileFrom(const QString& path, const std::function<void(const ByteSink&)>& fill, SaveError& error,
+                  NewFile::Sync sync)
 {
     NewFile f(path);
     if (!f.open()) {
         error = {true, f.errorString(), f.errorNumber()};
         return false;
     }
-    if (!f.write(bytes) || !f.commit(sync)) {
+    // A failed write closes the file and keeps its reason; whatever comes after it is dropped.
+    bool written = true;
+    fill([&](const char* data, qint64 size) { return written = written && f.write(data, size); });
+    if (!written || !f.commit(sync)) {
         error = {false, f.errorString(), f.errorNumber()};
         return false;
     }
     return true;
+}
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error, NewFile::Sync sync)
+{
+    return saveFileFrom(path, [&](const ByteSink& sink) { sink(bytes.constData(), bytes.size()); }, error, sync);
 }
 
 QString SaveErrorText(const SaveError& error, const QString& path)
@@ -349,7 +358,8 @@ bool copyFile(const QString& source, const QString& destination, NewFile::Place 
     };
     if (!out.open())
         cannotWrite(true);
-    QByteArray block(qsizetype(64 * 1024), Qt::Uninitialized);
+    // Pieces of a megabyte: each write that makes a file longer costs the filesystem an update.
+    QByteArray block(qsizetype(1024 * 1024), Qt::Uninitialized);
     for (qint64 left = size; left > 0;) {
         const qint64 n = std::min<qint64>(left, block.size());
         if (!readExactly(in, block.data(), n))

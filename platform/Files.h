@@ -8,6 +8,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 namespace plat {
@@ -95,9 +97,19 @@ struct SaveError {
 // A scratch file nothing relies on after a crash is saved with Sync::No.
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveError& error,
                    NewFile::Sync sync = NewFile::Sync::Yes);
+
 // "Impossible de créer le fichier <path>" or "Erreur d'écriture dans le fichier <path>", then
 // the system's reason in brackets when it gave one: "(Fichier trop gros)".
 QString SaveErrorText(const SaveError& error, const QString& path);
+
+// Takes the next piece of a file's bytes; false once a piece could not be written, after which
+// the rest is not wanted.
+using ByteSink = std::function<bool(const char* data, qint64 size)>;
+// saveWholeFile for bytes that fill hands to its sink piece by piece as it makes them, so that a
+// large file is never held whole in memory. An exception from fill leaves no file and the
+// target as it was, and goes on to the caller.
+bool saveFileFrom(const QString& path, const std::function<void(const ByteSink&)>& fill, SaveError& error,
+                  NewFile::Sync sync = NewFile::Sync::Yes);
 
 // Copies source (a regular file, at most the size it had when opened) into a new file put at
 // destination as NewFile::commit places it, synced first. With Place::OnlyIfAbsent, false

@@ -1,5 +1,6 @@
 #include "report/PageDeGardeForm.h"
 
+#include "model/Pictures.h"
 #include "model/ui/ImageBox.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
@@ -9,6 +10,7 @@
 #include "platform/DateEdit.h"
 #include "platform/DialogLayout.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "report/AdresseLogoForm.h"
@@ -512,7 +514,11 @@ void TPageDeGardeForm::fill()
     setLines(MemoMentionsCofrac, c.MentionsCofrac);
 
     // The form is drawn before the signatures are decoded; the user cannot type meanwhile.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Without a signature to decode there is nothing to draw ahead of: letting messages run
+    // would only paint a window that is about to change (at start-up, before its first show
+    // has settled its layout).
+    if (!c.SignEtabli.isEmpty() || !c.SignVerifie.isEmpty() || !c.SignApprouve.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The job may have been replaced while messages ran: read it again.
     const TCartouche& s = job().Cartouche;
@@ -529,12 +535,13 @@ void TPageDeGardeForm::fill()
 // Shows m_fichierLogo from the program's folder; on failure shows nothing and forgets the name.
 void TPageDeGardeForm::loadMainLogo()
 {
-    Logo->clear();
-    if (m_fichierLogo.isEmpty())
+    if (m_fichierLogo.isEmpty()) {
+        Logo->clear();
         return;
+    }
     const QString path = settings().RepertoireBase + m_fichierLogo;
     BtnAdresseLogo->setEnabled(true);
-    if (!Logo->setFileName(path)) {
+    if (!showLogoFile(path)) {
         // A file that is there but cannot be read or decoded is an error worth a box; a missing
         // one is reported by the open command.
         if (QFileInfo::exists(path))
@@ -546,6 +553,26 @@ void TPageDeGardeForm::loadMainLogo()
         m_fichierLogo.clear();
         BtnAdresseLogo->setEnabled(false);
     }
+}
+
+// The page is filled each time it is shown, and often just after (start-up, a new or opened
+// job): the same logo file would be decoded again for nothing. Its bytes are read each time and
+// decoded only when they differ from what the box shows.
+bool TPageDeGardeForm::showLogoFile(const QString& path)
+{
+    QByteArray bytes;
+    if (path.isEmpty() || plat::readRegularFile(path, bytes, PictureFileLimit) != plat::ReadStatus::Ok) {
+        Logo->clear();
+        return false;
+    }
+    if (Logo->fileName() == path && Logo->image().cacheKey() == m_logoShown && bytes == m_logoBytes)
+        return true;
+    m_logoBytes.clear();
+    if (!Logo->loadFromMemory(bytes, path))
+        return false;
+    m_logoBytes = std::move(bytes);
+    m_logoShown = Logo->image().cacheKey();
+    return true;
 }
 
 bool TPageDeGardeForm::logoLoaded() const
@@ -691,9 +718,9 @@ void TPageDeGardeForm::BtnChargeLogoClick(QObject* sender)
     const QString path = settings().RepertoireBase + name;
     const QString previousName = m_fichierLogo;
     const QString previousFile = Logo->fileName();
-    if (!Logo->setFileName(path)) {
+    if (!showLogoFile(path)) {
         // The choice stops here: the previous logo stays shown and nothing of the job changes.
-        Logo->setFileName(previousFile);
+        showLogoFile(previousFile);
         m_fichierLogo = previousName;
         BtnAdresseLogo->setEnabled(!m_fichierLogo.isEmpty());
         plat::MessageDlg(QStringLiteral("Impossible d'ouvrir le fichier ") + path, plat::MsgType::Error,

@@ -3,6 +3,7 @@
 // for the root of the test tree. Every edit goes straight into the job; there is no OK or cancel.
 #include "model/MainWindowLink.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -112,6 +113,7 @@ private:
     void buildForm();
     void fill();
     void loadMainLogo();
+    bool showLogoFile(const QString& path);
     void chargeSignature(ImageBox* picture, QByteArray& field);
     void sansSignature(ImageBox* picture, QByteArray& field);
     void applyDefaultAddress();
@@ -125,6 +127,8 @@ private:
     Settings* m_settings;
     TAdresseLogoForm* m_adresseLogoForm = nullptr;
     QString m_fichierLogo;
+    QByteArray m_logoBytes;     // the file bytes the logo box shows, decoded
+    qint64 m_logoShown = 0;     // that picture's key, so that a picture put there since is seen
     bool m_chargement = false;
     bool m_refillPending = false;   // a fill asked for while one lets window messages run
 };

@@ -60,7 +60,8 @@ AcquisitionOutcome MenuAcquisitionQuiloClick(const TAcquisitionCommand& c)
         TRapportPenetro& job = c.job;
         const TTestPenetro* previous = job.NbTests() > 0 ? job.GetTest(job.NbTests()) : nullptr;
         TTestPenetro* test = job.AddTest();
-        TAcquisitionResult result{acq.ListeMesures.items(), acq.ListeImpulsions};
+        const AcquisitionSession& run = acq.session();
+        TAcquisitionResult result{run.blows(), run.ListeImpulsions()};
         FillNewTest(*test, form.values(), links.ConfigAppareil, c.position ? c.position() : TPositionGPS(),
                     result, previous, job.Cartouche, plat::Now(), plat::DecimalSeparator());
         // Declining to save keeps the job modified, so quitting asks again.

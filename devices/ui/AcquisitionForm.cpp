@@ -1,35 +1,28 @@
 #include "devices/ui/AcquisitionForm.h"
 
-#include "devices/DeviceLinks.h"
-#include "devices/ui/Lamp.h"
 #include "devices/RawRecords.h"
-#include "model/TextNumbers.h"
+#include "devices/ui/Lamp.h"
 #include "model/Settings.h"
+#include "model/TextNumbers.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
 #include "platform/FormShow.h"
 #include "platform/Guard.h"
 #include "platform/SerialLink.h"
-#include "platform/Wait.h"
 #include "platform/WindowState.h"
 #include "platform/chart/ChartWidget.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,10 +31,6 @@ namespace {
 
 const QColor LampOn(0, 255, 0);
 const QColor LampOff(0, 64, 0);
-
-const QString kNewRodInfo = QStringLiteral(
-    "Veuillez repositionner doucement le mouton sur l'enclume et placer\r"
-    "un ergot d'accrochage au dessus du mouton avant de continuer...");
 
 QString fmt(const char* pattern, double v)
 {
@@ -56,57 +45,9 @@ double PenetrationAxisMaximum(double widest)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-BufferGauge::BufferGauge(QWidget* parent) : QWidget(parent)
-{
-    setMinimumHeight(14);
-}
-
-void BufferGauge::setMaximum(int max)
-{
-    m_max = max > 0 ? max : 1;
-    update();
-}
-
-void BufferGauge::setValue(int value)
-{
-    const int v = qBound(0, value, m_max);
-    if (v == m_value)
-        return;
-    m_value = v;
-    update();
-}
-
-int BufferGauge::litBars() const
-{
-    return int((qint64(m_value) * Bars + m_max / 2) / m_max);
-}
-
-QColor BufferGauge::barColor(int index)
-{
-    if (index <= 3)
-        return QColor(255, 0, 0);
-    if (index <= 7)
-        return QColor(255, 255, 0);
-    return QColor(0, 217, 0);
-}
-
-void BufferGauge::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const double w = double(width()) / Bars;
-    const int lit = litBars();
-    for (int i = 0; i < Bars; ++i) {
-        const QRectF r(i * w + 1, 1, w - 2, height() - 2);
-        p.fillRect(r, i < lit ? barColor(i) : QColor(224, 224, 224));
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
-    : QDialog(parent), m_session(history), m_decoder(m_session.decoder())
+    : QDialog(parent), m_session(history)
 {
-    m_decoder.setEvents(this);
     setWindowTitle(QStringLiteral("Acquisition d'un pénétrogramme"));
     // Maximised at each show (setVisible).
     setModal(true);
@@ -116,7 +57,40 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     BtnQuitter = new QPushButton(QStringLiteral("Abandonner"), this);
     BtnDemo = new QPushButton(QStringLiteral("Démo"), this);
     BtnDemo->setVisible(false);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {BtnDemarreTest, BtnArretMoteur, BtnQuitter, BtnDemo})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(buttons, 1);
+    top->addWidget(buildDeviceGroup());
 
+    QWidget* counters = buildCounters();
+    QWidget* memo = buildMemo();
+    buildCharts();
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->addWidget(memo);
+    m_split->addWidget(Graphique);
+    m_split->addWidget(PanelDelais);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setStretchFactor(2, 1);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(counters);
+    main->addWidget(m_split, 1);
+
+    connect(BtnDemarreTest, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemarreTestClick));
+    connect(BtnArretMoteur, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnArretMoteurClick));
+    connect(BtnQuitter, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnQuitterClick));
+    connect(BtnDemo, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemo2Click));
+    connectSession();
+    plat::runOnShow(this, [this] { FormShow(); });
+}
+
+QWidget* TAcquisitionForm::buildDeviceGroup()
+{
     auto* device = new QGroupBox(QStringLiteral("Données de l'appareil utilisé"), this);
     LMDLabNumSerie = new QLabel(device);
     LMDLabDateEtalon = new QLabel(device);
@@ -128,18 +102,22 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     dl->addWidget(LMDLabDateEtalon, 1, 1);
     dl->addWidget(new QLabel(QStringLiteral("Seuil de détection :"), device), 2, 0);
     dl->addWidget(LMDLabSeuilDetect, 2, 1);
+    return device;
+}
 
-    LabArretAuto = new QLabel(this);
-    LabProfAtteinte = new QLabel(this);
-    LabNbImpuls = new QLabel(this);
-    LabNbCoups = new QLabel(this);
-    LabProfCoup = new QLabel(this);
-    LMDPgBufferComm = new BufferGauge(this);
-    LMDLight1 = new Lamp(LampOff, 1.0, {24, 24}, this);
+QWidget* TAcquisitionForm::buildCounters()
+{
+    // Captions over values, laid out by the layout as the panel resizes.
+    auto* counters = new QWidget(this);
+    LabArretAuto = new QLabel(counters);
+    LabProfAtteinte = new QLabel(counters);
+    LabNbImpuls = new QLabel(counters);
+    LabNbCoups = new QLabel(counters);
+    LabProfCoup = new QLabel(counters);
+    LMDPgBufferComm = new BufferGauge(counters);
+    LMDLight1 = new Lamp(LampOff, 1.0, {24, 24}, counters);
     LMDLight1->setMinimumSize(18, 18);
 
-    // Counters panel: captions over values, laid out by the layout as the panel resizes.
-    auto* counters = new QWidget(this);
     auto* cl = new QGridLayout(counters);
     // Captions of neighbouring counters must not read as one line.
     cl->setHorizontalSpacing(10);
@@ -166,7 +144,11 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     big.setBold(true);
     for (QLabel* l : {LabProfAtteinte, LabNbImpuls, LabNbCoups, LabProfCoup})
         l->setFont(big);
+    return counters;
+}
 
+QWidget* TAcquisitionForm::buildMemo()
+{
     MemoMesures = new QPlainTextEdit(this);
     MemoMesures->setReadOnly(true);
     MemoMesures->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -176,7 +158,11 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     ml->setContentsMargins(0, 0, 0, 0);
     ml->addWidget(new QLabel(QStringLiteral("Mesures :"), memoBox));
     ml->addWidget(MemoMesures);
+    return memoBox;
+}
 
+void TAcquisitionForm::buildCharts()
+{
     Graphique = new plat::chart::ChartWidget(this);
     m_penetro.yAxis.inverted = true;
     m_penetro.yAxis.title = QStringLiteral("Profondeur (m)");
@@ -201,100 +187,24 @@ TAcquisitionForm::TAcquisitionForm(BlowHistory& history, QWidget* parent)
     delays.color = QColor(255, 0, 0);
     m_delays.series.push_back(delays);
     PanelDelais->setVisible(false);
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BtnDemarreTest, BtnArretMoteur, BtnQuitter, BtnDemo})
-        buttons->addWidget(b);
-    buttons->addStretch();
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(buttons, 1);
-    top->addWidget(device);
-
-    m_split = new QSplitter(Qt::Horizontal, this);
-    m_split->addWidget(memoBox);
-    m_split->addWidget(Graphique);
-    m_split->addWidget(PanelDelais);
-    m_split->setStretchFactor(0, 0);
-    m_split->setStretchFactor(1, 1);
-    m_split->setStretchFactor(2, 1);
-
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addWidget(counters);
-    main->addWidget(m_split, 1);
-
-    TimerDelai = new QTimer(this);
-    TimerDelai->setSingleShot(true);
-    TimerDelai->setInterval(m_silenceMs);
-    TimerProgessBuffer = new QTimer(this);
-    TimerProgessBuffer->setInterval(500);
-
-    connect(BtnDemarreTest, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemarreTestClick));
-    connect(BtnArretMoteur, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnArretMoteurClick));
-    connect(BtnQuitter, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnQuitterClick));
-    connect(BtnDemo, &QPushButton::clicked, this, plat::guardedSlot(this, &TAcquisitionForm::BtnDemo2Click));
-    connect(TimerDelai, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerDelaiTimer));
-    connect(TimerProgessBuffer, &QTimer::timeout, this, plat::guardedSlot(this, &TAcquisitionForm::TimerProgessBufferTimer));
-    plat::runOnShow(this, [this] { FormShow(); });
 }
 
-TAcquisitionForm::~TAcquisitionForm()
+void TAcquisitionForm::connectSession()
 {
-    m_decoder.setEvents(nullptr);
-}
-
-void TAcquisitionForm::setMeasuresLink(plat::SerialLink* link)
-{
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
-    m_link = link;
-    if (m_link)
-    {
-        connect(m_link, &plat::SerialLink::received, this,
-                plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
-        // Queued: the link closes inside its own error handler, where no box may open.
-        connect(m_link, &plat::SerialLink::lost, this, plat::guardedSlot(this, &TAcquisitionForm::onLinkLost),
-                Qt::QueuedConnection);
-    }
-}
-
-void TAcquisitionForm::setDeviceLinks(TDeviceLinks* links)
-{
-    if (m_links)
-        disconnect(m_links, nullptr, this, nullptr);
-    m_links = links;
-    setMeasuresLink(links ? &links->VaCommParams : nullptr);
-    if (m_links)
-        connect(m_links, &TDeviceLinks::measuresLog, this, [this](const QStringList& lines) {
-            plat::guarded([&] {
-                // Counted with the blows in "Nombre de coups" at the next blow.
-                for (const QString& l : lines)
-                    appendMemoLine(l);
-            });
-        });
-}
-
-bool TAcquisitionForm::waitAck(int ms)
-{
-    if (m_links)
-        return m_links->WaitAck(ms);
-    return m_link && m_link->waitAck(ms);
-}
-
-void TAcquisitionForm::setSilenceInterval(int ms)
-{
-    m_silenceMs = ms;
-    TimerDelai->setInterval(ms);
-}
-
-void TAcquisitionForm::appendMemoLine(const QString& line)
-{
-    MemoMesures->appendPlainText(line);
-    ++m_memoLines;
+    m_session.setOperator(this);
+    AcquisitionSession* s = &m_session;
+    connect(s, &AcquisitionSession::stateChanged, this, &TAcquisitionForm::onStateChanged);
+    connect(s, &AcquisitionSession::blowAdded, this, &TAcquisitionForm::onBlow);
+    connect(s, &AcquisitionSession::logLine, MemoMesures, &QPlainTextEdit::appendPlainText);
+    connect(s, &AcquisitionSession::counterChanged, this, &TAcquisitionForm::onCounter);
+    connect(s, &AcquisitionSession::lampChanged, this, [this](bool on) { LMDLight1->setColor(on ? LampOn : LampOff); });
+    connect(s, &AcquisitionSession::gaugeChanged, LMDPgBufferComm, &BufferGauge::setValue);
+    connect(s, &AcquisitionSession::closeRequested, this, &QDialog::accept);
 }
 
 // ---------------------------------------------------------------------------------------------
+// Showing and closing
+
 void TAcquisitionForm::setVisible(bool visible)
 {
     // The blow lines are padded into columns: they line up only in a fixed pitch, unwrapped.
@@ -312,17 +222,35 @@ void TAcquisitionForm::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-
 void TAcquisitionForm::FormShow()
 {
-    if (m_links) {
-        const TConfigAppareil& c = m_links->ConfigAppareil;
-        m_device = {c.NumSerie, c.DateEtalon, c.NbImpuls, c.Facteur, c.Seuil};
-        m_debugMode = m_links->ModeDebug;
-    }
-    LMDLabNumSerie->setText(m_device.NumSerie);
-    LMDLabDateEtalon->setText(plat::DateToStr(m_device.DateEtalon));
-    LMDLabSeuilDetect->setText(QString::number(m_device.Seuil));
+    m_session.open(ArretAuto, ProfVisee);
+    const TConfigAppareil& device = m_session.device();
+    LMDLabNumSerie->setText(device.NumSerie);
+    LMDLabDateEtalon->setText(plat::DateToStr(device.DateEtalon));
+    LMDLabSeuilDetect->setText(QString::number(device.Seuil));
+    showArretAuto();
+    BtnDemarreTest->setEnabled(true);
+    clearCounters();
+    MemoMesures->clear();
+
+    m_penetro.series[0].clear();
+    m_penetro.yAxis.setMinMax(0.0, ProfMaxGraphique);
+    m_penetro.xAxis.setMinMax(0.0, 10.0);
+    redrawPenetrogram();
+    clearDelays();
+    flushDelays(true);
+
+    LMDPgBufferComm->setMaximum(plat::SerialLink::RxBufferSize);
+    LMDPgBufferComm->setValue(m_session.freeSpace());
+
+    BtnDemo->setVisible(m_session.debugMode());
+    PanelDelais->setVisible(m_session.debugMode());
+    arrangePanels();
+}
+
+void TAcquisitionForm::showArretAuto()
+{
     QPalette pal = LabArretAuto->palette();
     if (ArretAuto) {
         LabArretAuto->setText(QStringLiteral("Activé - Arrêt à ") + FormatFloatDot(QStringLiteral("0.000"), ProfVisee)
@@ -333,41 +261,16 @@ void TAcquisitionForm::FormShow()
         pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
     }
     LabArretAuto->setPalette(pal);
+}
 
-    setState(AcqEvent::Show);
-    TimerDelai->stop();
-    BtnDemarreTest->setEnabled(true);
+void TAcquisitionForm::clearCounters()
+{
     // The same separator as the values that follow.
     LabProfAtteinte->setText(fmt("0.000", 0));
     LabNbImpuls->setText(QStringLiteral("0"));
     LabProfCoup->setText(fmt("0.0", 0));
     LabNbCoups->setText(QStringLiteral("0"));
     LMDLight1->setColor(LampOff);
-
-    m_penetro.series[0].clear();
-    clearDelays();
-    MemoMesures->clear();
-    m_memoLines = 0;
-    ListeMesures.clear();
-    ListeImpulsions.clear();
-    m_storeImpulsions = ConfigurationDlg().StoreImpulsions;
-    m_decoder.reserveRaw();
-    restartRecord();
-
-    m_penetro.yAxis.setMinMax(0.0, ProfMaxGraphique);
-    m_penetro.xAxis.setMinMax(0.0, 10.0);
-    m_delays.xAxis.setMinMax(0.0, 1.0);
-    m_delays.yAxis.setMinMax(0.0, 1.0);
-    redrawPenetrogram();
-    flushDelays(true);
-
-    LMDPgBufferComm->setMaximum(plat::SerialLink::RxBufferSize);
-    refreshGauge();
-    TimerProgessBuffer->start();
-
-    BtnDemo->setVisible(m_debugMode);
-    PanelDelais->setVisible(m_debugMode);
-    arrangePanels();
 }
 
 void TAcquisitionForm::arrangePanels()
@@ -387,14 +290,15 @@ void TAcquisitionForm::arrangePanels()
         m_split->setSizes({left, rest, 0});
 }
 
+void TAcquisitionForm::reject()
+{
+    if (m_session.askToClose())
+        QDialog::reject();
+}
+
 void TAcquisitionForm::done(int result)
 {
-    const AcqState before = m_session.state();
-    setState(AcqEvent::Close);
-    // A close from inside the close (a box shown while closing) does not close twice.
-    if (before != AcqState::Closing)
-        plat::guarded([this] { FormClose(); });
-    setState(AcqEvent::Closed);
+    plat::guarded([this] { m_session.close(); });
     QDialog::done(result);
 }
 
@@ -407,133 +311,121 @@ void TAcquisitionForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TAcquisitionForm::setState(AcqEvent event) { m_session.apply(event); }
+// ---------------------------------------------------------------------------------------------
+// Handlers
 
-void TAcquisitionForm::reject()
+void TAcquisitionForm::BtnDemarreTestClick()
 {
-    // The question is open already: a second close neither asks again nor drops the measures.
-    if (m_session.state() == AcqState::CloseAsked)
+    m_session.start();
+}
+
+void TAcquisitionForm::BtnArretMoteurClick()
+{
+    m_session.stopMotor();
+}
+
+void TAcquisitionForm::BtnQuitterClick()
+{
+    reject();
+}
+
+void TAcquisitionForm::BtnDemo2Click()
+{
+    // Events run during a replay or a live rod: a second click must not choose another series.
+    if (!m_session.debugMode() || EnCours())
         return;
-    if (isVisible() && !Termine() && ListeMesures.count() > 0
-        && acquisitionTransition(m_session.state(), AcqEvent::AskClose) == AcqState::CloseAsked) {
-        switch (askBeforeClosing()) {
-        case CloseAnswer::Back:
-        case CloseAnswer::Settled:
-            return;
-        case CloseAnswer::Finish:
-            finishTest();
-            break;
-        case CloseAnswer::Discard:
-            break;
-        }
-        if (!isVisible())
-            return;
-    }
-    QDialog::reject();
-}
-
-QString TAcquisitionForm::closeQuestion() const
-{
-    const int blows = ListeMesures.count();
-    // The rods the test keeps: a new rod not driven yet is not one of them.
-    const QString rods = blows > 0 ? ListeMesures.valueFromIndex(blows - 1) : QStringLiteral("1");
-    // A number never at the end of a line with its unit on the next.
-    return QStringLiteral("L'acquisition n'est pas terminée : %1\u00A0%2, profondeur %3\u00A0m, %4\u00A0%5.\n"
-                          "Que voulez-vous faire ?")
-        .arg(blows)
-        .arg(blows > 1 ? QStringLiteral("coups mesurés") : QStringLiteral("coup mesuré"))
-        .arg(fmt("0.000", m_decoder.depthMm() / 1000.0))
-        .arg(rods)
-        .arg(rods.toInt() > 1 ? QStringLiteral("tiges") : QStringLiteral("tige"));
-}
-
-TAcquisitionForm::CloseAnswer TAcquisitionForm::askBeforeClosing()
-{
-    // Paused while the operator reads: no byte decoded, no rod end from the silence.
-    setState(AcqEvent::AskClose);
-    TimerDelai->stop();
-    const int answer = plat::MessageDlg(closeQuestion(), plat::MsgType::Confirmation, plat::mbYesNoCancel, {},
-                                        {{plat::mbYes, QStringLiteral("&Terminer le test")},
-                                         {plat::mbNo, QStringLiteral("A&bandonner les mesures")},
-                                         {plat::mbCancel, QStringLiteral("&Revenir à l'acquisition")}});
-    if (m_session.state() != AcqState::CloseAsked)
-        return CloseAnswer::Settled;
-    if (answer == plat::mrYes)
-        return CloseAnswer::Finish;
-    if (answer == plat::mrNo)
-        return CloseAnswer::Discard;
-    // "Revenir", Escape or the box's close box: never the measures dropped.
-    setState(AcqEvent::BackToForm);
-    resumeAfterQuestion();
-    return CloseAnswer::Back;
-}
-
-void TAcquisitionForm::resumeAfterQuestion()
-{
-    // A link lost meanwhile ends the rod as it would have without the question.
-    if (m_link && m_link->wasLost()) {
-        onLinkLost();
+    plat::FileDialogRequest req;
+    req.kind = plat::FileDialogRequest::Open;
+    req.filter = QStringLiteral("Fichier de données (*.bin)");
+    req.defaultExt = QStringLiteral("bin");
+    req.folder = ConfigurationDlg().RepertoireRapports;
+    const plat::FileDialogResult chosen = plat::FileDialog(req);
+    if (!chosen.accepted || chosen.file().isEmpty())
         return;
-    }
-    if (EnCours() && m_decoder.counter() > 100)
-        TimerDelai->start(m_silenceMs);
-    // The bytes that came meanwhile wait in the link; inside the receive loop, it reads them on.
-    if (m_session.state() == AcqState::Acquiring && m_receiving == 0)
-        QTimer::singleShot(0, this, plat::guardedSlot(this, &TAcquisitionForm::VaCommParamsRxChar));
-}
+    const QStringList files = rawrecords::replaySeries(chosen.file());
 
-void TAcquisitionForm::FormClose()
-{
-    sendCommand(CmdRepos);
-    TimerDelai->stop();
-    TimerProgessBuffer->stop();
-    m_decoder.releaseRaw();
+    if (!PanelDelais->isVisibleTo(this)) {
+        PanelDelais->setVisible(true);
+        arrangePanels();
+    }
+    clearDelays();
+    flushDelays(true);
+    m_session.replay(files);
 }
 
 // ---------------------------------------------------------------------------------------------
-void TAcquisitionForm::sendCommand(std::uint8_t command)
+// What the session shows and asks
+
+AcquisitionOperator::Answer TAcquisitionForm::ask(Prompt prompt, const QString& text)
 {
-    // In a replay the measures link may be closed: nothing to tell the device then.
-    if (m_link && m_link->isOpen())
-        m_link->writeByte(command);
+    switch (prompt) {
+    case Prompt::NewRod:
+    case Prompt::GoOn:
+        return plat::MessageDlg(text, plat::MsgType::Confirmation, plat::mbYesNo) == plat::mrYes ? Answer::Yes
+                                                                                                   : Answer::No;
+    case Prompt::Close: {
+        const int answer = plat::MessageDlg(text, plat::MsgType::Confirmation, plat::mbYesNoCancel, {},
+                                            {{plat::mbYes, QStringLiteral("&Terminer le test")},
+                                             {plat::mbNo, QStringLiteral("A&bandonner les mesures")},
+                                             {plat::mbCancel, QStringLiteral("&Revenir à l'acquisition")}});
+        // "Revenir", Escape or the box's close box: never the measures dropped.
+        return answer == plat::mrYes ? Answer::Yes : answer == plat::mrNo ? Answer::No : Answer::Back;
+    }
+    case Prompt::Refit:
+        plat::MessageDlg(text, plat::MsgType::Information, plat::mbOK);
+        break;
+    case Prompt::NotAcknowledged:
+    case Prompt::LinkLost:
+        plat::MessageDlg(text, plat::MsgType::Warning, plat::mbOK);
+        break;
+    case Prompt::Refused:
+        plat::MessageDlg(text, plat::MsgType::Error, plat::mbOK);
+        break;
+    }
+    return Answer::Yes;
 }
 
-void TAcquisitionForm::storeRecord()
+void TAcquisitionForm::beep()
 {
-    if (!m_storeImpulsions)
-        return;
-    feedRecord(true);
-    ListeImpulsions.append(m_record.finish());
+    QApplication::beep();
 }
 
-void TAcquisitionForm::feedRecord(bool all)
+void TAcquisitionForm::onStateChanged(AcqState state)
 {
-    // A few milliseconds of level-9 work at a time while the stream comes in.
-    constexpr qsizetype Chunk = 4096;
-    const QByteArray& raw = m_decoder.raw();
-    const qsizetype fed = qsizetype(m_record.fed());
-    const qsizetype waiting = raw.size() - fed;
-    if (waiting > 0 && (all || waiting >= Chunk))
-        m_record.feed(raw.constData() + fed, waiting);
+    // Started once per show: a new rod or a new test needs no start command.
+    if (state == AcqState::Acquiring)
+        BtnDemarreTest->setEnabled(false);
+    // A rod end, a lost link or the end of a replay: the delay chart shows every point so far.
+    if (m_session.debugMode())
+        flushDelays(true);
 }
 
-void TAcquisitionForm::restartRecord()
+void TAcquisitionForm::onBlow(const DecodedBlow& blow)
 {
-    m_record.reset();
+    LabNbCoups->setText(QString::number(memoLineCount()));
+    LabProfCoup->setText(fmt("0.0", blow.p));
+    const double depthM = blow.depthMm / 1000.0;
+    LabProfAtteinte->setText(fmt("0.000", depthM));
+    m_penetro.series[0].addXY(blow.chartP, depthM);
+    // The new maximum must hold the depth (rounding depth + 0.2 could stay below it).
+    if (depthM > m_penetro.yAxis.maximum)
+        m_penetro.yAxis.maximum = std::ceil(depthM + 0.2);
+    // Room past the widest blow, so its spike does not end on the frame.
+    if (blow.chartP >= m_penetro.xAxis.maximum)
+        m_penetro.xAxis.maximum = PenetrationAxisMaximum(blow.chartP);
+    redrawPenetrogram();
 }
 
-void TAcquisitionForm::refreshGauge()
+void TAcquisitionForm::onCounter(int counter)
 {
-    // A lost link has no buffer: a full green gauge would tell the operator all is well.
-    if (m_link && m_link->wasLost())
-        LMDPgBufferComm->setValue(0);
-    else
-        LMDPgBufferComm->setValue(m_link ? m_link->freeSpace() : plat::SerialLink::RxBufferSize);
+    showCounter(counter);
+    if (m_session.debugMode())
+        flushDelays(false);
 }
 
-void TAcquisitionForm::showCounter()
+void TAcquisitionForm::showCounter(int counter)
 {
-    LabNbImpuls->setText(QString::number(m_decoder.counter()));
+    LabNbImpuls->setText(QString::number(counter));
 }
 
 void TAcquisitionForm::redrawPenetrogram()
@@ -546,13 +438,11 @@ void TAcquisitionForm::flushDelays(bool force)
     // The delay chart may get thousands of points a second: redraw a few times a second only.
     if (!force && m_delaysDrawn.isValid() && m_delaysDrawn.elapsed() < 250)
         return;
-    if (!m_pendingDelays.isEmpty()) {
-        for (const auto& p : std::as_const(m_pendingDelays)) {
-            addDelay(p);
-            m_delays.xAxis.maximum = std::max(m_delays.xAxis.maximum, p.x);
-            m_delays.yAxis.maximum = std::max(m_delays.yAxis.maximum, p.y);
-        }
-        m_pendingDelays.clear();
+    for (const DelayPoint& d : m_session.takeDelayPoints()) {
+        const plat::chart::ChartPoint p{double(d.position), double(d.rise), {}, false};
+        addDelay(p);
+        m_delays.xAxis.maximum = std::max(m_delays.xAxis.maximum, p.x);
+        m_delays.yAxis.maximum = std::max(m_delays.yAxis.maximum, p.y);
     }
     ChartDelais->setModel(m_delays);
     m_delaysDrawn.restart();
@@ -579,370 +469,11 @@ void TAcquisitionForm::addDelay(const plat::chart::ChartPoint& p)
 void TAcquisitionForm::clearDelays()
 {
     m_delays.series[0].clear();
-    m_pendingDelays.clear();
+    m_session.takeDelayPoints();
     m_delayStride = 1;
     m_delayInBucket = 0;
-}
-
-void TAcquisitionForm::ProcessImpulse(std::uint8_t b)
-{
-    m_decoder.process(b);
-}
-
-void TAcquisitionForm::ResetAcquisition()
-{
-    m_decoder.setDebug(m_debugMode);
-    m_decoder.resetForRod();
-    // Running or not is the form's state, set by the caller's event.
-    m_decoder.setRunning(EnCours());
-    showCounter();
-    LMDLight1->setColor(LampOff);
-    if (m_link && m_link->isOpen())
-        m_link->purge(plat::SerialLink::PurgeBoth);
-}
-
-void TAcquisitionForm::EndOfRod()
-{
-    // The decoder may finish a byte after the form closed or the test ended meanwhile.
-    if (!EnCours())
-        return;
-    TimerDelai->stop();
-    QApplication::beep();
-    setState(AcqEvent::RodEnded);
-    showCounter();
-    flushDelays(true);
-
-    // The link may go away while a box is open: the rod then ends on what was acquired.
-    const auto ask = [this](const QString& text, plat::MsgType type, plat::MsgButtons buttons, bool& stop) {
-        const int answer = plat::MessageDlg(text, type, buttons);
-        stop = m_session.state() != AcqState::RodEnd && m_session.state() != AcqState::ReplayRodEnd;
-        if (m_session.state() == AcqState::LinkLost)
-            endOnLostLink();
-        return answer;
-    };
-    bool stop = false;
-    const auto info = [&] { ask(kNewRodInfo, plat::MsgType::Information, plat::mbOK, stop); };
-    if (ask(QStringLiteral("Voulez-vous installer une nouvelle tige ?"), plat::MsgType::Confirmation, plat::mbYesNo,
-            stop) == plat::mrYes) {
-        if (stop)
-            return;
-        storeRecord();
-        m_decoder.clearRaw();
-        restartRecord();
-        info();
-        if (stop)
-            return;
-        m_decoder.nextRod();
-        ResetAcquisition();
-        setState(AcqEvent::NextRod);
-    } else if (stop) {
-        return;
-    } else if (ask(QStringLiteral("Voulez-vous continuer l'acquisition ?"), plat::MsgType::Confirmation,
-                   plat::mbYesNo, stop) == plat::mrYes) {
-        if (stop)
-            return;
-        info();
-        if (stop)
-            return;
-        ResetAcquisition();
-        setState(AcqEvent::NextRod);
-    } else if (!stop) {
-        finishTest();
-    }
-}
-
-void TAcquisitionForm::finishTest()
-{
-    QApplication::beep();
-    // A new rod that got no impulse has no record: after "new rod" the last one is stored already.
-    if (!m_decoder.raw().isEmpty())
-        storeRecord();
-    sendCommand(CmdRepos);
-    setState(AcqEvent::Finish);
-    if (!m_debugMode)
-        accept();
-}
-
-void TAcquisitionForm::onLinkLost()
-{
-    if (!isVisible())
-        return;
-    if (m_session.state() == AcqState::Acquiring) {
-        // The bytes received before the loss belong to the rod: the receive loop decodes them,
-        // then ends the rod. Inside that loop the decoder is in the middle of a byte: the loop
-        // itself ends the rod when it has read the last byte.
-        if (m_receiving == 0)
-            VaCommParamsRxChar();
-        return;
-    }
-    // Starting and a rod-end box see the state when their wait or box returns; idle, the
-    // status bar says it and the next start names the link.
-    setState(AcqEvent::LinkLost);
-}
-
-void TAcquisitionForm::endOnLostLink()
-{
-    TimerDelai->stop();
-    QApplication::beep();
-    showCounter();
-    flushDelays(true);
-    // The bytes of the rod in progress; after a rod change nothing of the new rod came yet.
-    if (!m_decoder.raw().isEmpty())
-        storeRecord();
-    const QString lost = TDeviceLinks::lostLinkText(*m_link);
-    if (ListeMesures.count() > 0) {
-        plat::MessageDlg(lost + QStringLiteral("\r\nL'acquisition est arrêtée : le test est terminé avec les "
-                                               "mesures acquises."),
-                         plat::MsgType::Warning, plat::mbOK);
-        setState(AcqEvent::Finish);
-        if (!m_debugMode && m_session.state() == AcqState::Stopped)
-            accept();
-    } else {
-        plat::MessageDlg(lost + QStringLiteral("\r\nAucune mesure n'a été acquise."), plat::MsgType::Warning,
-                         plat::mbOK);
-        setState(AcqEvent::Halt);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// ImpulseDecoder::Events
-
-void TAcquisitionForm::stopSilenceTimer()
-{
-    TimerDelai->stop();
-}
-
-void TAcquisitionForm::startSilenceTimer()
-{
-    TimerDelai->start(m_silenceMs);
-}
-
-void TAcquisitionForm::delayPoint(int position, int rise)
-{
-    m_pendingDelays.append({double(position), double(rise), {}, false});
-}
-
-void TAcquisitionForm::counterTick(int)
-{
-    feedRecord(false);
-    showCounter();
-    refreshGauge();
-    if (m_debugMode)
-        flushDelays(false);
-    plat::processMessages();
-}
-
-void TAcquisitionForm::lampOn()
-{
-    LMDLight1->setColor(LampOn);
-}
-
-void TAcquisitionForm::blowRecorded(const DecodedBlow& blow)
-{
-    appendMemoLine(blow.memoLine(plat::DecimalSeparator()));
-    ListeMesures.add(blow.measureLine());
-    LabNbCoups->setText(QString::number(memoLineCount()));
-    LabProfCoup->setText(fmt("0.0", blow.p));
-    const double depthM = blow.depthMm / 1000.0;
-    LabProfAtteinte->setText(fmt("0.000", depthM));
-    m_penetro.series[0].addXY(blow.chartP, depthM);
-    // The new maximum must hold the depth (rounding depth + 0.2 could stay below it).
-    if (depthM > m_penetro.yAxis.maximum)
-        m_penetro.yAxis.maximum = std::ceil(depthM + 0.2);
-    // Room past the widest blow, so its spike does not end on the frame.
-    if (blow.chartP >= m_penetro.xAxis.maximum)
-        m_penetro.xAxis.maximum = PenetrationAxisMaximum(blow.chartP);
-    redrawPenetrogram();
-}
-
-void TAcquisitionForm::motorStop()
-{
-    sendCommand(CmdArretMoteur);
-}
-
-void TAcquisitionForm::afterBlow()
-{
-    plat::processMessages();
-}
-
-void TAcquisitionForm::endOfRod()
-{
-    EndOfRod();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Handlers
-
-bool TAcquisitionForm::prepareDecoder()
-{
-    m_decoder.setConstants({m_device.NbImpuls, m_device.Facteur, m_device.Seuil});
-    // A step of 0 impulses would never move past a missed blow.
-    if (!m_decoder.constantsUsable()) {
-        plat::MessageDlg(QStringLiteral("Le nombre d'impulsions de l'appareil (%1) ne permet pas de lancer "
-                                        "l'acquisition.")
-                             .arg(m_device.NbImpuls),
-                         plat::MsgType::Error, plat::mbOK);
-        return false;
-    }
-    m_decoder.setStoreRaw(m_storeImpulsions);
-    m_decoder.setAutoStop(ArretAuto, ProfVisee);
-    m_decoder.setDebug(m_debugMode);
-    return true;
-}
-
-void TAcquisitionForm::BtnDemarreTestClick()
-{
-    if (m_session.state() != AcqState::Idle)
-        return;
-    if (m_link && m_link->wasLost()) {
-        plat::MessageDlg(TDeviceLinks::lostLinkText(*m_link), plat::MsgType::Error, plat::mbOK);
-        return;
-    }
-    if (!prepareDecoder())
-        return;
-
-    if (m_link && m_link->isOpen())
-        m_link->readAll();
-    m_decoder.startRun();
-    restartRecord();
-    setState(AcqEvent::Start);
-
-    bool acknowledged = false;
-    // Closed while waiting: no further start command once the rest command went out.
-    for (int i = 0; i < 6 && !acknowledged && m_session.state() == AcqState::Starting; ++i) {
-        sendCommand(CmdModeAcquisition);
-        acknowledged = waitAck(200);
-    }
-    if (m_session.state() == AcqState::Starting && m_link && m_link->wasLost())
-        setState(AcqEvent::LinkLost);
-    if (m_session.state() == AcqState::LinkLost) {
-        endOnLostLink();
-        return;
-    }
-    if (m_session.state() != AcqState::Starting)
-        return;
-    if (acknowledged) {
-        ResetAcquisition();
-        setState(AcqEvent::Acknowledged);
-        BtnDemarreTest->setEnabled(false);
-    } else {
-        setState(AcqEvent::NotAcknowledged);
-        plat::MessageDlg(QStringLiteral("Le pénétromètre n'a pas validé le passage en mode acquisition..."),
-                         plat::MsgType::Warning, plat::mbOK);
-    }
-}
-
-void TAcquisitionForm::BtnArretMoteurClick()
-{
-    sendCommand(CmdArretMoteur);
-}
-
-void TAcquisitionForm::BtnQuitterClick()
-{
-    reject();
-}
-
-void TAcquisitionForm::TimerDelaiTimer()
-{
-    if (EnCours())
-        EndOfRod();
-}
-
-void TAcquisitionForm::TimerProgessBufferTimer()
-{
-    refreshGauge();
-    plat::processMessages();
-}
-
-void TAcquisitionForm::VaCommParamsRxChar()
-{
-    if (!m_link)
-        return;
-    std::uint8_t b = 0;
-    {
-        struct Depth {
-            int& d;
-            explicit Depth(int& depth) : d(depth) { ++d; }
-            ~Depth() { --d; }
-        } depth(m_receiving);
-        // Checked before every byte: a rod end inside the loop may have closed the form or
-        // purged. A replay feeds the decoder itself: live bytes stay in the link meanwhile.
-        while (isVisible() && m_session.state() == AcqState::Acquiring && m_link->readByte(b))
-            ProcessImpulse(b);
-        feedRecord(false);
-    }
-    // Every byte received before the link went is decoded: the rod ends on them.
-    if (m_receiving == 0 && isVisible() && m_session.state() == AcqState::Acquiring && m_link->wasLost()) {
-        setState(AcqEvent::LinkLost);
-        endOnLostLink();
-    }
-}
-
-void TAcquisitionForm::BtnDemo2Click()
-{
-    // Messages run during a replay or a live rod: a second click must not restart the decoder.
-    if (!m_debugMode || EnCours())
-        return;
-    plat::FileDialogRequest req;
-    req.kind = plat::FileDialogRequest::Open;
-    req.filter = QStringLiteral("Fichier de données (*.bin)");
-    req.defaultExt = QStringLiteral("bin");
-    req.folder = ConfigurationDlg().RepertoireRapports;
-    const plat::FileDialogResult chosen = plat::FileDialog(req);
-    if (!chosen.accepted || chosen.file().isEmpty())
-        return;
-    const QStringList files = rawrecords::replaySeries(chosen.file());
-
-    if (!PanelDelais->isVisibleTo(this)) {
-        PanelDelais->setVisible(true);
-        arrangePanels();
-    }
-    clearDelays();
     m_delays.xAxis.setMinMax(0.0, 1.0);
     m_delays.yAxis.setMinMax(0.0, 1.0);
-    flushDelays(true);
-
-    if (!prepareDecoder())
-        return;
-    m_decoder.startRun();
-    restartRecord();
-    ResetAcquisition();
-    setState(AcqEvent::Replay);
-
-    bool failed = false;
-    {
-        const int n = int(files.size());
-        for (int i = 1; i <= n && EnCours(); ++i) {
-            if (m_decoder.rod() < i)
-                m_decoder.setRod(i);
-            QByteArray bytes;
-            if (plat::readRegularFile(files[i - 1], bytes) != plat::ReadStatus::Ok) {
-                plat::MessageDlg(QStringLiteral("Impossible d'ouvrir le fichier %1.").arg(files[i - 1]),
-                                 plat::MsgType::Error, plat::mbOK);
-                failed = true;
-                break;
-            }
-            for (char c : bytes) {
-                if (!EnCours())
-                    break;
-                ProcessImpulse(std::uint8_t(c));
-            }
-            if (EnCours() && m_decoder.rod() == i && i < n)
-                EndOfRod();
-        }
-    }
-    TimerDelai->stop();
-    flushDelays(true);
-    // A file missing: no result. Closed during the replay: abandoned. Ended by the rod-end
-    // dialog: the record is stored already.
-    if (failed) {
-        setState(AcqEvent::Halt);
-        return;
-    }
-    if (m_session.state() == AcqState::Replaying) {
-        storeRecord();
-        setState(AcqEvent::Finish);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

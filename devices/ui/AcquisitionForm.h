@@ -1,13 +1,10 @@
 #pragma once
-// The acquisition form: drives the penetrometer over the measures link while a test is driven,
-// feeds the impulse stream to its AcquisitionSession (state and decoder) and shows it, handles
-// rod changes and the motor stop, and keeps the raw bytes of every rod. Also the debug replay
-// of ".bin" series.
+// The acquisition form: the view of an AcquisitionSession. It shows the device, the counters,
+// the log and the live penetrogram, asks the session's questions in boxes and hands the clicks
+// to the session, which runs the acquisition. Also the debug replay's file choice and chart.
 #include "devices/AcquisitionSession.h"
-#include "devices/ImpulseDecoder.h"
-#include "devices/RawRecords.h"
+#include "devices/ui/BufferGauge.h"
 #include "model/RapportPenetro.h"
-#include "platform/StringList.h"
 #include "platform/chart/Chart.h"
 
 #include <QDialog>
@@ -18,107 +15,50 @@ class Lamp;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
-class QGroupBox;
 class QSplitter;
-
-namespace plat {
-class SerialLink;
-namespace chart {
-class ChartWidget;
-}
-}
-
-// The device constants the form needs, copied from the main window's configuration block.
-struct AcquisitionDevice {
-    QString NumSerie;
-    double DateEtalon = 0.0;
-    int NbImpuls = 0;
-    int Facteur = 0;
-    int Seuil = 0;
-};
-
-// A gauge of 22 bars; each bar's colour comes from barColor().
-class BufferGauge : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int Bars = 22;
-    explicit BufferGauge(QWidget* parent = nullptr);
-    void setMaximum(int max);
-    void setValue(int value);
-    int maximum() const { return m_max; }
-    int value() const { return m_value; }
-    // Bars lit for the current value.
-    int litBars() const;
-    static QColor barColor(int index);
-    QSize sizeHint() const override { return {22 * 8, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int m_max = 100;
-    int m_value = 0;
-};
-
 class TDeviceLinks;
 
-class TAcquisitionForm : public QDialog, private ImpulseDecoder::Events {
+namespace plat::chart {
+class ChartWidget;
+}
+
+class TAcquisitionForm : public QDialog, private AcquisitionOperator {
     Q_OBJECT
 public:
     // The history of the last three blows belongs to the caller and outlives every acquisition.
-    TAcquisitionForm(BlowHistory& history, QWidget* parent = nullptr);
-    ~TAcquisitionForm() override;
+    explicit TAcquisitionForm(BlowHistory& history, QWidget* parent = nullptr);
 
     // Set by the acquisition command before showing the form.
     double ProfVisee = 0.0;            // m
     bool ArretAuto = false;
     double ProfMaxGraphique = 5.0;     // m
-    // Results.
-    plat::StringList ListeMesures;
-    TListeImpulsions ListeImpulsions;
+
     // The acquisition ended normally: a test is to be made of it.
-    bool Termine() const { return m_session.state() == AcqState::Stopped; }
+    bool Termine() const { return m_session.Termine(); }
     // Decoding is running.
-    bool EnCours() const { return m_session.decoding(); }
+    bool EnCours() const { return m_session.EnCours(); }
     AcqState state() const { return m_session.state(); }
+    // The run: its blows and raw records make the new test.
+    AcquisitionSession& session() { return m_session; }
     const AcquisitionSession& session() const { return m_session; }
 
-    // The main window's links: the measures link, its waits, the configuration block copy and
-    // the debug flag (read at every show), and the line errors for the log.
-    void setDeviceLinks(TDeviceLinks* links);
-    void setMeasuresLink(plat::SerialLink* link);
-    plat::SerialLink* measuresLink() const { return m_link; }
-    void setDevice(const AcquisitionDevice& device) { m_device = device; }
-    void setDebugMode(bool on) { m_debugMode = on; }
-    bool debugMode() const { return m_debugMode; }
+    // The main window's links (see AcquisitionSession::setDeviceLinks).
+    void setDeviceLinks(TDeviceLinks* links) { m_session.setDeviceLinks(links); }
     // The silence that ends a rod (2 s; tests shorten it).
-    void setSilenceInterval(int ms);
+    void setSilenceInterval(int ms) { m_session.setSilenceInterval(ms); }
 
-    // Decodes one stream byte.
-    void ProcessImpulse(std::uint8_t b);
-    void ResetAcquisition();
-    void EndOfRod();
+    // Lines written to MemoMesures since the show, blows and line errors ("Nombre de coups"
+    // counts them); the memo itself keeps only the last MemoMaxLines.
+    int memoLineCount() const { return m_session.logLineCount(); }
+    // Far more blows than a test has: the log stays bounded whatever a line sends meanwhile.
+    static constexpr int MemoMaxLines = 10000;
 
     // Handlers.
     void BtnDemarreTestClick();
     void BtnArretMoteurClick();
     void BtnQuitterClick();
     void BtnDemo2Click();
-    void TimerDelaiTimer();
-    void TimerProgessBufferTimer();
     static QColor LMDPgBufferCommGetColor(int index) { return BufferGauge::barColor(index); }
-
-    // The measures link's receive handler: feeds the decoder while the form is shown and
-    // decoding; otherwise leaves the bytes in the link.
-    void VaCommParamsRxChar();
-
-    const ImpulseDecoder& decoder() const { return m_decoder; }
-    // Lines written to MemoMesures since the show, blows and line errors ("Nombre de coups"
-    // counts them); the memo itself keeps only the last MemoMaxLines.
-    int memoLineCount() const { return m_memoLines; }
-    // Far more blows than a test has: the log stays bounded whatever a line sends meanwhile.
-    static constexpr int MemoMaxLines = 10000;
 
     // Controls.
     QPushButton* BtnDemarreTest = nullptr;
@@ -139,8 +79,6 @@ public:
     plat::chart::ChartWidget* Graphique = nullptr;
     plat::chart::ChartWidget* ChartDelais = nullptr;
     QWidget* PanelDelais = nullptr;
-    QTimer* TimerDelai = nullptr;
-    QTimer* TimerProgessBuffer = nullptr;
 
     // The chart models as last drawn.
     const plat::chart::ChartModel& penetrogram() const { return m_penetro; }
@@ -148,8 +86,7 @@ public:
 
 public slots:
     void done(int result) override;
-    // The close box and "Abandonner": with blows measured and the test not ended, the operator
-    // ends the test with them, drops them, or goes back to the acquisition.
+    // The close box and "Abandonner": the session may ask first what becomes of the blows.
     void reject() override;
     void setVisible(bool visible) override;
 
@@ -158,69 +95,36 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // ImpulseDecoder::Events
-    void stopSilenceTimer() override;
-    void startSilenceTimer() override;
-    void delayPoint(int position, int rise) override;
-    void counterTick(int counter) override;
-    void lampOn() override;
-    void blowRecorded(const DecodedBlow& blow) override;
-    void motorStop() override;
-    void afterBlow() override;
-    void endOfRod() override;
+    // AcquisitionOperator: the session's questions as boxes.
+    Answer ask(Prompt prompt, const QString& text) override;
+    void beep() override;
 
-    void setState(AcqEvent event);
-    // The measures link went away.
-    void onLinkLost();
-    // Ends the rod as on silence and keeps what was acquired; the state is LinkLost.
-    void endOnLostLink();
+    QWidget* buildDeviceGroup();
+    QWidget* buildCounters();
+    QWidget* buildMemo();
+    void buildCharts();
+    void connectSession();
+
     void FormShow();
-    // Constants and options for a run; false (with a message) when N is unusable.
-    bool prepareDecoder();
-    void FormClose();
-    // The test ends with the rods acquired: the rod's record, the rest command, the form closed.
-    void finishTest();
-    enum class CloseAnswer { Finish, Discard, Back, Settled };
-    // The close question; Settled when something else ended or closed the form meanwhile.
-    CloseAnswer askBeforeClosing();
-    QString closeQuestion() const;
-    // Back from the close question: the rod end, the stream and a lost link go on as before.
-    void resumeAfterQuestion();
-    void sendCommand(std::uint8_t command);
-    void appendMemoLine(const QString& line);
-    void storeRecord();
-    // Hands the rod's new raw bytes to the record's compressor; all of them, or only once a
-    // few kilobytes are waiting.
-    void feedRecord(bool all);
-    // The raw buffer was emptied: the record starts again.
-    void restartRecord();
-    void refreshGauge();
+    void showArretAuto();
+    void clearCounters();
+    void onStateChanged(AcqState state);
+    void onBlow(const DecodedBlow& blow);
+    void onCounter(int counter);
+    void showCounter(int counter);
+    void redrawPenetrogram();
+    // The delay chart gets the session's new points a few times a second, or now when forced.
     void flushDelays(bool force);
     // Into the delay chart through the merging below.
     void addDelay(const plat::chart::ChartPoint& p);
     void clearDelays();
-    void redrawPenetrogram();
-    void showCounter();
     void arrangePanels();
-    bool waitAck(int ms);
 
     AcquisitionSession m_session;
-    ImpulseDecoder& m_decoder;   // the session's
-    TDeviceLinks* m_links = nullptr;
-    plat::SerialLink* m_link = nullptr;
-    AcquisitionDevice m_device;
-    bool m_debugMode = false;
     bool m_memoFontSet = false;
-    bool m_storeImpulsions = true;
-    int m_silenceMs = 2000;
-    int m_receiving = 0;        // depth of the receive loop (events run inside the decoder)
-    int m_memoLines = 0;
-    rawrecords::StreamCompressor m_record;
-
     QSplitter* m_split = nullptr;
     plat::chart::ChartModel m_penetro;
     plat::chart::ChartModel m_delays;
-    QVector<plat::chart::ChartPoint> m_pendingDelays;
     // The delay chart gets a point per impulse and is redrawn a few times a second: past this
     // many points, neighbours merge two by two (the higher rise kept), so a long debug rod costs
     // no more to copy and draw than a short one.

@@ -8,6 +8,7 @@
 #include "devices/ui/SaisieNouveauTestForm.h"
 #include "model/IniFile.h"
 #include "platform/Numbers.h"
+#include "support/AcquisitionSupport.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 using namespace apptest;
-using sim::Step;
 
 namespace {
 
@@ -67,14 +67,12 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
     QVERIFY(!rod.isEmpty());
 
     AppEnv env;
-    sim::Penetrometer pen;
+    testsupport::AcquisitionPenetrometer pen;
     sim::AcquisitionUnit console;
     sim::GpsReceiver receiver;
     QVERIFY(pen.start() && console.start() && receiver.start());
     pen.setConfigBlock(sim::bytes({0x54, 0x00, 0xAB, 0x37, 0x00, 0xA5, 0x6E, 0x0C, 0xB3, 0x00, 0x14, 0x02, 0x80,
                                    0x02, 0xEE, 0x03, 0x41, 0x42, 0x43}));
-    // The stream starts once the form has purged the link after the start acknowledge.
-    pen.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
     writePorts({pen.path(), console.path(), receiver.path()});
     Settings& s = ConfigurationDlg();
     s.LiaisonParams = true;
@@ -100,12 +98,14 @@ void TestAcquisitionApp::newTestFromTheMainWindow()
 
     bool pollDuringAcquisition = false;
     testsupport::ModalDriver op;
-    op.onShown = [](QWidget* w) {
+    op.onShown = [&](QWidget* w) {
         if (auto* f = qobject_cast<TSaisieNouveauTestForm*>(w)) {
             f->EditProfVisee->setText(QStringLiteral("1,20"));
             f->EditOperateur->setText(QStringLiteral("Inès"));
             f->BtnLancer->click();
         } else if (auto* a = qobject_cast<TAcquisitionForm*>(w)) {
+            // The stream starts once the form has purged the link after the start acknowledge.
+            testsupport::streamRodsWhenAcquiring(a->session(), pen, {rod});
             a->BtnDemarreTest->click();
         }
     };

@@ -393,6 +393,45 @@ private slots:
         QCOMPARE(w.FormDisplay->currentWidget(), w.Tree().AfficheEssaiForm());
     }
 
+    void firstShowPaintsTheWindowOnce()
+    {
+        // As the start shows it: the window up, its views made, then its first show from the
+        // event loop. That show docks and fills the cover page in a window already up; the
+        // window is then painted once, at the layout it keeps: nothing of it moves, changes
+        // size or disappears after its first paint.
+        AppEnv env;
+        TMainWindow w;
+        w.OpenLinksOverride = [] {};
+        w.CreateDockedViews();
+        w.maximise();
+        w.show();
+        struct Record : QObject {
+            QWidget* window = nullptr;
+            int windowPaints = 0;
+            QStringList changed;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                auto* widget = qobject_cast<QWidget*>(o);
+                if (!widget || widget->window() != window) return false;
+                if (e->type() == QEvent::Paint && widget == window) ++windowPaints;
+                const bool change = e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Hide;
+                if (windowPaints > 0 && change)
+                    changed << QString("%1 %2 (event %3)").arg(o->metaObject()->className(), o->objectName()).arg(int(e->type()));
+                return false;
+            }
+        } record;
+        record.window = &w;
+        qApp->installEventFilter(&record);
+        QTimer::singleShot(0, &w, [&w] { w.FormShow(); });
+        QTRY_VERIFY(w.FirstShowDone());
+        QTRY_VERIFY(record.windowPaints > 0);
+        QTest::qWait(200);
+        qApp->removeEventFilter(&record);
+        QCOMPARE(record.windowPaints, 1);
+        QCOMPARE(record.changed, QStringList());
+        QVERIFY(w.Tree().CoverPageShown());
+    }
+
     void backupFolderNotCreatable()
     {
         AppEnv env;

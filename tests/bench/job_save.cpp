@@ -3,8 +3,10 @@
 // the disk (its pages dropped from the cache), then saves it once (backup included); the plain
 // run reads the same file from the disk, then writes as many bytes to a new file and syncs
 // them. Neither starts with memory an earlier save left behind, so both pay what fresh pages cost
-// here. The loads are compared too, from the disk and from the page cache.
+// here. The loads are compared too, from the disk and from the page cache, and the memory the
+// save needs beside the job is held against the job file's size.
 #include "model/RapportPenetro.h"
+#include "support/ChildProcess.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
 #include "support/KldLargeJob.h"
@@ -76,14 +78,16 @@ bool rawWrite(const QByteArray& path, const QByteArray& bytes)
     return ::close(fd) == 0 && ok;
 }
 
-// The times of one run, in ms: opening from the disk, saving, opening from the page cache.
+// The times of one run, in ms: opening from the disk, saving, opening from the page cache; and
+// the peak memory the save added, in kB.
 struct Run {
-    double load = 0, save = 0, cachedLoad = 0;
+    double load = 0, save = 0, cachedLoad = 0, saveMemory = 0;
 };
 
 void report(const Run& r, qsizetype bytes)
 {
-    QTextStream(stdout) << "times " << r.load << ' ' << r.save << ' ' << r.cachedLoad << ' ' << bytes << '\n';
+    QTextStream(stdout) << "times " << r.load << ' ' << r.save << ' ' << r.cachedLoad << ' ' << r.saveMemory << ' '
+                        << bytes << '\n';
 }
 
 // The program: opens the job, saves it once (the first save keeps the opened file as its first
@@ -101,9 +105,11 @@ int runProgram(const QString& path, const QString& reports)
     if (job.LoadFile(path) != LoadResult::Loaded)
         return 3;
     r.load = elapsedMs(t);
+    const testsupport::PeakMemory peak;
     t.start();
     job.SaveToFile();
     r.save = elapsedMs(t);
+    r.saveMemory = double(peak.growthKb());
     TRapportPenetro again(settings);
     t.start();
     if (again.LoadFile(path) != LoadResult::Loaded || again.NbTests() != job.NbTests())
@@ -149,7 +155,7 @@ bool child(const QStringList& arguments, Run& r, qsizetype& bytes)
         return false;
     QString word;
     QTextStream in(p.readAllStandardOutput());
-    in >> word >> r.load >> r.save >> r.cachedLoad >> bytes;
+    in >> word >> r.load >> r.save >> r.cachedLoad >> r.saveMemory >> bytes;
     return word == QLatin1String("times") && in.status() == QTextStream::Ok;
 }
 
@@ -209,6 +215,15 @@ int run()
         bench::print({QStringLiteral("job save, %1: the first save after opening the job").arg(size),
                       QStringLiteral("ms"), bench::spread(p.times(&Run::save)),
                       QStringLiteral("raw write+fdatasync to a new file"), bench::spread(b.times(&Run::save)), 2.0});
+    }
+    for (int tests : Sizes) {
+        // A save that built the file whole beside the job would add the file's size.
+        std::vector<double> mb = programs[tests].times(&Run::saveMemory);
+        for (double& v : mb)
+            v *= 1024 / 1e6;
+        bench::print({QStringLiteral("job save, %1 tests: memory the save adds at its peak").arg(tests),
+                      QStringLiteral("MB"), bench::spread(mb), QStringLiteral("the job file's size"),
+                      bench::limit(double(sizes[tests]) / 1e6), 0.1});
     }
     for (int tests : Sizes) {
         const Series &p = programs[tests], &b = plains[tests];

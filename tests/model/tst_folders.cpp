@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("10241") << 10241;
         QTest::newRow("20480") << 20480;
         QTest::newRow("25000") << 25000;
+        QTest::newRow("1 MB - 1") << 1024 * 1024 - 1;
+        QTest::newRow("1 MB") << 1024 * 1024;
+        QTest::newRow("2.5 MB") << 5 * 512 * 1024;
     }
     void copyFileStream()
     {

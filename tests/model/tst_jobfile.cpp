@@ -68,6 +68,7 @@ private slots:
     void storedGoldenFile();
     void textBytes();
     void scrambleTablePositions();
+    void writersAtOnce();
     void roundTrip();
     void largeJobBytes();
     void versionTable_data();
@@ -201,9 +202,26 @@ void TstJobFile::scrambleTablePositions()
     QCOMPARE(unscrambledCp1252(s.constData(), s.size()), plat::fromCp1252(plain));
 
     // The text item stores its length plain, then the scrambled bytes.
-    KldWriter w;
-    WriteStreamString(QString::fromLatin1(QByteArray(300, 'q')), w, true);
-    QCOMPARE(w.data(), le32(300) + scrambleBytes(QByteArray(300, 'q')));
+    const QByteArray item = KldWriter::collect(
+        [](KldWriter& w) { WriteStreamString(QString::fromLatin1(QByteArray(300, 'q')), w, true); });
+    QCOMPARE(item, le32(300) + scrambleBytes(QByteArray(300, 'q')));
+}
+
+void TstJobFile::writersAtOnce()
+{
+    // A writer made while another one writes does not share its buffer: each text is longer
+    // than a buffer, so either one overwriting the other would show.
+    const qsizetype size = KldWriter::BufferSize + 10;
+    const QByteArray plain(size, 'a');
+    QByteArray inner;
+    const QByteArray outer = KldWriter::collect([&](KldWriter& w) {
+        w.i32(7);
+        w.text(QString::fromLatin1(plain), false);
+        inner = KldWriter::collect([&](KldWriter& v) { v.text(QString::fromLatin1(plain), true); });
+        w.u8(9);
+    });
+    QCOMPARE(inner, le32(std::int32_t(size)) + scrambleBytes(plain));
+    QCOMPARE(outer, le32(7) + le32(std::int32_t(size)) + plain + QByteArray(1, 9));
 }
 
 void TstJobFile::roundTrip()

@@ -7,6 +7,7 @@
 #include "support/KldEncoder.h"
 #include "support/KldFixtures.h"
 #include "support/KldJson.h"
+#include "support/KldLargeJob.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -170,6 +171,8 @@ private slots:
     void failedSaveKeepsTheBackups();
     void failedSaveSaysWhy_data();
     void failedSaveSaysWhy();
+    void streamedSave();
+    void saveMemory();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
     void recovery_data();
@@ -425,20 +428,31 @@ void TstJobFileSave::failedSaveKeepsTheBackups()
 void TstJobFileSave::failedSaveSaysWhy_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("file-size limit") << false;
-    QTest::newRow("full disk") << true;
+    QTest::addColumn<qint64>("limit");   // file-size limit in bytes; 0 for none
+    QTest::addColumn<int>("tests");      // of a large job; 0 for two small tests and a photo
+    QTest::newRow("file-size limit") << false << qint64(100000) << 0;
+    QTest::newRow("full disk") << true << qint64(0) << 0;
+    // Written in several pieces, the file fails after some of them have gone to the disk.
+    QTest::newRow("file-size limit, large job") << false << qint64(3 * KldWriter::BufferSize / 2) << 60;
 }
 
 void TstJobFileSave::failedSaveSaysWhy()
 {
-    // The same message for both, each with the system's reason: the user learns what to free.
+    // The same message for each, with the system's reason: the user learns what to free.
     QFETCH(bool, fullDisk);
+    QFETCH(qint64, limit);
+    QFETCH(int, tests);
     const QString folder = m_dir->path() + QStringLiteral("/disque/");
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("Chantier.KLD");
     TRapportPenetro job(m_settings);
-    fromJson(jobWithTests(2, QStringLiteral("N")), job);
-    job.GetTest(1)->Photo = QByteArray(200000, 'p');   // more than the disk or the limit hold
+    if (tests > 0) {
+        fromJson(largeJob(tests), job);
+        QVERIFY(job.SaveToBytes().size() > 2 * limit);
+    } else {
+        fromJson(jobWithTests(2, QStringLiteral("N")), job);
+        job.GetTest(1)->Photo = QByteArray(200000, 'p');   // more than the disk or the limit hold
+    }
     job.NomFichier = path;
     job.Modifie = true;
 
@@ -448,7 +462,7 @@ void TstJobFileSave::failedSaveSaysWhy()
                 throw std::runtime_error(kCannotMount);
             job.SaveToFile();
         },
-        0, fullDisk ? 0 : 100000);
+        0, rlim_t(limit));
     if (error == QLatin1String(kCannotMount))
         QSKIP(kCannotMount);
     QCOMPARE(error, QStringLiteral("Erreur d'écriture dans le fichier ") + path + QStringLiteral(" (")
@@ -457,6 +471,81 @@ void TstJobFileSave::failedSaveSaysWhy()
                         + u')');
     // Nothing is left of the attempt: the disk of the child is gone, the limit left no file.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TstJobFileSave::streamedSave()
+{
+    // A job whose items fall across the writer's pieces: a text longer than a piece, scrambled
+    // from a position that is not a multiple of the table's length; records about a piece long,
+    // under, at and over it, handed on partly from where the job holds them; many tests. Checked
+    // against the test-side encoder, for the file, for the bytes in memory, and for a later save
+    // through the kept buffer.
+    QJsonObject json = largeJob(30);
+    QJsonObject cartouche = json.value(QLatin1String("cartouche")).toObject();
+    const QString longText = QString::fromUtf8("é€œ’ Ÿx").repeated(int(KldWriter::BufferSize / 6) + 500);
+    QVERIFY(longText.size() > KldWriter::BufferSize);
+    cartouche.insert(QLatin1String("Commune"), longText);
+    const auto base64 = [](qsizetype size, char fill) {
+        QByteArray bytes(size, fill);
+        for (qsizetype i = 0; i < size; i += 97)
+            bytes[i] = char(i);
+        return QString::fromLatin1(bytes.toBase64());
+    };
+    cartouche.insert(QLatin1String("LogoSuppl"), base64(KldWriter::BufferSize / 2, 'L'));
+    json.insert(QLatin1String("cartouche"), cartouche);
+    json = [&] {
+        QJsonArray tests = json.value(QLatin1String("tests")).toArray();
+        QJsonObject t = tests[3].toObject();
+        t.insert(QLatin1String("Photo"), base64(KldWriter::BufferSize, 'P'));
+        t.insert(QLatin1String("Impulsions"),
+                 QJsonArray{base64(KldWriter::BufferSize - 1, 'I'), base64(5, 'i'), base64(KldWriter::BufferSize + 1, 'J'),
+                            base64(3 * KldWriter::BufferSize + 7, 'K')});
+        tests[3] = t;
+        QJsonObject out = json;
+        out.insert(QLatin1String("tests"), tests);
+        return out;
+    }();
+    const QByteArray expected = encode(json, 48271);
+    QVERIFY(expected.size() > 4 * KldWriter::BufferSize);
+    // The text's first piece ends where the first buffer does.
+    const qsizetype at = expected.indexOf(le32(std::int32_t(longText.size()))) + 4;
+    QVERIFY(at > 4 && at < KldWriter::BufferSize && (KldWriter::BufferSize - at) % 256 != 0);
+
+    const QString path = reports() + QStringLiteral("Chantier.KLD");
+    writeFile(path, encode(zeroJob(), 48271));
+    TRapportPenetro job(m_settings);
+    QCOMPARE(job.LoadFile(path), LoadResult::Loaded);
+    fromJson(json, job);
+    job.SaveToFile();
+    QCOMPARE(testsupport::readBytes(path), expected);
+    QCOMPARE(job.SaveToBytes(), expected);
+    job.SaveToFile();
+    QCOMPARE(testsupport::readBytes(path), expected);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BAK")), expected);
+    QCOMPARE(testsupport::readBytes(backups() + QStringLiteral("Chantier.BK1")), encode(zeroJob(), 48271));
+}
+
+void TstJobFileSave::saveMemory()
+{
+    // A save needs a piece of the file beside the job, never the whole file: what it adds is the
+    // same few megabytes (most of them the sanitizer's) whatever the job's size.
+    TRapportPenetro job(m_settings);
+    fromJson(largeJob(300), job);
+    job.NomFichier = reports() + QStringLiteral("Chantier.KLD");
+    const qsizetype size = job.SaveToBytes().size();
+    QVERIFY(size > 16 * KldWriter::BufferSize);
+    const testsupport::ChildResult r = testsupport::runInChild(
+        [&] {
+            job.SaveToFile();
+            job.SaveToFile();   // the second one with a backup, through the same buffer
+            return QStringLiteral("saved");
+        },
+        {0, 120000});
+    QVERIFY(r.finished);
+    QCOMPARE(r.message, QStringLiteral("saved"));
+    QVERIFY2(r.peakGrowthKb * 1024 < size / 4,
+             qPrintable(QStringLiteral("%1 kB for a file of %2 kB").arg(r.peakGrowthKb).arg(size / 1024)));
+    QCOMPARE(testsupport::readBytes(job.NomFichier), job.SaveToBytes());
 }
 
 void TstJobFileSave::killedAtAnyMoment_data()

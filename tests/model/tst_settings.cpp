@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -351,17 +352,7 @@ void TestSettings::logoReadError()
     QFETCH(QString, planted);
     const QString path = CheminLogoCofrac();
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    if (planted == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (planted == "fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (planted == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
-    } else {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(qint64(1) << 30));
-    }
+    QVERIFY(testsupport::plantUnreadable(path, planted));
     plat::ScriptedDialogs dialogs;
     Settings s;
     ::alarm(20);   // a read that blocks ends the test program instead of holding it

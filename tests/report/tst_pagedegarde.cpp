@@ -8,6 +8,7 @@
 #include "report/PageDeGardeForm.h"
 #include "support/FakeMainWindowLink.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,8 +267,10 @@ private slots:
 
     void fillAskedForWhileFillingRunsAfterIt()
     {
-        // The fill lets window messages run; a fill asked for meanwhile comes after it, so the
-        // controls end with the job as it is then and nothing is written back.
+        // The fill lets window messages run before it decodes the signatures; a fill asked for
+        // meanwhile comes after it, so the controls end with the job as it is then and nothing
+        // is written back.
+        cart().SignVerifie = testsupport::pictureBytes(40, 20, "jpg");
         int inner = 0;
         QTimer::singleShot(0, m_form.get(), [&] {
             QVERIFY(m_form->Chargement());
@@ -279,7 +282,19 @@ private slots:
         QCOMPARE(inner, 1);
         QVERIFY(!m_form->Chargement());
         QCOMPARE(m_form->EditCommune->text(), QStringLiteral("Nouvelle commune"));
+        QCOMPARE(m_form->PhotoSignVerifie->imageWidth(), 40);
         QVERIFY(!m_job->Modifie);
+    }
+
+    void fillWithoutSignatureLetsNoMessageRun()
+    {
+        // Nothing to decode, so nothing to draw ahead of: at start-up a fill that let messages
+        // run would paint the window before its first show has settled its layout.
+        bool ran = false;
+        QTimer::singleShot(0, m_form.get(), [&] { ran = true; });
+        m_form->ShowCurrentData();
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
     }
 
     void editsWriteAndMark()
@@ -608,6 +623,33 @@ private slots:
         QCOMPARE(dialogs.shown().size(), size_t(message ? 1 : 0));
         if (message)
             QCOMPARE(dialogs.shown().at(0).text, QStringLiteral("Impossible d'ouvrir le fichier ") + m_base + name);
+        QVERIFY(!m_job->Modifie);
+    }
+
+    void logoDecodedAgainOnlyWhenItsFileChanged()
+    {
+        // The page is filled again with the logo it shows: the picture decoded the first time
+        // stays. Once the file's bytes change, even at the same size, or once another picture was
+        // put in the box, the file is shown again.
+        const QString path = m_base + QStringLiteral("Reprise.png");
+        testsupport::writeBytes(path, testsupport::pictureBytes(50, 25, "png"));
+        cart().FichierLogo = QStringLiteral("Reprise.png");
+        m_form->ShowCurrentData();
+        const qint64 shown = m_form->Logo->image().cacheKey();
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->image().cacheKey(), shown);
+
+        QImage red(50, 25, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path, "PNG"));
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->image().pixel(0, 0), qRgb(255, 0, 0));
+
+        m_form->Logo->loadFromMemory(testsupport::pictureBytes(10, 10, "png"), path);
+        m_form->ShowCurrentData();
+        QCOMPARE(m_form->Logo->imageWidth(), 50);
+        QCOMPARE(m_form->Logo->image().pixel(0, 0), qRgb(255, 0, 0));
+        QVERIFY(m_form->logoLoaded());
         QVERIFY(!m_job->Modifie);
     }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -45,13 +46,48 @@ bool refuseUnnamedFiles()
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long statusKb(const char* field)
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const std::string all(text), key = std::string("\n") + field + ':';
+    const size_t at = all.find(key);
+    return at == std::string::npos ? -1 : std::atol(all.c_str() + at + key.size());
+}
+
 long peakKb()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
 } // namespace
+
+PeakMemory::PeakMemory()
+{
+    // A forked child starts with its parent's peak, which would hide whatever it needs below it.
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    const bool cleared = fd >= 0 && ::write(fd, "5", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    const long resident = cleared ? statusKb("VmRSS") : -1;
+    m_reset = resident >= 0;
+    m_base = m_reset ? resident : peakKb();
+}
+
+long PeakMemory::growthKb() const
+{
+    return (m_reset ? statusKb("VmHWM") : peakKb()) - m_base;
+}
 
 ChildResult runInChild(const std::function<QString()>& body, const ChildLimits& limits)
 {
@@ -75,7 +111,7 @@ ChildResult runInChild(const std::function<QString()>& body, const ChildLimits& 
             limit.rlim_cur = limits.fileSize;
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        const long before = peakKb();
+        const PeakMemory peak;
         std::string message;
         if (limits.noUnnamedFiles && !refuseUnnamedFiles()) {
             message = CannotRefuseUnnamedFiles;
@@ -86,7 +122,7 @@ ChildResult runInChild(const std::function<QString()>& body, const ChildLimits& 
                 message = std::string("exception: ") + e.what();
             }
         }
-        const std::string growth = std::to_string(peakKb() - before) + '\n';
+        const std::string growth = std::to_string(peak.growthKb()) + '\n';
         bool sent = ::write(fds[1], growth.data(), growth.size()) == ssize_t(growth.size());
         sent = sent && ::write(fds[1], message.data(), message.size()) == ssize_t(message.size());
         ::_exit(sent ? 0 : 1);

@@ -18,11 +18,25 @@ struct ChildLimits {
 // The message of a child that could not set up its limits.
 inline constexpr const char* CannotRefuseUnnamedFiles = "this system does not let a test refuse unnamed files";
 
+// The peak resident memory of this process from its creation on, less what was resident then:
+// what the work done meanwhile needed at most. The peak is reset where the system allows; else
+// the peak so far is the base, and a need below it does not show.
+class PeakMemory {
+public:
+    PeakMemory();
+    long growthKb() const;
+
+private:
+    long m_base = 0;
+    bool m_reset = false;
+};
+
 struct ChildResult {
     bool finished = false;   // ended by itself, normally (not killed, not timed out)
     bool timedOut = false;
     QString message;         // what the body returned, or "exception: " + what() it threw
-    long peakGrowthKb = 0;   // growth of the child's peak resident memory while the body ran
+    long peakGrowthKb = 0;   // the child's peak resident memory while the body ran, less what
+                             // was resident when it began
 };
 
 // The body runs in the child; its result (or the exception it threw) comes back as message.

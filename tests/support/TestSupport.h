@@ -16,6 +16,12 @@ QString toolPath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Replaces the file (the calling test fails when it cannot be written).
 void writeBytes(const QString& path, const QByteArray& bytes);
+// Puts at path something a reader must refuse without reading it through: "fifo" (a read
+// would block), "zero" (a link to /dev/zero, endless), "folder", or any other kind a sparse file
+// of 1 GB whose first bytes are head. False when it cannot be made.
+bool plantUnreadable(const QString& path, const QString& kind, const QByteArray& head = {});
+// The bytes of a picture file of one colour, width x height, in format ("bmp", "jpg", "png").
+QByteArray pictureBytes(int width, int height, const char* format);
 // The test program's resident memory now (VmRSS), in bytes; -1 when the system does not say.
 // Under AddressSanitizer it keeps growing with what was freed (held back to catch a use after
 // free): heapInUse() is what the program holds.

@@ -935,16 +935,7 @@ private slots:
         show();
         const QString file = m_dir.filePath("chosen.jpg");
         QFile::remove(file);
-        if (planted == "fifo") {
-            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
-        } else if (planted == "zero") {
-            QVERIFY(QFile::link("/dev/zero", file));
-        } else {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write(jpegOf(40, 30)) > 0);
-            QVERIFY(f.resize(qint64(1) << 30));
-        }
+        QVERIFY(testsupport::plantUnreadable(file, planted, jpegOf(40, 30)));
         plat::ScriptedDialogs dialogs;
         dialogs.answerFile(file);
         ::alarm(20);   // a read that blocks ends the test program instead of holding it

@@ -1,7 +1,8 @@
-// The acquisition form and the real link code against a simulated penetrometer on a pty.
+// The acquisition form against a simulated penetrometer on a pty: what the operator sees of an
+// acquisition, the boxes it asks in, the buttons and the close. What the session itself does
+// with the device is tested without a form in tests/devices.
 #include "devices/ui/AcquisitionForm.h"
 #include "devices/ui/Lamp.h"
-#include "devices/ConfigBlock.h"
 #include "devices/DeviceLinks.h"
 #include "devices/RawRecords.h"
 #include "devices/ui/DeviceNotices.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedDialogs.h"
 #include "platform/SerialLink.h"
 #include "platform/chart/ChartWidget.h"
+#include "support/AcquisitionSupport.h"
 #include "support/ImpulseStreamBuilder.h"
 #include "support/TestSupport.h"
 #include "support/sim/PtyDevice.h"
@@ -27,90 +29,47 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QSignalSpy>
 #include <QtTest>
-
-#include <atomic>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using sim::Step;
 
+using testsupport::inflated;
+using testsupport::longRod;
+using testsupport::rodFile;
+using testsupport::writeReplaySeries;
 
 namespace {
 
-// The form purges the link right after the start acknowledge; a loaded machine may be slow to
-// get there, so the device waits before it streams.
-constexpr int StreamPause = 1000;
-
-// Acknowledges the start only at a given try, then streams a rod after StreamPause.
-class Penetrometer : public sim::Penetrometer {
-public:
-    std::atomic<int> starts{0};
-    int ackAt = 1;
-    QByteArray rod;
-    int rate = 40000;
-
-    // The device thread reads the members above: stop it before they go.
-    ~Penetrometer() override { stop(); }
-
-    int count(std::uint8_t b) const { return int(received().count(char(b))); }
-
-protected:
-    void onByte(std::uint8_t b) override
-    {
-        if (b == 0xD8) {
-            if (++starts < ackAt)
-                return;
-            play({Step::send({0x2A}), Step::delay(StreamPause), Step::stream(rod, rate)});
-            return;
-        }
-        sim::Penetrometer::onByte(b);
-    }
-};
-
 struct Bench {
     plat::ScriptedDialogs dialogs;
-    Penetrometer device;
+    testsupport::AcquisitionPenetrometer device;
     TDeviceLinks links;
     BlowHistory history;
     TAcquisitionForm form{history};
 
-    explicit Bench(const QByteArray& rod, int ackAt = 1)
+    // The device streams the rods one by one, each once the form decodes a new rod.
+    explicit Bench(const QList<QByteArray>& rods = {}, int ackAt = 1, int rate = 40000)
     {
-        device.rod = rod;
         device.ackAt = ackAt;
         ConfigurationDlg().StoreImpulsions = true;
         ShowNoticesInBoxes(links);
-        links.ConfigAppareil.NumSerie = QStringLiteral("ABC");
-        links.ConfigAppareil.NbImpuls = 42350;
-        links.ConfigAppareil.Facteur = 3251;
-        links.ConfigAppareil.Seuil = 20;
+        testsupport::useRodConstants(links);
         form.setDeviceLinks(&links);
         // Long enough that a stalled stream on a busy machine is not taken for a rod end.
         form.setSilenceInterval(1500);
+        testsupport::streamRodsWhenAcquiring(form.session(), device, rods, rate);
     }
-    bool open()
-    {
-        if (!device.start())
-            return false;
-        links.VaCommParams.setDevicePath(device.path());
-        links.VaCommParams.setBaudRate(57600);
-        return links.VaCommParams.open();
-    }
+    bool open() { return testsupport::openMeasuresLink(links, device); }
     void start()
     {
         form.show();
         form.BtnDemarreTest->click();
     }
-    // The rest commands the form sent, once everything it sent has arrived.
-    int restCommands()
-    {
-        const auto arrived = [&] { return device.received().endsWith('\0'); };
-        if (!links.VaCommParams.writeByte(0x00) || !QTest::qWaitFor(arrived, 10000))
-            return -1;
-        return int(device.received().count('\xDA'));
-    }
+    QStringList lines() const { return testsupport::measureLines(form.session()); }
+    int blowCount() const { return int(form.session().blows().size()); }
+    const TListeImpulsions& records() const { return form.session().ListeImpulsions(); }
+    int counter() const { return form.session().counter(); }
+    int restCommands() { return testsupport::restCommands(links, device); }
     bool shownText(const QString& prefix) const
     {
         for (const auto& s : dialogs.shown())
@@ -120,24 +79,6 @@ struct Bench {
     }
 };
 
-// The replay series base1.bin (rod 1) and base2.bin (rod 2) in dir; returns the first file.
-QString writeSeries(const QTemporaryDir& dir)
-{
-    const QByteArray rods[] = {testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin")), testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"))};
-    for (int i = 0; i < 2; ++i) {
-        QFile f(dir.filePath(QString("base%1.bin").arg(i + 1)));
-        if (rods[i].isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(rods[i]) != rods[i].size())
-            return {};
-    }
-    return dir.filePath("base1.bin");
-}
-
-QByteArray inflated(const QByteArray& record)
-{
-    QByteArray out;
-    return rawrecords::inflate(record, out) == rawrecords::InflateStatus::Ok ? out : QByteArray("?");
-}
-
 } // namespace
 
 class TestAcquisition : public QObject {
@@ -146,25 +87,16 @@ private slots:
     // The counters below are written with a point: the user's regional settings are fixed here,
     // whatever the machine's.
     void initTestCase() { plat::SetUserLocale(QLocale::c()); }
-    void startAtThirdTryThenSilenceEndsTheTest();
-    void twoRods();
-    void targetReachedStopsTheMotor();
+    void oneRodShownThenSilenceEndsTheTest();
+    void targetShownAndAxesGrow();
     void abandonSendsRest();
     void noAcknowledgeWarns();
-    void closedDuringStartSendsNoMoreStarts();
-    void smallImpulseCountRefused();
-    void rodEndInsideReceiveStopsReading();
-    void replayOfSeries();
+    void replayShownInTheForm();
     void secondDemoClickIgnoredDuringReplay();
-    void replayOfFifoRefused();
-    void rawBytesNotKept();
     void showStartsClean();
     void extractionCommand();
     void gaugeColours_data();
     void gaugeColours();
-    void lostLinkMidRod();
-    void lostLinkBetweenRods();
-    void lostLinkDecodesWhatCameBefore();
     void lostLinkBeforeStart();
     void escapeKeepsTheForm();
     void closeMidRod_data();
@@ -179,85 +111,57 @@ private slots:
     void logKeepsItsLastLines();
 };
 
-void TestAcquisition::startAtThirdTryThenSilenceEndsTheTest()
+void TestAcquisition::oneRodShownThenSilenceEndsTheTest()
 {
-    const QByteArray rod = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
+    const QByteArray rod = rodFile("rod1.bin");
     QVERIFY(!rod.isEmpty());
-    Bench b(rod, 3);
+    Bench b({rod});
     QVERIFY(b.open());
-    b.form.setSilenceInterval(2000);   // the real silence once
     b.dialogs.answer(plat::mrNo);      // new rod?
     b.dialogs.answer(plat::mrNo);      // go on?
     b.start();
-    QCOMPARE(b.device.starts.load(), 3);
     QVERIFY(b.form.EnCours());
     QVERIFY(!b.form.BtnDemarreTest->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
 
     QVERIFY(b.form.Termine());
-    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
+    QCOMPARE(b.lines(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
     QCOMPARE(b.form.memoLineCount(), 3);
+    QCOMPARE(b.form.MemoMesures->document()->blockCount(), 3);
+    QVERIFY(b.form.MemoMesures->document()->firstBlock().text().startsWith(QStringLiteral("Tige 1, Xc=76.4, P=76.4, ")));
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("3"));
+    QCOMPARE(b.form.LabProfCoup->text(), QStringLiteral("76.4"));
+    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.229"));
     QCOMPARE(b.form.LabNbImpuls->text(), QString::number(rod.size()));
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod);
-    QVERIFY(b.shownText("Voulez-vous installer une nouvelle tige ?"));
-    QVERIFY(b.shownText("Voulez-vous continuer l'acquisition ?"));
-    QVERIFY(b.device.waitReceived(5, 10000));
-    QCOMPARE(b.device.received().left(3), QByteArray("\xD8\xD8\xD8"));
-    QVERIFY(b.device.count(0xDA) >= 1);
-    QCOMPARE(b.device.count(0xE1), 0);
+    QCOMPARE(b.form.penetrogram().series[0].count(), 3);
+    // The rod-end questions are yes-or-no boxes.
+    QCOMPARE(b.dialogs.shownTexts(),
+             (QStringList{"Voulez-vous installer une nouvelle tige ?", "Voulez-vous continuer l'acquisition ?"}));
+    for (const auto& shown : b.dialogs.shown())
+        QVERIFY(shown.type == plat::MsgType::Confirmation && shown.buttons == plat::mbYesNo);
 }
 
-void TestAcquisition::twoRods()
+void TestAcquisition::targetShownAndAxesGrow()
 {
-    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
-    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
-    Bench b(rod1);
-    QVERIFY(b.open());
-    b.dialogs.answer(plat::mrYes);     // rod 1: new rod
-    b.dialogs.answer(plat::mrNo);      // rod 2: no new rod
-    b.dialogs.answer(plat::mrNo);      // and stop
-    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
-        if (s.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
-            // The operator fits the rod; the device streams once the link was purged.
-            b.device.play({Step::delay(StreamPause), Step::stream(rod2, 40000)});
-            return int(plat::mrOk);
-        }
-        return int(plat::mrNone);
-    };
-    b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    QVERIFY(b.form.Termine());
-    QCOMPARE(b.form.ListeMesures.items(),
-             (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
-    QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    // Compressed as the rod came in, yet the same stream as one level-9 call gives.
-    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
-    QVERIFY(b.form.ListeImpulsions[1] == rawrecords::compress(rod2));
-    QCOMPARE(b.form.LabProfAtteinte->text(), QStringLiteral("0.512"));
-}
-
-void TestAcquisition::targetReachedStopsTheMotor()
-{
-    Bench b(testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin")));
-    QVERIFY(b.open());
+    // The automatic stop is shown, and the axes grow to hold the depth and the widest blow.
+    QTemporaryDir dir;
+    testsupport::writeBytes(dir.filePath("base1.bin"), rodFile("rod1.bin"));
+    Bench b;
+    b.links.ModeDebug = true;
     b.form.ArretAuto = true;
     b.form.ProfVisee = 0.10;
     b.form.ProfMaxGraphique = 0.10;
-    b.dialogs.answer(plat::mrNo);
-    b.dialogs.answer(plat::mrNo);
-    b.start();
+    b.dialogs.answerFile(dir.filePath("base1.bin"));
+    b.form.show();
     QVERIFY(b.form.LabArretAuto->text() == QStringLiteral("Activé - Arrêt à 0.100m"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    // The axes grow to hold the depth (0.229 m) and the largest penetration (76.3985), with
-    // room past it so the widest blow does not end on the frame.
+    QCOMPARE(b.form.LabArretAuto->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    b.form.BtnDemo->click();
+    QVERIFY(b.form.Termine());
+    // The depth (0.229 m) and the largest penetration (76.3985), with room past it so the
+    // widest blow does not end on the frame.
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 1.0);
     QCOMPARE(b.form.penetrogram().xAxis.maximum, 85.0);
-    // At the second blow (0.153 m) and again at the third.
-    QTRY_COMPARE_WITH_TIMEOUT(b.device.count(0xE1), 2, 10000);
-    const QByteArray got = b.device.received();
-    QVERIFY(got.indexOf('\xE1') < got.indexOf('\xDA'));
+    b.form.reject();
 }
 
 void TestAcquisition::abandonSendsRest()
@@ -268,12 +172,11 @@ void TestAcquisition::abandonSendsRest()
     for (int pos = 4300; pos < 60000; pos += 4000)
         s.spikeAt(pos);
     s.steady(1000);
-    Bench b(s.bytes());
-    b.device.rate = 5760;
+    Bench b({s.bytes()}, 1, 5760);
     b.form.setSilenceInterval(10000);   // no rod end from a stalled stream: only the abandon
     QVERIFY(b.open());
     b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(b.form.decoder().counter() > 1000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.counter() > 1000, 10000);
     b.form.BtnArretMoteur->click();
     b.form.BtnQuitter->click();
     QVERIFY(!b.form.isVisible());
@@ -286,7 +189,7 @@ void TestAcquisition::abandonSendsRest()
 
 void TestAcquisition::noAcknowledgeWarns()
 {
-    Bench b(QByteArray(), 99);
+    Bench b({}, 99);
     QVERIFY(b.open());
     b.start();
     QTRY_COMPARE_WITH_TIMEOUT(b.device.starts.load(), 6, 10000);
@@ -300,68 +203,14 @@ void TestAcquisition::noAcknowledgeWarns()
     b.form.reject();
 }
 
-void TestAcquisition::closedDuringStartSendsNoMoreStarts()
-{
-    // The form closes while it waits for the acknowledge: the rest command goes out and no
-    // start command follows it.
-    Bench b(QByteArray(), 99);
-    b.device.on(0xDA, {});   // silent: its acknowledge would end the wait anyway
-    QVERIFY(b.open());
-    QTimer::singleShot(300, &b.form, [&] { b.form.reject(); });
-    b.start();
-    QVERIFY(!b.form.isVisible());
-    QVERIFY(b.dialogs.shown().empty());
-    // A marker after everything the form sent: once it arrives, so has the rest.
-    QVERIFY(b.links.VaCommParams.writeByte(0x00));
-    QTRY_VERIFY_WITH_TIMEOUT(b.device.received().endsWith('\0'), 10000);
-    const QByteArray got = b.device.received().chopped(1);
-    QVERIFY2(got.endsWith('\xDA') && got.count('\xDA') == 1, got.toHex().constData());
-    QVERIFY(got.count('\xD8') >= 1 && got.count('\xD8') < 6);
-}
-
-void TestAcquisition::smallImpulseCountRefused()
-{
-    Bench b{QByteArray()};
-    QVERIFY(b.open());
-    b.links.ConfigAppareil.NbImpuls = 5;
-    b.start();
-    QCOMPARE(int(b.dialogs.shown().size()), 1);
-    QVERIFY(b.dialogs.shown()[0].type == plat::MsgType::Error);
-    QVERIFY(!b.form.EnCours());
-    QCOMPARE(b.device.starts.load(), 0);
-    b.form.reject();
-}
-
-void TestAcquisition::rodEndInsideReceiveStopsReading()
-{
-    // An overrun ends the rod inside the receive handler; "No, No" closes the form there.
-    // The bytes that follow stay in the link instead of moving the counter.
-    testsupport::ImpulseStreamBuilder s;
-    s.steady(14117).steady(6000);
-    Bench b(s.bytes());
-    QVERIFY(b.open());
-    b.dialogs.answer(plat::mrNo);
-    b.dialogs.answer(plat::mrNo);
-    b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    // The rest command stops the stream; every byte streamed past the rod end must arrive and
-    // stay unread in the link (the acknowledges of the rest command come on top).
-    QTRY_VERIFY_WITH_TIMEOUT(!b.device.streaming(), 10000);
-    const qint64 after = b.device.streamed() - 14117;
-    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= after, 10000);
-    QCOMPARE(b.form.ListeMesures.items(), QStringList{"0.0=1"});
-    QCOMPARE(b.form.decoder().counter(), 14117);
-    QVERIFY(b.form.Termine());
-}
-
-void TestAcquisition::replayOfSeries()
+void TestAcquisition::replayShownInTheForm()
 {
     QTemporaryDir dir;
-    const QString first = writeSeries(dir);
+    const QString first = writeReplaySeries(dir);
     QVERIFY(!first.isEmpty());
-    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
-    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
-    Bench b{QByteArray()};   // the link stays closed: a replay needs no device
+    const QByteArray rod1 = rodFile("rod1.bin");
+    const QByteArray rod2 = rodFile("rod2.bin");
+    Bench b;   // the link stays closed: a replay needs no device
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);
     b.dialogs.answerFile(first);
@@ -373,14 +222,12 @@ void TestAcquisition::replayOfSeries()
 
     QVERIFY(b.form.Termine());
     QVERIFY(b.form.isVisible());   // debug mode keeps the form open
-    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
-    QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
-    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
-    // The counter runs on across replayed rods.
-    QCOMPARE(b.form.decoder().counter(), int(rod1.size() + rod2.size()));
-    QCOMPARE(b.form.delays().series[0].count(), int(rod1.size() + rod2.size()));
+    QCOMPARE(b.lines(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
+    QCOMPARE(b.form.MemoMesures->document()->blockCount(), 5);
     QCOMPARE(b.form.penetrogram().series[0].count(), 5);
+    // The counter runs on across replayed rods; every impulse is a point of the delay chart.
+    QCOMPARE(b.form.LabNbImpuls->text(), QString::number(rod1.size() + rod2.size()));
+    QCOMPARE(b.form.delays().series[0].count(), int(rod1.size() + rod2.size()));
     // The test is made already: closing asks nothing.
     const std::size_t boxes = b.dialogs.shown().size();
     b.form.reject();
@@ -389,33 +236,14 @@ void TestAcquisition::replayOfSeries()
     QVERIFY(b.form.Termine());
 }
 
-void TestAcquisition::replayOfFifoRefused()
-{
-    // A replay file that is a FIFO is refused at once with the message of a file that cannot be
-    // opened: an ordinary open would wait for a writer for ever.
-    QTemporaryDir dir;
-    const QString first = dir.filePath("base1.bin");
-    QVERIFY(::mkfifo(QFile::encodeName(first).constData(), 0600) == 0);
-    Bench b{QByteArray()};
-    b.links.ModeDebug = true;
-    b.form.setSilenceInterval(2000);
-    b.dialogs.answerFile(first);
-    b.form.show();
-    ::alarm(20);   // a read that blocks ends the test program instead of holding it
-    b.form.BtnDemo->click();
-    ::alarm(0);
-    QVERIFY(b.shownText(QStringLiteral("Impossible d'ouvrir le fichier ") + first));
-    QVERIFY(b.form.ListeMesures.items().isEmpty());
-}
-
 void TestAcquisition::secondDemoClickIgnoredDuringReplay()
 {
     // Messages run during a replay: a click on "Démo" then must not start a second replay
     // on top of the first (its lines would be added to the first one's).
     QTemporaryDir dir;
-    const QString first = writeSeries(dir);
+    const QString first = writeReplaySeries(dir);
     QVERIFY(!first.isEmpty());
-    Bench b{QByteArray()};
+    Bench b;
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(2000);
     b.dialogs.answerFile(first);
@@ -430,27 +258,8 @@ void TestAcquisition::secondDemoClickIgnoredDuringReplay()
     b.form.BtnDemo->click();
     QVERIFY(b.form.Termine());
     QCOMPARE(int(b.dialogs.fileRequests().size()), 1);
-    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
-    QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    b.form.reject();
-}
-
-void TestAcquisition::rawBytesNotKept()
-{
-    QTemporaryDir dir;
-    const QString first = writeSeries(dir);
-    QVERIFY(!first.isEmpty());
-    Bench b{QByteArray()};
-    ConfigurationDlg().StoreImpulsions = false;
-    b.links.ModeDebug = true;
-    b.dialogs.answerFile(first);
-    b.dialogs.answer(plat::mrYes);
-    b.form.show();
-    b.form.BtnDemo->click();
-    QVERIFY(b.form.Termine());
-    QCOMPARE(b.form.ListeMesures.count(), 5);
-    QVERIFY(b.form.ListeImpulsions.isEmpty());
-    QVERIFY(b.form.decoder().raw().isEmpty());
+    QCOMPARE(b.lines(), (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
+    QCOMPARE(b.records().size(), 2);
     b.form.reject();
 }
 
@@ -461,9 +270,9 @@ void TestAcquisition::showStartsClean()
     const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
 
     QTemporaryDir dir;
-    const QString first = writeSeries(dir);
+    const QString first = writeReplaySeries(dir);
     QVERIFY(!first.isEmpty());
-    Bench b{QByteArray()};
+    Bench b;
     b.links.ModeDebug = true;
     b.form.ProfMaxGraphique = 2.0;
     b.dialogs.answerFile(first);
@@ -489,8 +298,9 @@ void TestAcquisition::showStartsClean()
     QCOMPARE(b.form.LabNbCoups->text(), QStringLiteral("0"));
     QCOMPARE(b.form.LabArretAuto->text(), QStringLiteral("Désactivé"));
     QCOMPARE(b.form.LMDLight1->color(), QColor(0, 64, 0));    // out
-    QVERIFY(b.form.ListeMesures.isEmpty());
-    QVERIFY(b.form.ListeImpulsions.isEmpty());
+    QVERIFY(b.lines().isEmpty());
+    QVERIFY(b.form.MemoMesures->toPlainText().isEmpty());
+    QVERIFY(b.records().isEmpty());
     QCOMPARE(b.form.memoLineCount(), 0);
     QCOMPARE(b.form.penetrogram().series[0].count(), 0);
     QCOMPARE(b.form.penetrogram().yAxis.maximum, 2.0);
@@ -558,109 +368,13 @@ void TestAcquisition::gaugeColours()
 
 
 namespace {
-// Blows every 4,000 impulses at the line rate: a long rod still streaming when the link goes.
-QByteArray longRod()
-{
-    testsupport::ImpulseStreamBuilder s;
-    for (int pos = 4300; pos < 60000; pos += 4000)
-        s.spikeAt(pos);
-    s.steady(1000);
-    return s.bytes();
-}
-
 const QString kLost = QStringLiteral("La liaison avec le pénétromètre (COM");
-}
-
-void TestAcquisition::lostLinkMidRod()
-{
-    const QByteArray rod = longRod();
-    Bench b(rod);
-    b.device.rate = 5760;
-    b.form.setSilenceInterval(20000);   // only the lost link may end this rod
-    QVERIFY(b.open());
-    QSignalSpy gereEtalon(&b.links, &TDeviceLinks::btnGereEtalonEnabledChanged);
-    b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(b.form.ListeMesures.count() >= 2, 20000);
-    b.device.stop();   // the adapter is pulled out
-
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
-    QVERIFY(b.form.Termine());
-    QVERIFY(b.shownText(kLost));
-    QVERIFY(!b.shownText(QStringLiteral("Voulez-vous")));
-    const int blows = b.form.ListeMesures.count();
-    QVERIFY(blows >= 2);
-    QCOMPARE(b.form.ListeMesures.items(), QStringList(blows, QStringLiteral("76.4=1")));
-    // Every byte decoded before the loss is in the rod's record.
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod.left(b.form.decoder().counter()));
-
-    // The links mark it closed, and a later exchange names the lost link at once.
-    QVERIFY(!b.links.BtnGereEtalonEnabled);
-    QVERIFY(!gereEtalon.isEmpty() && !gereEtalon.last().at(0).toBool());
-    QCOMPARE(b.links.Panels[5], QStringLiteral("Liaison COM0 perdue"));
-    b.dialogs.clear();
-    TConfigAppareil cfg;
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(!dev::readConfiguration(b.links, cfg));
-    QVERIFY(t.elapsed() < 300);
-    QCOMPARE(int(b.dialogs.shown().size()), 1);
-    QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
-}
-
-void TestAcquisition::lostLinkBetweenRods()
-{
-    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
-    Bench b(rod1);
-    QVERIFY(b.open());
-    // The link goes while the rod-end question is open; the operator still answers "new rod".
-    b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
-        if (s.text.startsWith(QStringLiteral("Voulez-vous installer"))) {
-            b.device.stop();
-            if (!QTest::qWaitFor([&] { return b.form.state() == AcqState::LinkLost; }, 10000))
-                return int(plat::mrNo);
-            return int(plat::mrYes);
-        }
-        return int(plat::mrNone);
-    };
-    b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
-    QVERIFY(b.form.Termine());
-    QVERIFY(b.shownText(kLost));
-    QVERIFY(!b.shownText(QStringLiteral("Veuillez repositionner")));
-    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
-}
-
-void TestAcquisition::lostLinkDecodesWhatCameBefore()
-{
-    // The window is busy when the link goes: the bytes the link took before are still decoded
-    // into the rod, its blows and its record.
-    const QByteArray rod = longRod();
-    Bench b(rod);
-    b.form.setSilenceInterval(20000);
-    QVERIFY(b.open());
-    b.start();
-    QCOMPARE(b.form.state(), AcqState::Acquiring);
-    QObject::disconnect(&b.links.VaCommParams, &plat::SerialLink::received, &b.form, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(b.links.VaCommParams.bytesWaiting() >= rod.size(), 20000);
-    QTest::qWait(50);
-    QVERIFY(b.form.ListeMesures.count() == 0);
-    b.device.stop();
-
-    QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 10000);
-    QVERIFY(b.form.Termine());
-    QVERIFY(b.shownText(kLost));
-    QCOMPARE(b.form.ListeMesures.items(), QStringList(13, QStringLiteral("76.4=1")));
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod);
 }
 
 void TestAcquisition::lostLinkBeforeStart()
 {
     // Gone before the start: one message naming the link, not the acknowledge warning.
-    Bench b{QByteArray()};
+    Bench b;
     QVERIFY(b.open());
     b.form.show();
     b.device.stop();
@@ -668,6 +382,7 @@ void TestAcquisition::lostLinkBeforeStart()
     b.form.BtnDemarreTest->click();
     QCOMPARE(int(b.dialogs.shown().size()), 1);
     QVERIFY(b.dialogs.shown()[0].text.startsWith(kLost));
+    QVERIFY(b.dialogs.shown()[0].type == plat::MsgType::Error);
     QVERIFY(b.form.isVisible());
     QCOMPARE(b.form.state(), AcqState::Idle);
     // The buffer gauge no longer shows a full, healthy buffer.
@@ -677,7 +392,7 @@ void TestAcquisition::lostLinkBeforeStart()
 
 void TestAcquisition::escapeKeepsTheForm()
 {
-    Bench b{QByteArray()};
+    Bench b;
     b.form.show();
     QTest::keyClick(&b.form, Qt::Key_Escape);
     QVERIFY(b.form.isVisible());
@@ -714,8 +429,7 @@ void TestAcquisition::closeMidRod()
     QFETCH(bool, closeBox);
     QFETCH(int, answer);
     const QByteArray rod = longRod();
-    Bench b(rod);
-    b.device.rate = answer == plat::mrCancel ? 20000 : 5760;
+    Bench b({rod}, 1, answer == plat::mrCancel ? 20000 : 5760);
     b.form.setSilenceInterval(20000);   // no rod end: only the operator ends this rod
     QVERIFY(b.open());
     int pausedAt = -1;
@@ -726,15 +440,15 @@ void TestAcquisition::closeMidRod()
             return int(plat::mrNone);
         // The stream keeps coming while the operator reads: nothing of it is decoded meanwhile.
         // Before going back he waits for the rest of the rod: no byte comes after the question.
-        pausedAt = b.form.decoder().counter();
+        pausedAt = b.counter();
         if (answer == plat::mrCancel)
             rodSentWhileAsked = QTest::qWaitFor([&] { return !b.device.streaming(); }, 20000);
         QTest::qWait(300);
-        decodedWhileAsked = b.form.decoder().counter() != pausedAt || b.form.TimerDelai->isActive();
+        decodedWhileAsked = b.counter() != pausedAt || b.form.session().TimerDelai.isActive();
         return answer;
     };
     b.start();
-    QTRY_VERIFY_WITH_TIMEOUT(b.form.ListeMesures.count() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.blowCount() >= 2, 20000);
     closeForm(b.form, closeBox);
 
     QCOMPARE(int(b.dialogs.shown().size()), 1);
@@ -756,16 +470,16 @@ void TestAcquisition::closeMidRod()
         // Back to the acquisition: the bytes that waited are decoded, the rod goes on to its end.
         QVERIFY(b.form.isVisible());
         QCOMPARE(b.form.state(), AcqState::Acquiring);
-        QTRY_COMPARE_WITH_TIMEOUT(b.form.decoder().counter(), int(rod.size()), 20000);
-        QCOMPARE(b.form.ListeMesures.count(), 13);
-        QVERIFY(b.form.TimerDelai->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(b.counter(), int(rod.size()), 20000);
+        QCOMPARE(b.blowCount(), 13);
+        QVERIFY(b.form.session().TimerDelai.isActive());
         b.dialogs.onMessage = nullptr;
         b.dialogs.answer(plat::mrYes);
         closeForm(b.form, closeBox);
         QCOMPARE(int(b.dialogs.shown().size()), 2);
         QVERIFY(b.dialogs.shown()[1].text.startsWith(kCloseQuestion + QStringLiteral("13\u00A0coups mesurés")));
     } else {
-        QCOMPARE(b.form.ListeMesures.count(), blowsAsked);
+        QCOMPARE(b.blowCount(), blowsAsked);
     }
 
     QVERIFY(!b.form.isVisible());
@@ -778,9 +492,9 @@ void TestAcquisition::closeMidRod()
     }
     // The test keeps every blow and the rod's raw bytes, as a normal end does.
     QVERIFY(b.form.Termine());
-    QCOMPARE(b.form.ListeMesures.items(), QStringList(b.form.ListeMesures.count(), QStringLiteral("76.4=1")));
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod.left(b.form.decoder().counter()));
+    QCOMPARE(b.lines(), QStringList(b.blowCount(), QStringLiteral("76.4=1")));
+    QCOMPARE(b.records().size(), 1);
+    QVERIFY(inflated(b.records()[0]) == rod.left(b.counter()));
 }
 
 void TestAcquisition::closeAfterNewRodWithoutImpulses_data()
@@ -797,17 +511,16 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     // two rods.
     QFETCH(bool, closeBox);
     const testsupport::UserLocaleScope user(QLocale(QLocale::French, QLocale::France));
-    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
-    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
-    Bench b(rod1);
+    const QByteArray rod1 = rodFile("rod1.bin");
+    const QByteArray rod2 = rodFile("rod2.bin");
+    Bench b({rod1, rod2});
     QVERIFY(b.open());
     int refits = 0;
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
         if (s.text.startsWith(QStringLiteral("Voulez-vous installer")))
             return int(plat::mrYes);
         if (s.text.startsWith(QStringLiteral("Veuillez repositionner"))) {
-            if (++refits == 1)
-                b.device.play({Step::delay(StreamPause), Step::stream(rod2, 40000)});
+            ++refits;
             return int(plat::mrOk);
         }
         if (s.text.startsWith(kCloseQuestion))
@@ -819,7 +532,7 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     QTest::qWait(300);
     QCOMPARE(b.form.state(), AcqState::Acquiring);
     QVERIFY(!b.form.BtnDemarreTest->isEnabled());
-    QVERIFY(!b.form.TimerDelai->isActive());
+    QVERIFY(!b.form.session().TimerDelai.isActive());
     closeForm(b.form, closeBox);
 
     QVERIFY(!b.form.isVisible());
@@ -827,12 +540,12 @@ void TestAcquisition::closeAfterNewRodWithoutImpulses()
     QCOMPARE(b.dialogs.shownTexts().last(),
              QStringLiteral("L'acquisition n'est pas terminée : 5\u00A0coups mesurés, profondeur 0,512\u00A0m, "
                             "2\u00A0tiges.\nQue voulez-vous faire ?"));
-    QCOMPARE(b.form.ListeMesures.items(),
+    QCOMPARE(b.lines(),
              (QStringList{"76.4=1", "76.4=1", "76.4=1", "141.4=2", "141.4=2"}));
     // Both rods' records, and none for the rod that got no impulse.
-    QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
-    QVERIFY(b.form.ListeImpulsions[1] == rawrecords::compress(rod2));
+    QCOMPARE(b.records().size(), 2);
+    QVERIFY(b.records()[0] == rawrecords::compress(rod1));
+    QVERIFY(b.records()[1] == rawrecords::compress(rod2));
     QCOMPARE(b.restCommands(), 2);
 }
 
@@ -848,8 +561,8 @@ void TestAcquisition::closeInsideRodEnd()
     // The form is told to close while a rod-end box is open and the operator ends the test: the
     // rod is recorded once, and the rod-end dialog stops there whatever its box answers.
     QFETCH(QString, during);
-    const QByteArray rod1 = testsupport::readBytes(testsupport::dataPath("impulses/rod1.bin"));
-    Bench b(rod1);
+    const QByteArray rod1 = rodFile("rod1.bin");
+    Bench b({rod1});
     QVERIFY(b.open());
     b.dialogs.onMessage = [&](const plat::ScriptedDialogs::Shown& s) {
         if (s.text.startsWith(kCloseQuestion))
@@ -865,9 +578,9 @@ void TestAcquisition::closeInsideRodEnd()
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(!b.form.isVisible(), 30000);
     QVERIFY(b.form.Termine());
-    QCOMPARE(b.form.ListeMesures.items(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
-    QCOMPARE(b.form.ListeImpulsions.size(), 1);
-    QVERIFY(inflated(b.form.ListeImpulsions[0]) == rod1);
+    QCOMPARE(b.lines(), (QStringList{"76.4=1", "76.4=1", "76.4=1"}));
+    QCOMPARE(b.records().size(), 1);
+    QVERIFY(inflated(b.records()[0]) == rod1);
     QCOMPARE(b.dialogs.shownTexts().filter(kCloseQuestion).size(), 1);
     QVERIFY(!b.shownText(QStringLiteral("Voulez-vous continuer")));
     // The rest command of the end, then the one of the close: the close sequence ran once.
@@ -877,7 +590,7 @@ void TestAcquisition::closeInsideRodEnd()
 void TestAcquisition::opensMaximised()
 {
     // Maximised even where nothing honours the state: the whole work area, not its first size.
-    Bench b{QByteArray()};
+    Bench b;
     b.form.show();
     QVERIFY(b.form.windowState() & Qt::WindowMaximized);
     QCOMPARE(b.form.size(), b.form.screen()->availableGeometry().size());
@@ -891,12 +604,12 @@ void TestAcquisition::longDebugRodStaysCheap()
     for (int pos = 4300; pos < 2000000; pos += 4000)
         s.jitterTo(pos).spike();
     const QByteArray rod1 = s.bytes();
-    const QByteArray rod2 = testsupport::readBytes(testsupport::dataPath("impulses/rod2.bin"));
+    const QByteArray rod2 = rodFile("rod2.bin");
     QTemporaryDir dir;
     testsupport::writeBytes(dir.filePath("base1.bin"), rod1);
     testsupport::writeBytes(dir.filePath("base2.bin"), rod2);
 
-    Bench b{QByteArray()};
+    Bench b;
     b.links.ModeDebug = true;
     b.form.setSilenceInterval(60000);
     b.dialogs.answerFile(dir.filePath("base1.bin"));
@@ -919,10 +632,10 @@ void TestAcquisition::longDebugRodStaysCheap()
 
     // Between "new rod" and the next box the rod's record is stored: finished, not compressed.
     QVERIFY2(blocked >= 0 && blocked < 100, qPrintable(QString::number(blocked)));
-    QCOMPARE(b.form.ListeImpulsions.size(), 2);
-    QVERIFY(b.form.ListeImpulsions[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
-    QVERIFY(b.form.ListeImpulsions[0] == rawrecords::compress(rod1));
-    QVERIFY(inflated(b.form.ListeImpulsions[1]) == rod2);
+    QCOMPARE(b.records().size(), 2);
+    QVERIFY(b.records()[0].startsWith("\x78\xDA"));   // one zlib stream, level 9
+    QVERIFY(b.records()[0] == rawrecords::compress(rod1));
+    QVERIFY(inflated(b.records()[1]) == rod2);
 
     // The delay chart stays small enough to redraw, and keeps the rises of the blows.
     const auto& pts = b.form.delays().series[0].points;
@@ -940,7 +653,7 @@ void TestAcquisition::idleNoiseKeepsMemoryFlat()
     // Noise on the measures link while no acquisition runs: nobody reads the link, so its buffer
     // fills and stays full. The whole episode gives one overflow line, the link keeps no more
     // than its buffer, and the program's memory stays flat however long the noise lasts.
-    Bench b{QByteArray()};
+    Bench b;
     QVERIFY(b.open());
     QByteArray noise(6 << 20, Qt::Uninitialized);
     QRandomGenerator random(33);
@@ -983,7 +696,7 @@ void TestAcquisition::logKeepsItsLastLines()
 {
     // Line errors in numbers: the log keeps its last lines and "Nombre de coups" still counts
     // every line written since the show.
-    Bench b{QByteArray()};
+    Bench b;
     b.form.show();
     for (int i = 0; i < 2100; ++i)
         b.links.dxBarLargeButton2Click();   // the five line-error texts each time

@@ -10,6 +10,7 @@
 #include "devices/ui/DeviceNotices.h"
 #include "model/RapportPenetro.h"
 #include "model/Settings.h"
+#include "support/AcquisitionSupport.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,6 @@
 
 #include <functional>
 
-using sim::Step;
 
 namespace {
 
@@ -69,7 +69,7 @@ public:
 
 struct Bench {
     plat::ScriptedDialogs dialogs;
-    sim::Penetrometer penetro;
+    testsupport::AcquisitionPenetrometer penetro;
     sim::AcquisitionUnit console;
     sim::GpsReceiver receiver;
     QTemporaryDir dir;
@@ -127,10 +127,7 @@ struct Bench {
                 [this] { ++refreshes; }};
     }
     // The penetrometer streams the rod once the form has purged the link after the start.
-    void streamRod(const QByteArray& rod)
-    {
-        penetro.on(0xD8, {Step::send({0x2A}), Step::delay(1000), Step::stream(rod, 40000)});
-    }
+    void streamRod(const QByteArray& rod) { testsupport::streamRodsWhenAcquiring(acquisitionForm.session(), penetro, {rod}); }
 };
 
 const QString kConfigFailed =

@@ -31,6 +31,19 @@ TConfigAppareil device(float mass = 63.5f)
     return c;
 }
 
+// Blows written as their measure lines "P=rod".
+QVector<DecodedBlow> blowsOf(const QStringList& lines)
+{
+    QVector<DecodedBlow> blows;
+    for (const QString& line : lines) {
+        DecodedBlow b;
+        b.p = line.section(u'=', 0, 0).toDouble();
+        b.rod = line.section(u'=', 1).toInt();
+        blows.append(b);
+    }
+    return blows;
+}
+
 QStringList gridRow(const QTableWidget* g, int r)
 {
     QStringList out;
@@ -46,6 +59,7 @@ class TestNewTest : public QObject {
 private slots:
     void build_data();
     void build();
+    void reachedDepthAddsTheKeptLines();
     void buildCopiesEverything();
     void addressInEmptyJob();
     void prefill_data();
@@ -103,7 +117,7 @@ void TestNewTest::build()
     form.ProfPreTrou = preHole;
     form.Diametre = diameter;
     TAcquisitionResult acq;
-    acq.ListeMesures = mesures;
+    acq.blows = blowsOf(mesures);
     Settings settings;
     TTestPenetro t(settings);
     TCartouche cartouche;
@@ -113,6 +127,27 @@ void TestNewTest::build()
              expected);
     QCOMPARE(t.HauteursChute.items(), QStringList(mesures.size(), QStringLiteral("750")));
     QCOMPARE(t.Mesures.items(), mesures);
+}
+
+void TestNewTest::reachedDepthAddsTheKeptLines()
+{
+    // The blows' penetrations as decoded; the test keeps them with one decimal, and its reached
+    // depth is the sum of what it keeps (30.5 rounds to 31, where the decoded 30.46 gives 30).
+    QVector<DecodedBlow> blows(3);
+    blows[0].p = 20.46;
+    blows[1].p = -0.04;   // kept as 0.0, never "-0.0"
+    blows[2].p = 10.0;
+    blows[2].rod = 3;
+    TAcquisitionResult acq;
+    acq.blows = blows;
+    Settings settings;
+    TTestPenetro t(settings);
+    TCartouche cartouche;
+    FillNewTest(t, TNouveauTestValues(), device(), TPositionGPS(), acq, nullptr, cartouche, 46000.5, u'.');
+    QCOMPARE(t.Mesures.items(), (QStringList{"20.5=1", "0.0=1", "10.0=3"}));
+    QCOMPARE(t.ProfAtteinte, QStringLiteral("31"));
+    QCOMPARE(t.NbrCoups, QStringLiteral("3"));
+    QCOMPARE(t.NbrTiges, QStringLiteral("3"));
 }
 
 void TestNewTest::buildCopiesEverything()
@@ -139,7 +174,7 @@ void TestNewTest::buildCopiesEverything()
     form.Zones = QStringList{"q4;0.50;Sable;D1;D1q4"};
     form.LimiteRemblai = 1;
     TAcquisitionResult acq;
-    acq.ListeMesures = QStringList{"4.0=1"};
+    acq.blows = blowsOf({"4.0=1"});
     acq.ListeImpulsions = {QByteArray("\x78\xDA\x01", 3)};
     TPositionGPS gps{48.1, -1.5, 545.4, 592.3, 12};
     job.Cartouche.Adresse = "not this one";

@@ -4,14 +4,13 @@
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SettingsFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,13 +30,7 @@ namespace {
 
 QByteArray bmpBytes(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    QImageWriter(&b, "bmp").write(img);
-    return bytes;
+    return testsupport::pictureBytes(w, h, "bmp");
 }
 
 } // namespace
@@ -225,16 +218,7 @@ void TestConfigDlg::chargeLogoRefusedUnread()
     Settings s;
     s.RapportCofrac = true;
     const QString path = m_data->filePath("logo.jpg");
-    if (planted == "fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (planted == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
-    } else {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.write(bmpBytes(12, 7)) > 0);
-        QVERIFY(f.resize(qint64(1) << 30));
-    }
+    QVERIFY(testsupport::plantUnreadable(path, planted, bmpBytes(12, 7)));
     plat::ScriptedDialogs dialogs;
     dialogs.answerFile(path);
     TConfigurationDlg dlg(s);

@@ -223,17 +223,8 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath(CurveFile::FileName);
-        if (planted == "fifo") {
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        } else if (planted == "zero") {
-            QVERIFY(QFile::link("/dev/zero", path));
-        } else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            if (planted == "sound start")
-                QVERIFY(f.write(fixture("one_curve.dat")) > 0);
-            QVERIFY(f.resize(qint64(1) << 30));
-        }
+        QVERIFY(testsupport::plantUnreadable(path, planted,
+                                             planted == "sound start" ? fixture("one_curve.dat") : QByteArray()));
         const testsupport::ChildResult r = testsupport::runInChild([&] {
             CurveFile::Read(path);
             return QStringLiteral("read");
