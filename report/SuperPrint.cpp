@@ -152,8 +152,8 @@ TRunResult TSuperPrint::Execute()
     // Pictures are read again for each run: the job may have changed in between.
     struct PictureRun {
         TSuperPrint& e;
-        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetPictures(); }
-        ~PictureRun() { e.forgetPictures(); }
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetRunData(); }
+        ~PictureRun() { e.forgetRunData(); }
     } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();
