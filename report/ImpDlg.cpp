@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 
@@ -38,6 +39,34 @@ void TImpDlg::StopBtnClick()
 {
     StopRequest = 1;
     StopBtn->setEnabled(false);
+}
+
+void TImpDlg::BeginPaced(int intervalMs)
+{
+    if (!m_pace) {
+        m_pace = new QTimer(this);
+        connect(m_pace, &QTimer::timeout, this, plat::guardedSlot(this, &TImpDlg::paintNow));
+    }
+    paintNow();
+    m_pace->start(intervalMs);
+}
+
+void TImpDlg::EndPaced()
+{
+    if (!m_pace || !m_pace->isActive())
+        return;
+    m_pace->stop();
+    paintNow();
+    setUpdatesEnabled(true);
+}
+
+void TImpDlg::paintNow()
+{
+    setUpdatesEnabled(true);
+    if (isVisible())
+        repaint();
+    // Until the next time: the bar would repaint itself at every value.
+    setUpdatesEnabled(false);
 }
 
 void TImpDlg::closeEvent(QCloseEvent* event)

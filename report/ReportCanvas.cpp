@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace report;
 
@@ -28,7 +29,114 @@ QByteArray pictureFileBytes(const QString& path)
     }
 }
 
+// Whether a text laid out on a line of its own is measured and drawn as QFontMetrics and
+// QPainter::drawText measure and draw it: left-to-right text without tabs, controls, format
+// characters or line separators.
+bool drawsAsLaidOut(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xAD || c.isSurrogate())
+            return false;
+        if (u >= 0x0590) {
+            if (c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph)
+                return false;
+            switch (c.direction()) {
+            case QChar::DirR: case QChar::DirAL: case QChar::DirAN: case QChar::DirRLE:
+            case QChar::DirRLO: case QChar::DirRLI: case QChar::DirPDF: case QChar::DirPDI:
+            case QChar::DirLRE: case QChar::DirLRO: case QChar::DirLRI: case QChar::DirFSI:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// A laid-out line's advance as QFontMetrics::horizontalAdvance gives it for the same text.
+int roundedAdvance(const QTextLine& line)
+{
+    return qRound(line.horizontalAdvance());
+}
+
 } // namespace
+
+// What the faces measured and shaped: a text in a face at a resolution. Each kind keeps two
+// generations, the newer one up to a limit: when it is full it becomes the older one and the
+// older one is dropped, so the texts that keep coming back stay while memory stays bounded.
+class TReportCanvas::TextShapes {
+public:
+    // A text in a face at a resolution.
+    struct Key {
+        const void* face;
+        int dpi;
+        QString text;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.face, k.dpi, k.text); }
+    };
+    // A text fitted into a place: all that the fitting reads, the place relative to its box.
+    struct FitKey {
+        QString text, label, face;
+        int height = 0;
+        TFontStyles style = 0;
+        int dpi = 0;
+        int logPixelsY = 0;
+        double zoom = 0;
+        int mode = 0;
+        QSize box;
+        int align = 0;
+        bool point = false, bottom = false, wrap = false;
+        int x = 0, y = 0, maxLines = 0;
+        friend bool operator==(const FitKey&, const FitKey&) = default;
+        friend size_t qHash(const FitKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.label, k.face, k.height, k.style, k.dpi, k.box.width(), k.box.height(),
+                              k.x, k.y, k.maxLines, k.align);
+        }
+    };
+    template <class K, class T>
+    class Memo {
+    public:
+        explicit Memo(qsizetype limit) : m_limit(limit) {}
+        // Valid until the next keep().
+        const T* find(const K& key)
+        {
+            if (auto it = m_new.constFind(key); it != m_new.constEnd())
+                return &*it;
+            auto old = m_old.find(key);
+            if (old == m_old.end())
+                return nullptr;
+            T value = std::move(*old);
+            m_old.erase(old);
+            return &keep(key, std::move(value));
+        }
+        const T& keep(const K& key, T value)
+        {
+            if (m_new.size() >= m_limit) {
+                m_old = std::move(m_new);
+                m_new.clear();
+            }
+            return *m_new.insert(key, std::move(value));
+        }
+        void clear()
+        {
+            m_new.clear();
+            m_old.clear();
+        }
+
+    private:
+        qsizetype m_limit;
+        QHash<K, T> m_new, m_old;
+    };
+
+    // A shaped line takes about a kilobyte: room for a page's texts and those that come back
+    // from page to page.
+    Memo<Key, ShapedLine> lines{1024};
+    // Kept relative to their boxes, so a text comes back wherever its box lies.
+    Memo<FitKey, TFittedText> fits{512};
+};
 
 QColor toQColor(TColor c)
 {
@@ -59,7 +167,7 @@ QString reportFontFamily(const QString& face)
     return face;
 }
 
-TReportCanvas::TReportCanvas()
+TReportCanvas::TReportCanvas() : m_shapes(std::make_unique<TextShapes>())
 {
     FontPercent = [] { return int(ConfigurationDlg().TaillePolices); };
     m_fontFace = QStringLiteral("Arial");
@@ -142,11 +250,85 @@ const QFontMetrics& TReportCanvas::metrics(QPaintDevice* device)
 {
     const int dpi = device ? device->logicalDpiY() : 0;
     if (!m_face->metrics || m_face->metricsDpi != dpi) {
-        m_face->metrics = device ? std::make_unique<QFontMetrics>(m_face->font, device)
-                                 : std::make_unique<QFontMetrics>(m_face->font);
+        m_face->deviceFont = device ? QFont(m_face->font, device) : m_face->font;
+        // One font for all the metrics and layouts of the face: each new one would look up
+        // its font engine again.
+        m_face->metrics = std::make_unique<QFontMetrics>(m_face->deviceFont);
         m_face->metricsDpi = dpi;
     }
     return *m_face->metrics;
+}
+
+const QFont& TReportCanvas::deviceFont()
+{
+    QPainter* p = canvas();
+    metrics(p ? p->device() : nullptr);
+    return m_face->deviceFont;
+}
+
+const TReportCanvas::ShapedLine& TReportCanvas::shapedLine(const QString& text)
+{
+    QPainter* p = canvas();
+    const QFontMetrics& fm = metrics(p ? p->device() : nullptr);
+    const TextShapes::Key key{m_face, m_face->metricsDpi, text};
+    if (const ShapedLine* known = m_shapes->lines.find(key))
+        return *known;
+    ShapedLine shaped;
+    if (text.isEmpty() || !drawsAsLaidOut(text)) {
+        shaped.advance = fm.horizontalAdvance(text);
+        return m_shapes->lines.keep(key, std::move(shaped));
+    }
+    shaped.layout = std::make_shared<QTextLayout>(text, m_face->deviceFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    shaped.layout->setTextOption(option);
+    // Kept shaped after the layout, to be drawn as often as it comes.
+    shaped.layout->setCacheEnabled(true);
+    shaped.layout->beginLayout();
+    shaped.layout->createLine();
+    shaped.layout->endLayout();
+    shaped.advance = roundedAdvance(shaped.layout->lineAt(0));
+    return m_shapes->lines.keep(key, std::move(shaped));
+}
+
+void TReportCanvas::keepShapedLine(const std::shared_ptr<QTextLayout>& layout)
+{
+    const TextShapes::Key key{m_face, m_face->metricsDpi, layout->text()};
+    if (!m_shapes->lines.find(key))
+        m_shapes->lines.keep(key, {roundedAdvance(layout->lineAt(0)), layout});
+}
+
+int TReportCanvas::advance(const QString& text)
+{
+    return shapedLine(text).advance;
+}
+
+void TReportCanvas::drawLine(QPainter* p, int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const std::shared_ptr<QTextLayout> layout = shapedLine(text).layout;
+    if (!layout) {
+        p->setFont(m_face->font);
+        p->drawText(QPoint(x, y), text);
+        return;
+    }
+    const QTextLine line = layout->lineAt(0);
+    line.draw(p, QPointF(x - line.x(), y - line.y() - line.ascent()));
+}
+
+QRect TReportCanvas::inkRect(int x, int top, const QString& line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && line[first].isSpace())
+        ++first;
+    qsizetype end = line.size();
+    while (end > first && line[end - 1].isSpace())
+        --end;
+    const int lead = first > 0 ? advance(line.left(first)) : 0;
+    const int width = first == 0 && end == line.size() ? advance(line) : advance(line.mid(first, end - first));
+    return QRect(x + lead, top, width, metrics(canvas() ? canvas()->device() : nullptr).height());
 }
 
 void TReportCanvas::applyPen(QPainter* p) const
@@ -219,21 +401,6 @@ void TReportCanvas::SetFontColor(TColor color) { m_fontColor = toQColor(color); 
 // ---------------------------------------------------------------------------------------------
 // Text
 
-namespace {
-
-// The part of a line that ink covers: its advance without the blanks around it.
-QRect inkRect(const QFontMetrics& fm, int x, int top, const QString& line)
-{
-    qsizetype first = 0;
-    while (first < line.size() && line[first].isSpace())
-        ++first;
-    const QString trimmed = line.mid(first).trimmed();
-    const int lead = first > 0 ? fm.horizontalAdvance(line.left(first)) : 0;
-    return QRect(x + lead, top, fm.horizontalAdvance(trimmed), fm.height());
-}
-
-} // namespace
-
 void TReportCanvas::trace(const QString& text, const QString& line, const QRect& box, const QRect& rect,
                           int nominalHeight, bool cut)
 {
@@ -254,20 +421,17 @@ void TReportCanvas::trace(const QString& text, const QString& line, const QRect&
 void TReportCanvas::drawAlignedText(QPainter* p, int x, int y, const QString& text)
 {
     const QFontMetrics& fm = metrics(p->device());
-    // Only a centred or right-aligned text needs its width (shaping it costs as much as
-    // drawing it).
     int dx = 0;
     if ((m_textAlign & TA_HORZ_MASK) == TA_CENTER)
-        dx = -(fm.horizontalAdvance(text) / 2);
+        dx = -(advance(text) / 2);
     else if ((m_textAlign & TA_HORZ_MASK) == TA_RIGHT)
-        dx = -fm.horizontalAdvance(text);
+        dx = -advance(text);
     const int baseline = (m_textAlign & TA_BOTTOM) ? y - fm.descent() : y + fm.ascent();
-    p->setFont(m_face->font);
     p->setPen(QPen(m_fontColor));
-    p->drawText(QPoint(x + dx, baseline), text);
+    drawLine(p, x + dx, baseline, text);
     const bool turned = !p->transform().isIdentity();
-    const QRect rect = turned ? p->transform().mapRect(inkRect(fm, x + dx, baseline - fm.ascent(), text))
-                              : inkRect(fm, x + dx, baseline - fm.ascent(), text);
+    const QRect rect = turned ? p->transform().mapRect(inkRect(x + dx, baseline - fm.ascent(), text))
+                              : inkRect(x + dx, baseline - fm.ascent(), text);
     if (!turned)
         m_taken << rect;
     ++m_traceId;
@@ -304,8 +468,7 @@ int TReportCanvas::TextHeight(const QString&)
 
 int TReportCanvas::TextWidth(const QString& text)
 {
-    QPainter* p = canvas();
-    return p ? metrics(p->device()).horizontalAdvance(text) : 0;
+    return canvas() ? advance(text) : 0;
 }
 
 namespace {
@@ -373,6 +536,18 @@ int lineLeft(const TTextPlace& place, int left, int right, int width)
         return place.align == 2 ? left + (right - left - width) / 2 : place.align == 1 ? right - width : left;
     const int x = place.align == 2 ? place.x - width / 2 : place.align == 1 ? place.x - width : place.x;
     return width <= right - left ? std::clamp(x, left, right - width) : x;
+}
+} // namespace
+
+namespace {
+// The fitted text with its box and lines moved by d.
+TFittedText movedBy(TFittedText fit, QPoint d)
+{
+    fit.box.translate(d);
+    fit.top += d.y();
+    for (TFittedText::Line& line : fit.lines)
+        line.x += d.x();
+    return fit;
 }
 } // namespace
 
@@ -510,14 +685,11 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
     if (!place.label.isEmpty()) {
         const TFontStyles style = m_fontStyle;
         SetFontStyle(0);
-        const QFontMetrics& regular = metrics(p->device());
-        const int labelWidth =
-            regular.horizontalAdvance(place.label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
+        const int labelWidth = advance(place.label + (Mode == 2 ? QStringLiteral("  ") : QStringLiteral(" ")));
         SetFontStyle(style);
-        const QFontMetrics& fm = metrics(p->device());
         prefix = QStringLiteral(" ");
-        if (fm.horizontalAdvance(prefix) > 0)
-            while (labelWidth > fm.horizontalAdvance(prefix))
+        if (advance(prefix) > 0)
+            while (labelWidth > advance(prefix))
                 prefix += QLatin1Char(' ');
     }
     const QFontMetrics& fm = metrics(p->device());
@@ -541,9 +713,11 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
         }
         QStringList texts;
         QVector<qreal> natural;
-        // A block text is drawn from the lines shaped here; a point text as TextOut draws it.
-        auto layout = std::make_shared<QTextLayout>(para, m_face->font, p->device());
+        // A block text is drawn from the lines shaped here, a point text as TextOut draws it.
+        auto layout = std::make_shared<QTextLayout>(para, deviceFont());
         layout->setTextOption(option);
+        // Kept shaped after the layout: the lines are drawn from it.
+        layout->setCacheEnabled(true);
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             const auto [left, right] = span(fit.lineCount() + int(texts.size()));
@@ -561,6 +735,10 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
             natural << 0;
         } else if (!place.point) {
             fit.layouts.push_back(layout);
+        } else if (texts.size() == 1 && !para.isEmpty() && texts[0].size() == para.size() && !para.back().isSpace()
+                   && drawsAsLaidOut(para)) {
+            // A point text on one line: measured and drawn from what was shaped here.
+            keepShapedLine(layout);
         }
         for (qsizetype j = 0; j < texts.size(); ++j) {
             if (fit.lineCount() >= keep) {
@@ -576,7 +754,7 @@ bool TReportCanvas::layoutLines(TFittedText& fit, const TTextPlace& place, bool 
             }
             // The blanks where a line wraps are not part of it.
             line.text = j + 1 < texts.size() ? withoutTrailingBlanks(texts[j]) : texts[j];
-            line.width = place.point ? fm.horizontalAdvance(line.text) : report::roundEven(natural[j]);
+            line.width = place.point ? advance(line.text) : report::roundEven(natural[j]);
             if (line.width > right - left)
                 fits = false;
             line.x = lineLeft(place, left, right, line.width);
@@ -615,7 +793,7 @@ void TReportCanvas::cutLines(TFittedText& fit, const TTextPlace& place)
                 hi = mid - 1;
         }
         const QString text = withoutTrailingBlanks(line.text.left(lo)) + ellipsis;
-        const int width = fm.horizontalAdvance(text);
+        const int width = advance(text);
         line = {text, std::clamp(lineLeft(place, left, right, width), left, std::max(left, right - width)), width, -1, 0};
         fit.cut = true;
     }
@@ -630,8 +808,20 @@ TFittedText TReportCanvas::FitText(const QRect& box, const QString& text, const 
     fit.label = place.label;
     fit.box = box;
     fit.nominalHeight = m_fontHeight;
-    if (!canvas())
+    QPainter* p = canvas();
+    if (!p)
         return fit;
+    // The same text fitted the same way comes out the same wherever its box lies: found again
+    // rather than shaped again. A place whose span depends on its page is fitted each time.
+    std::optional<TextShapes::FitKey> key;
+    if (!place.span) {
+        metrics(p->device());
+        key = TextShapes::FitKey{text, place.label, m_fontFace, m_fontHeight, m_fontStyle, m_face->metricsDpi,
+                                 LogPixelsY, Zoom, Mode, box.size(), place.align, place.point, place.bottom,
+                                 place.wrap, place.x - box.left(), place.y - box.top(), place.maxLines};
+        if (const TFittedText* known = m_shapes->fits.find(*key))
+            return movedBy(*known, box.topLeft());
+    }
     const int nominal = m_fontHeight;
     if (!layoutLines(fit, place, false)) {
         // The largest smaller height that fits: a text takes fewer and narrower lines as its
@@ -660,6 +850,8 @@ TFittedText TReportCanvas::FitText(const QRect& box, const QString& text, const 
         }
     }
     SetFontHeight(nominal);
+    if (key)
+        m_shapes->fits.keep(*key, movedBy(fit, -box.topLeft()));
     return fit;
 }
 
@@ -673,21 +865,16 @@ void TReportCanvas::DrawFitted(const TFittedText& fit)
     const TFontStyles style = m_fontStyle;
     m_fontFace = fit.face;
     SetFontHeight(fit.fontHeight);
+    p->setPen(QPen(m_fontColor));
     if (!fit.label.isEmpty()) {
         ++m_traceId;
         SetFontStyle(0);
-        const QFontMetrics& fm = metrics(p->device());
-        p->setFont(m_face->font);
-        p->setPen(QPen(m_fontColor));
-        p->drawText(QPoint(fit.box.left(), fit.top + fm.ascent()), fit.label);
-        m_taken << inkRect(fm, fit.box.left(), fit.top, fit.label);
+        drawLine(p, fit.box.left(), fit.top + metrics(p->device()).ascent(), fit.label);
+        m_taken << inkRect(fit.box.left(), fit.top, fit.label);
         trace(fit.label, fit.label, fit.box, m_taken.last(), fit.nominalHeight, false);
     }
     ++m_traceId;
     SetFontStyle(fit.style);
-    const QFontMetrics& fm = metrics(p->device());
-    p->setFont(m_face->font);
-    p->setPen(QPen(m_fontColor));
     for (int i = 0; i < fit.lineCount(); ++i) {
         const TFittedText::Line& line = fit.lines[i];
         const int top = fit.top + i * fit.lineHeight;
@@ -696,9 +883,9 @@ void TReportCanvas::DrawFitted(const TFittedText& fit)
             const QTextLine shaped = fit.layouts[std::size_t(line.layout)]->lineAt(line.lineInLayout);
             shaped.draw(p, QPointF(line.x - shaped.x(), baseline - shaped.y() - shaped.ascent()));
         } else {
-            p->drawText(QPoint(line.x, baseline), line.text);
+            drawLine(p, line.x, baseline, line.text);
         }
-        m_taken << inkRect(fm, line.x, top, line.text);
+        m_taken << inkRect(line.x, top, line.text);
         trace(fit.text, line.text, fit.box, m_taken.last(), fit.nominalHeight, fit.cut);
     }
     m_fontFace = face;
@@ -838,10 +1025,12 @@ bool TReportCanvas::drawPicture(Picture& picture, QPainter* target, const QRect&
     return true;
 }
 
-void TReportCanvas::forgetPictures()
+void TReportCanvas::forgetRunData()
 {
     m_keptPicture = Picture();
     m_pictureFiles.clear();
+    m_shapes->lines.clear();
+    m_shapes->fits.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -231,8 +231,9 @@ public:
     int FontHeight() const { return m_fontHeight; }
 
 protected:
-    // Pictures read or decoded for a run are dropped: the job may change before the next one.
-    void forgetPictures();
+    // Pictures read or decoded for a run are dropped, the job may change before the next one;
+    // and so are the texts measured and shaped, which take memory.
+    void forgetRunData();
     TReportTarget* m_target = nullptr;     // during a run
 
 private:
@@ -264,12 +265,37 @@ private:
     // height and style.
     struct FontFace {
         QFont font;
+        QFont deviceFont;                        // font as set for the device of metricsDpi
         std::unique_ptr<QFontMetrics> metrics;   // for metricsDpi
         int metricsDpi = -1;
     };
     const QFontMetrics& metrics(QPaintDevice* device);
+    // The current face's font as set for the canvas's device.
+    const QFont& deviceFont();
     std::unordered_map<QString, std::unordered_map<quint64, std::unique_ptr<FontFace>>> m_fonts;
     FontFace* m_face = nullptr;
+
+    // Texts are shaped once: a width measured and a line shaped in a face are kept (a bounded
+    // number of them) and used again wherever the same text comes back in the run.
+    class TextShapes;
+    std::unique_ptr<TextShapes> m_shapes;
+    // A text on one line in a face: its advance, and the line shaped to draw it from (none for
+    // a text the painter lays out itself).
+    struct ShapedLine {
+        int advance = 0;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    // The text in the current face on the canvas's device, shaped once for its measure and its
+    // drawing.
+    const ShapedLine& shapedLine(const QString& text);
+    // A layout of one line holding a whole text in the current face, kept to draw the text from.
+    void keepShapedLine(const std::shared_ptr<QTextLayout>& layout);
+    // The text's width in the current face on the canvas's device, as QFontMetrics gives it.
+    int advance(const QString& text);
+    // Writes text with its baseline at y from x in the current face, drawn from its shaped line.
+    void drawLine(QPainter* p, int x, int y, const QString& text);
+    // The part of a line that ink covers: its advance without the blanks around it.
+    QRect inkRect(int x, int top, const QString& line);
 
     QColor m_penColor{Qt::black};
     int m_penStyle = 0;

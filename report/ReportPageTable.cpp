@@ -32,7 +32,7 @@ QString TSuperPrint::PageLabel(int n) const
 void TSuperPrint::BuildPages()
 {
     PageCount = 0;
-    forgetPictures();
+    forgetRunData();
     CalibrationStatement = ConfigurationDlg().EtalonnePar;
     if (!Document)
         return;

@@ -152,8 +152,8 @@ TRunResult TSuperPrint::Execute()
     // Pictures are read again for each run: the job may have changed in between.
     struct PictureRun {
         TSuperPrint& e;
-        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetPictures(); }
-        ~PictureRun() { e.forgetPictures(); }
+        explicit PictureRun(TSuperPrint& engine) : e(engine) { e.forgetRunData(); }
+        ~PictureRun() { e.forgetRunData(); }
     } pictures(*this);
     try {
         return Mode == 1 ? runPrinter() : runPdf();
@@ -173,8 +173,10 @@ struct TRunScope {
     TRunScope(TSuperPrint& e, TReportTarget*& c) : engine(e), current(c) {}
     ~TRunScope()
     {
-        if (dialog)
+        if (dialog) {
+            dialog->EndPaced();
             dialog->hide();
+        }
         if (current) {
             try {
                 current->abort();
@@ -248,6 +250,7 @@ TRunResult TSuperPrint::drawPages(TReportTarget& target, bool pdf, TRunScope& sc
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->FormShow();
     dlg->show();
+    dlg->BeginPaced();
 
     bool stopped = false;
     int drawn = 0;
@@ -280,6 +283,7 @@ TRunResult TSuperPrint::drawPages(TReportTarget& target, bool pdf, TRunScope& sc
             target.newPage();
     }
 
+    dlg->EndPaced();
     dlg->hide();
     if (stopped) {
         // Printer: the sheets drawn so far are spooled; PDF: nothing is kept.

@@ -32,7 +32,12 @@
 
 namespace {
 
-constexpr int Rounds = 11;
+// STRATIVORE_BENCH_ROUNDS sets fewer rounds, for profiling.
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("STRATIVORE_BENCH_ROUNDS");
+    return n > 0 ? n : 11;
+}
 
 void setUp(TSuperPrint& e, TRapportPenetro& job, TImpDlg& dialog)
 {
@@ -190,7 +195,7 @@ int run()
     auto runPlain = [&] { bare::draw(record, plain, plainPost); };
     // The first round warms fonts, curve table and pictures.
     std::vector<double> oursTimes, plainTimes;
-    bench::inTurns(Rounds, [&] { return seconds(runOurs); }, [&] { return seconds(runPlain); }, oursTimes, plainTimes);
+    bench::inTurns(rounds(), [&] { return seconds(runOurs); }, [&] { return seconds(runPlain); }, oursTimes, plainTimes);
     if (failed) {
         bench::printFailure(QStringLiteral("report speed"), QStringLiteral("the program's run failed: %1").arg(e.LastError));
         return 1;

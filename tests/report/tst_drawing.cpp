@@ -15,6 +15,8 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void rotatedText();
+    void textAsThePainterDrawsIt_data();
+    void textAsThePainterDrawsIt();
     void textBlockLines_data();
     void textBlockLines();
     void textBlockKeepsToItsRect();
@@ -123,6 +125,66 @@ void TestDrawing::rotatedText()
     c.engine.TextOutAngle(x, y, "HHHH", 0);
     ink = c.ink();
     QVERIFY(qAbs(ink.left() - x) <= 3 && ink.top() > y);
+}
+
+void TestDrawing::textAsThePainterDrawsIt_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("text");
+    const QList<QPair<QByteArray, QString>> texts = {
+        {"figures", QStringLiteral("12.345")},
+        {"accents", QStringLiteral("Résultat conforme à l'essai n° 4 : Ec = 12,5 MPa – cm²")},
+        {"ligatures", QStringLiteral("officiel, affluent, fflorin")},
+        {"blanks around", QStringLiteral("  Profondeur (m)   ")},
+        {"blanks only", QStringLiteral("    ")},
+        {"tab", QStringLiteral("Indice\t12")},
+        {"soft hyphen", QStringLiteral("compac\u00ADtage")},
+        {"right to left", QStringLiteral("Regard \u05E9\u05DC\u05D5\u05DD 12")},
+        {"arabic digits", QStringLiteral("\u0627\u0644\u0639\u062F\u062F \u0661\u0662")},
+        {"outside the face", QStringLiteral("Chantier \u6771\u4EAC \U0001F600")},
+        {"combining", QStringLiteral("e\u0301te\u0301")},
+        {"format character", QStringLiteral("a\u200Db\u2060c")},
+        {"ellipsis", QStringLiteral("Entreprise Nouvelle des Travaux…")},
+    };
+    for (const auto& [tag, text] : texts) {
+        QTest::newRow("Arial " + tag) << "Arial" << 0 << text;
+        QTest::newRow("Times bold italic underlined " + tag)
+            << "Times New Roman" << int(fsBold | fsItalic | fsUnderline) << text;
+    }
+}
+
+// A text is measured and drawn from one shaping, kept for the next time it comes: its width is
+// the font's advance and its pixels are those QPainter::drawText gives, the first time and the
+// next.
+void TestDrawing::textAsThePainterDrawsIt()
+{
+    QFETCH(QString, face);
+    QFETCH(int, style);
+    QFETCH(QString, text);
+    PreviewCanvas c;
+    c.engine.SetFontName(face);
+    c.engine.SetFontHeight(c.engine.ToFontHeight(45));
+    c.engine.SetFontStyle(TFontStyles(style));
+    const QFont font = c.engine.Font();
+    QImage expected(c.image.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    int ascent = 0;
+    {
+        QPainter p(&expected);
+        p.setFont(font);
+        ascent = p.fontMetrics().ascent();
+        p.drawText(QPoint(100, 200 + ascent), text);
+        p.drawText(QPoint(100, 400 + ascent), text);
+        p.drawText(QPoint(700 - p.fontMetrics().horizontalAdvance(text), 600 + ascent), text);
+    }
+    QCOMPARE(c.engine.TextWidth(text), QFontMetrics(font, &c.image).horizontalAdvance(text));
+    c.engine.TextOut(100, 200, text);
+    c.engine.TextOut(100, 400, text);
+    c.engine.SetTextAlign(1, 0);
+    c.engine.TextOut(700, 600, text);
+    QCOMPARE(c.engine.TextWidth(text), QFontMetrics(font, &c.image).horizontalAdvance(text));
+    QVERIFY(c.image == expected);
 }
 
 void TestDrawing::textBlockLines_data()

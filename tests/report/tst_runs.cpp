@@ -73,6 +73,7 @@ private slots:
     void refusedJobFails();
     void otherModesDoNothing();
     void stateResetBetweenPages();
+    void progressPaintedAFewTimesASecond();
     void progressDialog();
     void progressDialogOutlivedByItsParent();
     void printerList();
@@ -244,6 +245,49 @@ void TestRuns::stateResetBetweenPages()
     QCOMPARE(run.engine.Execute(), TRunResult::Completed);
     QCOMPARE(aligns, (QList<int>{0, 0}));
     QCOMPARE(styles, (QList<TFontStyles>{0, 0}));
+}
+
+void TestRuns::progressPaintedAFewTimesASecond()
+{
+    // The value the bar shows each time it is painted.
+    struct Paints : QObject {
+        QProgressBar* bar = nullptr;
+        QList<int> shown;
+        bool eventFilter(QObject* o, QEvent* ev) override
+        {
+            if (o == bar && ev->type() == QEvent::Paint)
+                shown << bar->value();
+            return false;
+        }
+    } paints;
+    Run run(2, 60);
+    paints.bar = run.dialog.ProgressBar;
+    run.dialog.ProgressBar->installEventFilter(&paints);
+    run.engine.FirstPage = 1;
+    run.engine.LastPage = 60;
+    QElapsedTimer clock;
+    auto draw = run.engine.OnDrawPage;
+    QStringList texts;
+    run.engine.SetOnDrawPage([&](std::uint16_t p, bool& last) {
+        texts << run.dialog.Label1->text();
+        QTest::qSleep(10);
+        if (p == 40)
+            QTest::mouseClick(run.dialog.StopBtn, Qt::LeftButton);
+        draw(p, last);
+    });
+    clock.start();
+    QCOMPARE(run.engine.Execute(), TRunResult::Stopped);
+    const qint64 ms = clock.elapsed();
+    // Every page still says which it is, and the stop button answered on page 40.
+    QCOMPARE(texts.size(), 40);
+    QCOMPARE(texts.last(), QString("Création de la page 40"));
+    // Painted when the run starts, a few times a second, and at its end with the last count.
+    QVERIFY2(paints.shown.size() >= 2 && paints.shown.size() <= 3 + ms / TImpDlg::PaceMs,
+             qPrintable(QString("%1 paints in %2 ms").arg(paints.shown.size()).arg(ms)));
+    QCOMPARE(paints.shown.last(), 40);
+    QCOMPARE(run.dialog.ProgressBar->value(), 40);
+    // Painted as usual outside a run.
+    QVERIFY(run.dialog.updatesEnabled() && run.dialog.ProgressBar->updatesEnabled());
 }
 
 void TestRuns::progressDialog()
