@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -239,20 +238,6 @@ public:
         return result;
     }
 
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
-    {
-        QInputDialog dlg(parentWindow());
-        dlg.setInputMode(QInputDialog::TextInput);
-        dlg.setWindowTitle(caption);
-        dlg.setLabelText(prompt);
-        dlg.setTextValue(value);
-        dlg.setOkButtonText(QStringLiteral("OK"));
-        dlg.setCancelButtonText(QStringLiteral("Annuler"));
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        value = dlg.textValue();
-        return true;
-    }
 };
 
 WidgetDialogs& widgetDialogs()
@@ -341,11 +326,6 @@ int MessageDlg(const QString& text, MsgType type, MsgButtons buttons, const QStr
 void ShowMessage(const QString& text)
 {
     MessageDlg(text, MsgType::Custom, mbOK, QGuiApplication::applicationDisplayName());
-}
-
-bool InputQuery(const QString& caption, const QString& prompt, QString& value)
-{
-    return dialogProvider().inputQuery(caption, prompt, value);
 }
 
 FileDialogResult FileDialog(const FileDialogRequest& request)

@@ -55,8 +55,6 @@ public:
     virtual int messageDlg(const QString& text, MsgType type, MsgButtons buttons,
                            const QString& caption, const ButtonTexts& texts) = 0;
     virtual FileDialogResult fileDialog(const FileDialogRequest& request) = 0;
-    // A one-line entry box (InputQuery); false when cancelled.
-    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
 };
 
 // Installs a provider (ownership stays with the caller); nullptr restores the widget one.
@@ -77,7 +75,6 @@ int firstButtonResult(MsgButtons buttons);
 
 // ShowMessage: information text with one OK button.
 void ShowMessage(const QString& text);
-bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 FileDialogResult FileDialog(const FileDialogRequest& request);
 
 } // namespace plat

@@ -49,16 +49,4 @@ QStringList ScriptedDialogs::shownTexts() const
     return texts;
 }
 
-bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
-{
-    m_shown.push_back({prompt, MsgType::Custom, mbOKCancel, caption, {}});
-    if (m_inputs.empty())
-        return false;
-    const auto [ok, text] = m_inputs.front();
-    m_inputs.erase(m_inputs.begin());
-    if (ok)
-        value = text;
-    return ok;
-}
-
 } // namespace plat

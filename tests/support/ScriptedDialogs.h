@@ -24,7 +24,6 @@ public:
     void answerFile(FileDialogResult r) { m_files.push_back(std::move(r)); }
     // The next file dialog is accepted with this one file.
     void answerFile(const QString& path) { answerFile(FileDialogResult{true, QStringList{path}}); }
-    void answerInput(bool ok, const QString& value) { m_inputs.push_back({ok, value}); }
     // Called for each message box before the queue is consulted; may return mrNone to fall through.
     std::function<int(const Shown&)> onMessage;
 
@@ -37,13 +36,11 @@ public:
     int messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption,
                    const ButtonTexts& texts) override;
     FileDialogResult fileDialog(const FileDialogRequest& request) override;
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
 
 private:
     DialogProvider* m_previous = nullptr;
     std::vector<int> m_answers;              // consumed from the front; when empty: first button
     std::vector<FileDialogResult> m_files;   // when empty: cancelled
-    std::vector<std::pair<bool, QString>> m_inputs;
     std::vector<Shown> m_shown;
     std::vector<FileDialogRequest> m_fileRequests;
 };

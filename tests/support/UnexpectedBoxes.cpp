@@ -23,10 +23,6 @@ public:
     {
         qFatal("A file dialog no test answers came up: %s", qUtf8Printable(request.title));
     }
-    bool inputQuery(const QString& caption, const QString& prompt, QString&) override
-    {
-        qFatal("An entry box no test answers came up%s: %s", qUtf8Printable(titled(caption)), qUtf8Printable(prompt));
-    }
 };
 
 // Guarded handlers report in the error box, as in the program, so a test sees what a user would.

@@ -1,6 +1,6 @@
 #pragma once
 // Every test program starts with a dialog provider that ends the program at once, naming the
-// box, when a box, file dialog or entry box comes up that no test answers: under the offscreen
+// box, when a box or file dialog comes up that no test answers: under the offscreen
 // platform a real one would wait for a click until the ctest timeout. Tests answer boxes with
 // ScriptedDialogs; a test that means to show real widget boxes says so with a RealBoxes.
 #include "platform/ui/Dialogs.h"

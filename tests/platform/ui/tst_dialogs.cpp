@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -183,15 +182,6 @@ private slots:
         QCOMPARE(script.fileRequests().size(), std::size_t(2));
         QCOMPARE(script.fileRequests()[0].title, QStringLiteral("Enregistrer sous"));
         QVERIFY(script.fileRequests()[0].kind == FileDialogRequest::Save);
-
-        script.answerInput(true, QStringLiteral("nouveau"));
-        script.answerInput(false, QStringLiteral("ignored"));
-        QString v = QStringLiteral("ancien");
-        QVERIFY(InputQuery(QStringLiteral("Cap"), QStringLiteral("Nom :"), v));
-        QCOMPARE(v, QStringLiteral("nouveau"));
-        QVERIFY(!InputQuery(QStringLiteral("Cap"), QStringLiteral("Nom :"), v));
-        QCOMPARE(v, QStringLiteral("nouveau"));
-        QVERIFY(!InputQuery(QStringLiteral("Cap"), QStringLiteral("Nom :"), v));   // queue empty
     }
 
     void scriptedNesting()
@@ -280,24 +270,6 @@ private slots:
         QCOMPARE(MessageDlg(QStringLiteral("?"), MsgType::Confirmation, mbYesNoCancel, {}, own), int(mrCancel));
         onNextModal([](QWidget* w) { w->close(); });
         QCOMPARE(MessageDlg(QStringLiteral("?"), MsgType::Confirmation, mbYesNoCancel, {}, own), int(mrCancel));
-    }
-
-    void widgetInputQuery()
-    {
-        testsupport::RealBoxes real;
-        QString cancelText;
-        onNextModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<QInputDialog*>(w);
-            if (!dlg)
-                return w->close(), void();
-            cancelText = dlg->cancelButtonText();
-            dlg->setTextValue(QStringLiteral("saisi"));
-            dlg->accept();
-        });
-        QString v = QStringLiteral("avant");
-        QVERIFY(InputQuery(QStringLiteral("Titre"), QStringLiteral("Valeur :"), v));
-        QCOMPARE(v, QStringLiteral("saisi"));
-        QCOMPARE(cancelText, QStringLiteral("Annuler"));
     }
 
     // Qt's file dialog on a system in another language: French sizes, dates and folder type, and

@@ -39,11 +39,6 @@ private slots:
         request.title = QStringLiteral("Ouvrir un rapport");
         FileDialog(request);
     }
-    void entryBox()
-    {
-        QString value;
-        InputQuery(QStringLiteral("Nouveau chantier"), QStringLiteral("Nom du chantier :"), value);
-    }
     // Answered by a script, then the script is gone: the next box is unexpected again.
     void afterScript()
     {
@@ -65,7 +60,6 @@ private slots:
         QTest::newRow("box") << "messageBox" << kLimitText;
         QTest::newRow("box in an event loop") << "messageBoxInEventLoop" << kLimitText;
         QTest::newRow("file dialog") << "fileDialog" << "Ouvrir un rapport";
-        QTest::newRow("entry box") << "entryBox" << "Nom du chantier :";
         QTest::newRow("after a script") << "afterScript" << kLimitText;
     }
     void failsFastWithTheText()
