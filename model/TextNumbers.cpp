@@ -2,11 +2,55 @@
 
 #include "platform/Numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Most numbers of a job file (a blow's penetration, a depth) are plain digits with at most one
+// decimal mark: read straight from the text, without the copies the general reading makes.
+// False for anything else, which the general reading then decides.
+bool plainDecimal(QStringView text, double& value)
+{
+    // "0" in front, as the general reading puts it; sixty digits read exactly the same and
+    // stay far within a double's range.
+    char buf[64];
+    if (text.size() > 60)
+        return false;
+    std::size_t n = 0;
+    buf[n++] = '0';
+    bool mark = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            buf[n++] = char(c.unicode());
+        } else if ((c == u',' || c == u'.') && !mark) {
+            mark = true;
+            buf[n++] = '.';
+        } else {
+            return false;
+        }
+    }
+    double v = 0;
+    const auto res = std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    if (res.ptr != buf + n || res.ec != std::errc())
+        return false;
+    value = v;
+    return true;
+}
+
+double readDot(QStringView text)
+{
+    double v = 0;
+    return plainDecimal(text, v) ? v : StrToFloatDot(text.toString());
+}
+
+} // namespace
+
 double StrToFloatDot(const QString& text)
 {
+    if (double v = 0; plainDecimal(text, v))
+        return v;
     QString s = text;
     s.replace(u',', u'.');
     if (!s.contains(u'-'))
@@ -62,13 +106,13 @@ QString FormatThousands(const QString& text)
 double NameAsFloat(const QString& line)
 {
     const qsizetype p = line.indexOf(u'=');
-    return StrToFloatDot(p < 0 ? QString() : line.left(p));
+    return readDot(p < 0 ? QStringView() : QStringView(line).left(p));
 }
 
 double ValueAsFloat(const QString& line)
 {
     const qsizetype p = line.indexOf(u'=');
-    return StrToFloatDot(p < 0 ? line : line.mid(p + 1));
+    return readDot(p < 0 ? QStringView(line) : QStringView(line).mid(p + 1));
 }
 
 void SplitZoneLine(const QString& line, QString& objective, QString& depth, QString& material,

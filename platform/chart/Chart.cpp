@@ -132,6 +132,7 @@ struct AxisTicks {
     struct Label {
         double value;
         QString text;
+        double width;   // the text's advance in the label font
     };
     QVector<Label> labels;   // kept after thinning
     QVector<double> minors;
@@ -192,11 +193,12 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
     const double spacing = fm.horizontalAdvance(QChar(u'0'));
 
     QVector<QString> texts;
-    QVector<double> pos, extent;
+    QVector<double> pos, extent, widths;
     for (const Candidate& c : cands) {
         texts.append(formatLabel(a, c.value));
         pos.append(s.start + (axisT(s, c.value) - axisT(s, s.lo)) / (axisT(s, s.hi) - axisT(s, s.lo)) * s.length);
-        extent.append(vertical ? fm.height() : fm.horizontalAdvance(texts.last()));
+        widths.append(fm.horizontalAdvance(texts.last()));
+        extent.append(vertical ? fm.height() : widths.last());
     }
 
     // Thin by keeping every k-th label (k = 1, 2, 5, 10, 20 ...) until none overlaps.
@@ -222,7 +224,7 @@ AxisTicks computeTicks(const Axis& a, const ChartGeometry::Scale& s, bool vertic
     }
     for (int i = 0; i < cands.size(); ++i)
         if (cands[i].index % k == 0)
-            t.labels.append({cands[i].value, texts[i]});
+            t.labels.append({cands[i].value, texts[i], widths[i]});
 
     // Minor ticks.
     const int minorCount = a.minorTickCount;
@@ -282,12 +284,14 @@ struct Layout {
     QFont titleFont;
     QString titleText;
     double xTitleTop = 0, xLabelsTop = 0, yLabelsLeft = 0, yTitleLeft = 0;
+    double labelHeight = 0;
 };
 
-Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOptions& options)
+Layout measureLayout(const ChartModel& model, const QSizeF& size, const RenderOptions& options)
 {
     Layout L;
     const QFontMetricsF fm(labelFont());
+    L.labelHeight = fm.height();
     const double W = size.width();
     const double H = size.height();
 
@@ -362,6 +366,67 @@ Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOp
     return L;
 }
 
+// What a layout depends on: everything of the model but its data and colours, the size, the
+// options and the separators of the user's locale.
+struct LayoutInputs {
+    QSizeF size;
+    bool showTitle = true;
+    std::optional<Zoom> zoom;
+    QString title;
+    Axis x, y;
+    QChar decimal, thousand;
+};
+
+bool sameAxisLayout(const Axis& a, const Axis& b)
+{
+    return a.minimum == b.minimum && a.maximum == b.maximum && a.logarithmic == b.logarithmic
+           && a.inverted == b.inverted && a.increment == b.increment && a.minorTickCount == b.minorTickCount
+           && a.labelFormat == b.labelFormat && a.decimalSeparator == b.decimalSeparator
+           && a.thousandSeparator == b.thousandSeparator && a.title == b.title;
+}
+
+bool sameZoom(const std::optional<Zoom>& a, const std::optional<Zoom>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->xMin == b->xMin && a->xMax == b->xMax && a->yMin == b->yMin && a->yMax == b->yMax;
+}
+
+bool sameInputs(const LayoutInputs& a, const LayoutInputs& b)
+{
+    return a.size == b.size && a.showTitle == b.showTitle && sameZoom(a.zoom, b.zoom) && a.title == b.title
+           && sameAxisLayout(a.x, b.x) && sameAxisLayout(a.y, b.y) && a.decimal == b.decimal
+           && a.thousand == b.thousand;
+}
+
+// Charts drawn one after the other (a report's pages, a window repainted) mostly share their
+// axes, fonts and size: their layout, which measures every axis label, is kept for the few last
+// inputs seen by this thread.
+Layout computeLayout(const ChartModel& model, const QSizeF& size, const RenderOptions& options)
+{
+    struct Kept {
+        LayoutInputs inputs;
+        Layout layout;
+    };
+    constexpr std::size_t KeptLayouts = 8;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t next = 0;
+    // A title not shown takes no room: charts that differ by it alone share their layout.
+    LayoutInputs inputs{size, options.showTitle, options.zoom, options.showTitle ? model.title : QString(),
+                        model.xAxis, model.yAxis, plat::DecimalSeparator(), plat::ThousandSeparator()};
+    for (const Kept& k : kept)
+        if (sameInputs(k.inputs, inputs))
+            return k.layout;
+    Layout L = measureLayout(model, size, options);
+    if (kept.size() < KeptLayouts) {
+        kept.push_back({std::move(inputs), L});
+    } else {
+        kept[next] = {std::move(inputs), L};
+        next = (next + 1) % KeptLayouts;
+    }
+    return L;
+}
+
 // Left edge of a text of width w centred on centre, moved inward to stay within lo..hi.
 double keepInside(double centre, double w, double lo, double hi)
 {
@@ -369,13 +434,12 @@ double keepInside(double centre, double w, double lo, double hi)
 }
 
 // The box of an axis label, centred on its tick (top axis) or beside it (right axis).
-QRectF labelBox(const Layout& L, bool vertical, double value, const QString& text)
+QRectF labelBox(const Layout& L, bool vertical, const AxisTicks::Label& label)
 {
-    const QFontMetricsF fm(labelFont());
-    const double w = fm.horizontalAdvance(text) + LabelPad;
+    const double w = label.width + LabelPad;
     if (vertical)
-        return QRectF(L.yLabelsLeft, L.geo.yToPixel(value) - fm.height() / 2, w, fm.height());
-    return QRectF(L.geo.xToPixel(value) - w / 2, L.xLabelsTop, w, fm.height());
+        return QRectF(L.yLabelsLeft, L.geo.yToPixel(label.value) - L.labelHeight / 2, w, L.labelHeight);
+    return QRectF(L.geo.xToPixel(label.value) - w / 2, L.xLabelsTop, w, L.labelHeight);
 }
 
 // An axis title as drawn: its text (cut when longer than the chart) and its box, centred on the
@@ -752,7 +816,7 @@ AxisTextBoxes axisTextBoxes(const ChartModel& model, bool vertical, const QSizeF
     const Layout L = computeLayout(model, logicalSize, options);
     AxisTextBoxes out;
     for (const auto& l : vertical ? L.yTicks.labels : L.xTicks.labels)
-        out.labels.append(labelBox(L, vertical, l.value, l.text));
+        out.labels.append(labelBox(L, vertical, l));
     out.title = axisTitle(L, vertical ? model.yAxis : model.xAxis, vertical, logicalSize).box;
     return out;
 }
@@ -846,9 +910,7 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
 
-    const QFont lf = labelFont();
-    const QFontMetricsF fm(lf);
-    painter.setFont(lf);
+    painter.setFont(labelFont());
     for (double v : L.xTicks.minors) {
         const double x = g.xToPixel(v);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() - MinorTickLength));
@@ -856,7 +918,7 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     for (const auto& l : L.xTicks.labels) {
         const double x = g.xToPixel(l.value);
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.top() - TickLength));
-        painter.drawText(labelBox(L, false, l.value, l.text), Qt::AlignCenter, l.text);
+        painter.drawText(labelBox(L, false, l), Qt::AlignCenter, l.text);
     }
     for (double v : L.yTicks.minors) {
         const double y = g.yToPixel(v);
@@ -865,7 +927,7 @@ void paint(QPainter& painter, const QRectF& target, const ChartModel& model, con
     for (const auto& l : L.yTicks.labels) {
         const double y = g.yToPixel(l.value);
         painter.drawLine(QPointF(plot.right(), y), QPointF(plot.right() + TickLength, y));
-        painter.drawText(labelBox(L, true, l.value, l.text), Qt::AlignLeft | Qt::AlignVCenter, l.text);
+        painter.drawText(labelBox(L, true, l), Qt::AlignLeft | Qt::AlignVCenter, l.text);
     }
     // Axis titles are centred on the plot; one longer than the plot moves inward, then is cut,
     // to stay inside the chart.

@@ -34,6 +34,17 @@ const std::vector<StrToFloatCase> kStrToFloat = {
     {"1250", true, 1250.0},
     {"-7", true, -7.0},
     {"1E-400", true, 0.0},
+    {".", true, 0.0},
+    {"0.1", true, 0.1},
+    {"007,25", true, 7.25},
+    {"123456789012345678901234567890", true, 123456789012345678901234567890.0},
+    {"1234567890123456789012345678901234567890123456789012345678901234567890", true,
+     1234567890123456789012345678901234567890123456789012345678901234567890.0},
+    {"1.", true, 1.0},
+    {"1..", false, 0},
+    {",,", false, 0},
+    {"5,a", false, 0},
+    {"٥", false, 0},        // digits of other scripts are not read
     {" 5", false, 0},       // "0 5"
     {"+5", false, 0},       // "0+5"
     {"abc", false, 0},
@@ -150,6 +161,26 @@ void runNumberTables()
     QCOMPARE(FormatThousands(QStringLiteral("1,25")), QStringLiteral("1250.000"));
     QCOMPARE(NameAsFloat(QStringLiteral("12.5=3")), 12.5);
     QCOMPARE(ValueAsFloat(QStringLiteral("12,5=3,5")), 3.5);
+    // A measure line "name=value": either side read as StrToFloatDot reads it alone.
+    for (const char* line : {"4=1", "=3", "7", "1E2=-5", "5 =2 ", "12,5==3", "a=b", "0,25=1,5E1", " 5=+5"}) {
+        const QString l = qs(line);
+        const qsizetype p = l.indexOf(u'=');
+        const double nameDefault = StrToFloatDotDef(p < 0 ? QString() : l.left(p), -7.0);
+        const double valueDefault = StrToFloatDotDef(p < 0 ? l : l.mid(p + 1), -7.0);
+        double name = -7.0, value = -7.0;
+        try {
+            name = NameAsFloat(l);
+        } catch (const plat::ConvertError&) {
+        }
+        try {
+            value = ValueAsFloat(l);
+        } catch (const plat::ConvertError&) {
+        }
+        QVERIFY2(name == nameDefault, line);
+        QVERIFY2(value == valueDefault, line);
+    }
+    QCOMPARE(NameAsFloat(QStringLiteral("4=1")), 4.0);
+    QCOMPARE(ValueAsFloat(QStringLiteral("4=1,5")), 1.5);
 }
 
 } // namespace

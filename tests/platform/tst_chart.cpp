@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
 using namespace plat::chart;
 
@@ -133,6 +135,7 @@ private slots:
     void labelsAndCirclesBesideTheRangeStayInThePlot_data();
     void labelsAndCirclesBesideTheRangeStayInThePlot();
     void neighbouringLabelsKeepApart();
+    void layoutFollowsEachOfItsInputs();
     void pdfPageSmoke();
 };
 
@@ -649,6 +652,61 @@ void TestChart::neighbouringLabelsKeepApart()
         for (int i = 1; i < rects.size(); ++i)
             QVERIFY2(!rects[i].intersects(arrow), qPrintable(QString::number(i)));
     }
+}
+
+void TestChart::layoutFollowsEachOfItsInputs()
+{
+    // A chart drawn after another that differs from it by one input of its layout comes out as
+    // the same chart drawn alone (a thread of its own starts with no layout kept).
+    using Change = std::function<void(ChartModel&, RenderOptions&, QSize&)>;
+    const std::pair<const char*, Change> cases[] = {
+        {"x maximum", [](ChartModel& m, RenderOptions&, QSize&) { m.xAxis.maximum = 1000; }},
+        {"y minimum", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.minimum = 0.5; }},
+        {"x logarithmic", [](ChartModel& m, RenderOptions&, QSize&) { m.xAxis.logarithmic = true; }},
+        {"y upwards", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.inverted = false; }},
+        {"x leftwards", [](ChartModel& m, RenderOptions&, QSize&) { m.xAxis.inverted = true; }},
+        {"x increment", [](ChartModel& m, RenderOptions&, QSize&) { m.xAxis.increment = 2.5; }},
+        {"y minor ticks", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.minorTickCount = 4; }},
+        {"y label format", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.labelFormat = QStringLiteral("0.000"); }},
+        {"y decimal mark", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.decimalSeparator = u'.'; }},
+        {"x thousands", [](ChartModel& m, RenderOptions&, QSize&) {
+             m.xAxis.setMinMax(0, 100000);
+             m.xAxis.increment = 25000;
+             m.xAxis.thousandSeparator = u' ';
+         }},
+        {"x title", [](ChartModel& m, RenderOptions&, QSize&) { m.xAxis.title = QStringLiteral("Nombre de coups"); }},
+        {"y title", [](ChartModel& m, RenderOptions&, QSize&) { m.yAxis.title = QStringLiteral("Profondeur (m)"); }},
+        {"chart title", [](ChartModel& m, RenderOptions&, QSize&) { m.title = QStringLiteral("PENETROGRAMME G1"); }},
+        {"size", [](ChartModel&, RenderOptions&, QSize& size) { size = QSize(300, 450); }},
+        {"zoom", [](ChartModel&, RenderOptions& o, QSize&) { o.zoom = Zoom{2, 6, 0.5, 1.5}; }},
+    };
+    for (const auto& [name, change] : cases) {
+        ChartModel base = baseModel();
+        base.title = QStringLiteral("PENETROGRAMME G0");
+        base.xAxis.grid = base.yAxis.grid = true;
+        base.xAxis.setMinMax(1, 10);
+        RenderOptions baseOptions;
+        baseOptions.showTitle = false;
+        ChartModel m = base;
+        RenderOptions o = baseOptions;
+        QSize size = PageSize.toSize();
+        change(m, o, size);
+        if (QByteArray(name) == "chart title")
+            o.showTitle = true;
+        QImage alone;
+        std::thread([&] { alone = render(m, size, o); }).join();
+        const QImage before = render(base, PageSize.toSize(), baseOptions);
+        const QImage after = render(m, size, o);
+        QVERIFY2(before != alone, name);
+        QVERIFY2(after == alone, name);
+    }
+    // A title not shown takes no room: two charts that differ by it alone are drawn alike.
+    ChartModel a = baseModel(), b = baseModel();
+    a.title = QStringLiteral("PENETROGRAMME G1");
+    b.title = QStringLiteral("PENETROGRAMME G2 (très long titre qui ne tient pas)");
+    RenderOptions hidden;
+    hidden.showTitle = false;
+    QCOMPARE(render(b, PageSize.toSize(), hidden), render(a, PageSize.toSize(), hidden));
 }
 
 void TestChart::pdfPageSmoke()
