@@ -197,9 +197,12 @@ void checkOptions(const PdfPostOptions& options)
 // its pipelines from a destructor, after each stream and while an error unwinds, where anything
 // thrown ends the program: a write cut short (disk full, file-size limit) is kept, the rest is
 // dropped, and the caller raises it once the writer has returned.
-class SaveFileOutput : public Pipeline {
+// The finished bytes handed on in blocks of 64 KiB: the writer sends a few bytes at a time. A
+// sink that fails, or throws, stops the output; the failure is kept for the caller, as the
+// library may go on writing after an error of its pipeline.
+class SinkOutput : public Pipeline {
 public:
-    explicit SaveFileOutput(NewFile& file) : Pipeline("PDF file", nullptr), m_file(file) {}
+    explicit SinkOutput(const PdfSink& sink) : Pipeline("PDF file", nullptr), m_sink(sink) {}
     void write(unsigned char const* data, size_t length) override
     {
         while (length > 0 && !m_failed) {
@@ -219,14 +222,14 @@ private:
     void flush() noexcept
     {
         try {
-            if (m_used > 0 && !m_failed && !m_file.write(m_block, qint64(m_used)))
+            if (m_used > 0 && !m_failed && !m_sink(m_block, qint64(m_used)))
                 m_failed = true;
         } catch (...) {
             m_failed = true;
         }
         m_used = 0;
     }
-    NewFile& m_file;
+    const PdfSink& m_sink;
     char m_block[1 << 16];
     size_t m_used = 0;
     bool m_failed = false;
@@ -412,9 +415,10 @@ bool pdfJpegSlotsWork()
     return works;
 }
 
-QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options)
+void postProcessPdf(const QByteArray& input, const PdfPostOptions& options, const PdfSink& sink)
 {
     checkOptions(options);
+    const auto output = std::make_unique<SinkOutput>(sink);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -422,14 +426,29 @@ QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options
         pdf.processMemoryFile("report.pdf", input.constData(), size_t(input.size()));
         finishDocument(pdf, options);
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(output.get());
         setUpWriter(writer, options);
         writer.write();
-        std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
-    } catch (const QPDFExc& e) {
-        throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
+    } catch (const std::exception& e) {
+        // A failed sink is the cause; what the library made of it says less.
+        if (!output->failed()) {
+            if (dynamic_cast<const QPDFExc*>(&e))
+                throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
+            throw;
+        }
     }
+    if (output->failed())
+        throw std::runtime_error("Impossible d'écrire le document PDF");
+}
+
+QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options)
+{
+    QByteArray out;
+    postProcessPdf(input, options, [&out](const char* data, qint64 size) {
+        out.append(data, size);
+        return true;
+    });
+    return out;
 }
 
 void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOptions& options)
@@ -442,7 +461,8 @@ void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOpt
     if (!out.open())
         cannotWrite(outputPath);
     const auto input = std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size));
-    const auto output = std::make_unique<SaveFileOutput>(out);
+    const PdfSink toFile = [&out](const char* data, qint64 size) { return out.write(data, size); };
+    const auto output = std::make_unique<SinkOutput>(toFile);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -47,9 +48,14 @@ QImage pdfJpegSlot(quint32 n);
 // on a small document); when not, pictures are to be drawn decoded.
 bool pdfJpegSlotsWork();
 
-// Returns the finished file's bytes. Throws std::runtime_error on a damaged input, an outline
-// entry pointing past the last page, a JPEG slot missing from the document, or encryption asked
-// without an owner password.
+// Receives the finished file's bytes in order; false stops the finishing.
+using PdfSink = std::function<bool(const char* data, qint64 size)>;
+
+// Hands the finished file's bytes to sink. Throws std::runtime_error on a damaged input, an
+// outline entry pointing past the last page, a JPEG slot missing from the document, encryption
+// asked without an owner password, or a sink that failed.
+void postProcessPdf(const QByteArray& pdf, const PdfPostOptions& options, const PdfSink& sink);
+// The same, returning the finished file's bytes.
 QByteArray postProcessPdf(const QByteArray& pdf, const PdfPostOptions& options);
 // The same, read from an open file (the descriptor is read from its start and left open) and
 // written beside outputPath, then renamed over it only once complete: on failure outputPath is

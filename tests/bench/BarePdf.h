@@ -257,7 +257,17 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
                         p.setRenderHints(op.hints, true);
                     }
                     break;
-                case Op::Text: p.drawText(op.pos, op.text); break;
+                case Op::Text: {
+                    // A text item carries its own font; the painter's may be another. Its
+                    // underline was recorded as a line of its own.
+                    QFont font = op.font;
+                    font.setUnderline(false);
+                    font.setOverline(false);
+                    font.setStrikeOut(false);
+                    p.setFont(font);
+                    p.drawText(op.pos, op.text);
+                    break;
+                }
                 case Op::Lines: p.drawLines(op.lines); break;
                 case Op::Rects: p.drawRects(op.rects); break;
                 case Op::Polygon:
@@ -277,7 +287,9 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
                         post.jpegs.push_back({op.jpeg, plat::embeddableJpeg(op.jpeg)});
                     }
                     p.save();
-                    p.setWorldTransform(op.transform);
+                    // Set only when it differs: a new transform costs the PDF a state change.
+                    if (p.worldTransform() != op.transform)
+                        p.setWorldTransform(op.transform);
                     p.setRenderHint(QPainter::SmoothPixmapTransform);
                     // Written as it is, so that libqpdf finds it and puts the JPEG in its place.
                     p.setRenderHint(QPainter::LosslessImageRendering);
@@ -290,9 +302,12 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
         }
     }
     post.outline = record.outline;
-    const QByteArray pdf = plat::postProcessPdf(buffer.data(), post);
+    // Written straight to the file as libqpdf hands it out.
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() || !out.flush())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("the plain program cannot write its PDF");
+    plat::postProcessPdf(buffer.data(), post, [&out](const char* data, qint64 size) { return out.write(data, size) == size; });
+    if (!out.flush())
         throw std::runtime_error("the plain program cannot write its PDF");
 }
 
