@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 TImpDlg::TImpDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -18,7 +20,11 @@ TImpDlg::TImpDlg(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     Label1 = new QLabel(this);
-    Label1->setMinimumWidth(320);
+    // Sized once for the longest status a run writes: a label that may change size lays the
+    // whole dialog out again at each page.
+    const QFontMetrics fm = Label1->fontMetrics();
+    Label1->setFixedSize(std::max(320, fm.horizontalAdvance(QStringLiteral("Impression de la page 99999 (Copie 999/999)")) + 8),
+                         fm.height() + 4);
     ProgressBar = new QProgressBar(this);
     StopBtn = new QPushButton(QStringLiteral("Abandon"), this);
     StopBtn->setAutoDefault(false);

@@ -249,20 +249,24 @@ void TestRuns::stateResetBetweenPages()
 
 void TestRuns::progressPaintedAFewTimesASecond()
 {
-    // The value the bar shows each time it is painted.
+    // The value the bar shows each time it is painted, and how often the dialog is laid out.
     struct Paints : QObject {
         QProgressBar* bar = nullptr;
         QList<int> shown;
+        int layouts = 0;
         bool eventFilter(QObject* o, QEvent* ev) override
         {
             if (o == bar && ev->type() == QEvent::Paint)
                 shown << bar->value();
+            if (ev->type() == QEvent::LayoutRequest)
+                ++layouts;
             return false;
         }
     } paints;
     Run run(2, 60);
     paints.bar = run.dialog.ProgressBar;
     run.dialog.ProgressBar->installEventFilter(&paints);
+    run.dialog.installEventFilter(&paints);
     run.engine.FirstPage = 1;
     run.engine.LastPage = 60;
     QElapsedTimer clock;
@@ -285,6 +289,8 @@ void TestRuns::progressPaintedAFewTimesASecond()
     QVERIFY2(paints.shown.size() >= 2 && paints.shown.size() <= 3 + ms / TImpDlg::PaceMs,
              qPrintable(QString("%1 paints in %2 ms").arg(paints.shown.size()).arg(ms)));
     QCOMPARE(paints.shown.last(), 40);
+    // A new page's text does not lay the dialog out again.
+    QVERIFY2(paints.layouts <= 2, qPrintable(QString("%1 layouts").arg(paints.layouts)));
     QCOMPARE(run.dialog.ProgressBar->value(), 40);
     // Painted as usual outside a run.
     QVERIFY(run.dialog.updatesEnabled() && run.dialog.ProgressBar->updatesEnabled());
@@ -296,6 +302,10 @@ void TestRuns::progressDialog()
     QCOMPARE(dlg.windowTitle(), QString("Impression"));
     QCOMPARE(dlg.StopBtn->text(), QString("Abandon"));
     QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
+    // The longest status a run writes is whole.
+    const QString longest = QStringLiteral("Impression de la page 10000 (Copie 999/999)");
+    dlg.Label1->setText(longest);
+    QVERIFY(dlg.Label1->fontMetrics().horizontalAdvance(longest) <= dlg.Label1->contentsRect().width());
     dlg.show();
     QCOMPARE(dlg.StopRequest, 0);
     dlg.StopBtn->click();
