@@ -180,6 +180,7 @@ bool NewFile::open()
     m_error = 0;
     m_nameTaken = false;
     m_unnamed = false;
+    m_written = m_sent = 0;
     const QByteArray target = QFile::encodeName(m_target);
     if (target.isEmpty())
         return fail(ENOENT);
@@ -246,6 +247,13 @@ bool NewFile::write(const char* data, qint64 size)
         return false;
     if (!writeAll(m_fd, data, size))
         return fail(errno);
+    m_written += size;
+    // The disk starts on what is written while the rest is made, so the sync of the commit
+    // waits for the last stretch only. A hint: its failure changes nothing.
+    if (m_written - m_sent >= WritebackStep) {
+        ::sync_file_range(m_fd, m_sent, m_written - m_sent, SYNC_FILE_RANGE_WRITE);
+        m_sent = m_written;
+    }
     return true;
 }
 

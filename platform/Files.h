@@ -79,6 +79,9 @@ private:
     QByteArray m_temp;   // native name of the file while it is not committed
     int m_fd = -1;
     bool m_unnamed = false;   // open without a name (O_TMPFILE)
+    static constexpr qint64 WritebackStep = 1 << 20;
+    qint64 m_written = 0;   // bytes written so far
+    qint64 m_sent = 0;      // of them, those handed to the disk already
     int m_error = 0;
     bool m_nameTaken = false;
 };
