@@ -285,6 +285,9 @@ TRunResult TSuperPrint::drawPages(TReportTarget& target, bool pdf, TRunScope& sc
 
     dlg->EndPaced();
     dlg->hide();
+    // What the pages needed (pictures, shaped texts) goes before the document is finished,
+    // which holds the whole document for a while.
+    forgetRunData();
     if (stopped) {
         // Printer: the sheets drawn so far are spooled; PDF: nothing is kept.
         if (pdf)
