@@ -453,112 +453,22 @@ QByteArray postProcessPdf(const QByteArray& input, const PdfPostOptions& options
 
 void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOptions& options)
 {
-    postProcessPdfFiles({inputFd}, {}, outputPath, options);
-}
-
-namespace {
-
-// Each draft embeds the pictures its pages draw: a logo drawn on every page would be in the
-// document once per draft. Pages are made to draw the first of the same pictures (the same
-// stream bytes and description, or the same photo's slot).
-void shareSameImages(const std::vector<QPDFPageObjectHelper>& pages)
-{
-    std::map<std::string, QPDFObjectHandle> first;
-    std::map<QPDFObjGen, QPDFObjectHandle> sameAs;
-    for (QPDFPageObjectHelper page : pages) {
-        QPDFObjectHandle xobjects = page.getAttribute("/Resources", false).getKey("/XObject");
-        if (!xobjects.isDictionary())
-            continue;
-        for (const std::string& name : xobjects.getKeys()) {
-            QPDFObjectHandle image = xobjects.getKey(name);
-            if (!image.isStream() || !image.isIndirect()
-                || !image.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
-                continue;
-            auto known = sameAs.find(image.getObjGen());
-            if (known == sameAs.end()) {
-                std::string key;
-                const qint64 slot = slotNumber(image);
-                if (slot >= 0) {
-                    key = "slot " + std::to_string(slot);
-                } else {
-                    QPDFObjectHandle dict = image.getDict().shallowCopy();
-                    dict.removeKey("/Length");
-                    const std::shared_ptr<Buffer> data = image.getRawStreamData();
-                    key = dict.unparse() + '\n'
-                          + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-                }
-                const QPDFObjectHandle chosen = first.emplace(key, image).first->second;
-                known = sameAs.emplace(image.getObjGen(), chosen).first;
-            }
-            if (known->second.getObjGen() != image.getObjGen())
-                xobjects.replaceKey(name, known->second);
-        }
-    }
-}
-
-// The drafts' pages in the document's order, all in the first draft; the others' are copied
-// into it (their drafts stay open until the document is written: the copies' streams are read
-// from them then).
-void gatherPages(const std::vector<std::unique_ptr<QPDF>>& drafts, const std::vector<int>& pageDrafts)
-{
-    std::vector<std::vector<QPDFPageObjectHelper>> pages;
-    for (const auto& draft : drafts)
-        pages.push_back(QPDFPageDocumentHelper(*draft).getAllPages());
-    std::vector<std::size_t> taken(drafts.size());
-    std::vector<QPDFPageObjectHelper> order;
-    for (const int k : pageDrafts) {
-        // A draft cut short is an error, never a shorter report.
-        if (k < 0 || std::size_t(k) >= drafts.size() || taken[std::size_t(k)] >= pages[std::size_t(k)].size())
-            throw std::runtime_error("Document PDF incorrect : pages manquantes");
-        order.push_back(pages[std::size_t(k)][taken[std::size_t(k)]++]);
-    }
-    if (drafts.size() == 1 && taken.front() == pages.front().size())
-        return;
-    QPDFPageDocumentHelper document(*drafts.front());
-    for (QPDFPageObjectHelper& page : pages.front())
-        document.removePage(page);
-    for (QPDFPageObjectHelper& page : order)
-        document.addPage(page, false);
-    if (drafts.size() > 1)
-        shareSameImages(document.getAllPages());
-}
-
-} // namespace
-
-void postProcessPdfFiles(const std::vector<int>& inputFds, const std::vector<int>& pageDrafts,
-                         const QString& outputPath, const PdfPostOptions& options)
-{
     checkOptions(options);
-    if (inputFds.empty())
+    struct stat st {};
+    if (::fstat(inputFd, &st) != 0)
         cannotReread();
-    std::vector<std::shared_ptr<DraftInput>> inputs;
-    for (const int fd : inputFds) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            cannotReread();
-        inputs.push_back(std::make_shared<DraftInput>(fd, qpdf_offset_t(st.st_size)));
-    }
     NewFile out(outputPath);
     if (!out.open())
         cannotWrite(outputPath);
+    const auto input = std::make_shared<DraftInput>(inputFd, qpdf_offset_t(st.st_size));
     const PdfSink toFile = [&out](const char* data, qint64 size) { return out.write(data, size); };
     const auto output = std::make_unique<SinkOutput>(toFile);
-    auto inputFailed = [&inputs] {
-        return std::any_of(inputs.begin(), inputs.end(), [](const auto& input) { return input->failed(); });
-    };
     try {
-        std::vector<std::unique_ptr<QPDF>> drafts;
-        for (const auto& input : inputs) {
-            auto pdf = std::make_unique<QPDF>();
-            pdf->setSuppressWarnings(true);
-            // A document cut short is an error, never a shorter report.
-            pdf->setAttemptRecovery(false);
-            pdf->processInputSource(input);
-            drafts.push_back(std::move(pdf));
-        }
-        if (!pageDrafts.empty())
-            gatherPages(drafts, pageDrafts);
-        QPDF& pdf = *drafts.front();
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        // A document cut short is an error, never a shorter report.
+        pdf.setAttemptRecovery(false);
+        pdf.processInputSource(input);
         finishDocument(pdf, options);
         QPDFWriter writer(pdf);
         writer.setOutputPipeline(output.get());
@@ -566,7 +476,7 @@ void postProcessPdfFiles(const std::vector<int>& inputFds, const std::vector<int
         writer.write();
     } catch (const std::exception& e) {
         // A failed read or write is the cause; what the library made of it says less.
-        if (!inputFailed() && !output->failed()) {
+        if (!input->failed() && !output->failed()) {
             if (dynamic_cast<const QPDFExc*>(&e))
                 throw std::runtime_error(std::string("Document PDF incorrect : ") + e.what());
             throw;
@@ -574,7 +484,7 @@ void postProcessPdfFiles(const std::vector<int>& inputFds, const std::vector<int
     }
     if (output->failed())
         cannotWrite(outputPath);
-    if (inputFailed())
+    if (input->failed())
         cannotReread();
     if (!out.commit())
         cannotWrite(outputPath);

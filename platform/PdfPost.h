@@ -61,12 +61,6 @@ QByteArray postProcessPdf(const QByteArray& pdf, const PdfPostOptions& options);
 // written beside outputPath, then renamed over it only once complete: on failure outputPath is
 // as it was. Throws std::runtime_error.
 void postProcessPdfFile(int inputFd, const QString& outputPath, const PdfPostOptions& options);
-// The same for a document written into several drafts: page i of the document is the next page
-// of draft pageDrafts[i] (an index in inputFds); pages a draft holds beyond those (a draft that
-// got none still has one blank page) are left out. An empty pageDrafts keeps the first draft's
-// pages as they are.
-void postProcessPdfFiles(const std::vector<int>& inputFds, const std::vector<int>& pageDrafts,
-                         const QString& outputPath, const PdfPostOptions& options);
 
 // The installation's owner password for protected PDFs: read from "PdfOwner.key" in the given
 // folder, or generated at random (32 characters) and stored there readable by its owner only

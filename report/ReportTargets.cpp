@@ -2,22 +2,14 @@
 
 #include "platform/ui/Printers.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QThread>
-#include <QThreadPool>
 
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,8 +48,26 @@ void TPrinterTarget::end()
         m_painter.end();
 }
 
-namespace {
+TPdfTarget::TPdfTarget(const QString& fileName, int ppi, const plat::PdfPostOptions& post)
+    : m_fileName(fileName), m_ppi(ppi), m_post(post)
+{
+}
 
+TPdfTarget::~TPdfTarget()
+{
+    discard();
+}
+
+bool TPdfTarget::metrics(report::DeviceMetrics& m)
+{
+    m.LogPixelsX = m.LogPixelsY = m_ppi;
+    m.PhysicalOffsetX = m.PhysicalOffsetY = 0;
+    m.HorzRes = m.PhysicalWidth = 2100;
+    m.VertRes = m.PhysicalHeight = 2970;
+    return true;
+}
+
+namespace {
 // A file without a name in folder, readable and writable by its owner only; -1 on failure.
 int unnamedFile(const QString& folder)
 {
@@ -72,238 +82,37 @@ int unnamedFile(const QString& folder)
         ::unlink(name.constData());
     return fd;
 }
-
-void setUpWriter(QPdfWriter& writer, int ppi, const plat::PdfPostOptions& post)
-{
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setResolution(ppi);
-    writer.setTitle(post.title);
-    writer.setCreator(post.producer);
-}
-
-// The writers' threads, kept between runs: a thread keeps the fonts it has set up for drawing,
-// which a new thread would set up again at each run.
-QThreadPool& writerThreads()
-{
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(4);
-        threads->setExpiryTimeout(5 * 60 * 1000);
-        return threads;
-    }();
-    return *pool;
-}
-
 } // namespace
-
-// Draws the pages it is given into a QPdfWriter of its own, on a thread of its own, into an
-// unnamed file. The pages wait in a short queue, so memory stays bounded when it falls behind.
-class TPdfTarget::Writer {
-public:
-    Writer(int fd, int ppi, const QString& target, const plat::PdfPostOptions& post)
-        : m_fd(fd), m_ppi(ppi), m_target(target), m_post(post)
-    {
-        writerThreads().start([this] {
-            run();
-            std::lock_guard lock(m_mutex);
-            m_running = false;
-            m_changed.notify_all();
-        });
-    }
-    ~Writer()
-    {
-        cancel();
-        ::close(m_fd);
-    }
-    int fd() const { return m_fd; }
-
-    // False, the page dropped, once the writer has failed.
-    bool post(std::unique_ptr<report::PageRecording> page)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_pending.size() < MaxPending || !m_error.isEmpty(); });
-        if (!m_error.isEmpty())
-            return false;
-        m_pending.push_back(std::move(page));
-        m_changed.notify_all();
-        return true;
-    }
-    // Waits until every page given is written; the failure to show, or an empty text.
-    QString finish()
-    {
-        std::unique_lock lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_running; });
-        return m_error;
-    }
-    void cancel()
-    {
-        std::unique_lock lock(m_mutex);
-        m_closed = m_cancelled = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_running; });
-        m_pending.clear();
-    }
-    QString error()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    static constexpr std::size_t MaxPending = 4;
-
-    void fail(const QString& error)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_error.isEmpty())
-            m_error = error;
-        m_changed.notify_all();
-    }
-
-    std::unique_ptr<report::PageRecording> next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_pending.empty() || m_closed; });
-        if (m_cancelled || m_pending.empty())
-            return nullptr;
-        auto page = std::move(m_pending.front());
-        m_pending.pop_front();
-        m_changed.notify_all();
-        return page;
-    }
-
-    void run()
-    {
-        const QString cannotWrite = QStringLiteral("Impossible d'écrire le fichier %1").arg(m_target);
-        QFile draft;
-        if (!draft.open(m_fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
-            fail(cannotWrite);
-            return;
-        }
-        try {
-            QPdfWriter writer(&draft);
-            setUpWriter(writer, m_ppi, m_post);
-            QPainter painter;
-            if (!painter.begin(&writer)) {
-                fail(QStringLiteral("Impossible de créer le document PDF"));
-                return;
-            }
-            bool first = true;
-            while (auto page = next()) {
-                if (!first && !writer.newPage()) {
-                    fail(QStringLiteral("Impossible d'ajouter une page au document PDF"));
-                    return;
-                }
-                first = false;
-                report::replayPage(painter, *page);
-                // Let go here: its fonts were used on this thread.
-                page.reset();
-            }
-            painter.end();
-        } catch (const std::exception& e) {
-            fail(QString::fromUtf8(e.what()));
-            return;
-        }
-        if (!draft.flush() || draft.error() != QFileDevice::NoError)
-            fail(cannotWrite);
-    }
-
-    int m_fd;
-    int m_ppi;
-    QString m_target;
-    plat::PdfPostOptions m_post;
-    bool m_running = true;   // until run() has returned
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::unique_ptr<report::PageRecording>> m_pending;
-    bool m_closed = false;
-    bool m_cancelled = false;
-    QString m_error;
-};
-
-TPdfTarget::TPdfTarget(const QString& fileName, int ppi, const plat::PdfPostOptions& post)
-    : m_fileName(fileName), m_ppi(ppi), m_post(post)
-{
-}
-
-TPdfTarget::~TPdfTarget()
-{
-    discard();
-}
-
-int TPdfTarget::writerCount()
-{
-    // The layout keeps one processor busy; two writers keep pace with it.
-    if (Writers > 0)
-        return Writers;
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 2);
-}
-
-bool TPdfTarget::metrics(report::DeviceMetrics& m)
-{
-    m.LogPixelsX = m.LogPixelsY = m_ppi;
-    m.PhysicalOffsetX = m.PhysicalOffsetY = 0;
-    m.HorzRes = m.PhysicalWidth = 2100;
-    m.VertRes = m.PhysicalHeight = 2970;
-    return true;
-}
 
 bool TPdfTarget::begin()
 {
     discard();
-    const QString folder = QFileInfo(m_fileName).absolutePath();
-    const int count = writerCount();
-    // A writer left waiting for a thread would hold the run for ever.
-    if (writerThreads().maxThreadCount() < count)
-        writerThreads().setMaxThreadCount(count);
-    for (int i = count; i > 0; --i) {
-        const int fd = unnamedFile(folder);
-        if (fd < 0) {
-            m_error = QStringLiteral("Impossible d'écrire le fichier %1").arg(m_fileName);
-            discard();
-            return false;
-        }
-        m_writers.push_back(std::make_unique<Writer>(fd, m_ppi, m_fileName, m_post));
+    const int fd = unnamedFile(QFileInfo(m_fileName).absolutePath());
+    if (fd < 0 || !m_draft.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        m_error = QStringLiteral("Impossible d'écrire le fichier %1").arg(m_fileName);
+        return false;
     }
-    {
-        // Pages are laid out on a device with the writers' own metrics.
-        QBuffer nothing;
-        QPdfWriter like(&nothing);
-        setUpWriter(like, m_ppi, m_post);
-        m_recorder = std::make_unique<report::PageRecorder>(like);
-    }
-    if (!m_painter.begin(m_recorder.get())) {
+    m_writer = std::make_unique<QPdfWriter>(&m_draft);
+    m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                        QMarginsF(0, 0, 0, 0)));
+    m_writer->setResolution(m_ppi);
+    m_writer->setTitle(m_post.title);
+    m_writer->setCreator(m_post.producer);
+    if (!m_painter.begin(m_writer.get())) {
         m_error = QStringLiteral("Impossible de créer le document PDF");
         discard();
         return false;
     }
     m_pageIndex = 0;
-    m_secondShare = 0;
-    m_pageDrafts.clear();
     return true;
-}
-
-void TPdfTarget::handOver()
-{
-    // The writers take pages in turn, the second up to its share: the finishing copies its
-    // pages into the first draft and holds both meanwhile, so that copy stays bounded however
-    // long the report.
-    std::size_t k = std::size_t(m_pageIndex) % m_writers.size();
-    if (k > 0 && m_secondShare >= SecondWriterPages)
-        k = 0;
-    if (k > 0)
-        ++m_secondShare;
-    Writer& writer = *m_writers[k];
-    if (!writer.post(m_recorder->takePage()))
-        throw std::runtime_error(writer.error().toStdString());
-    m_pageDrafts.push_back(int(k));
 }
 
 void TPdfTarget::newPage()
 {
-    handOver();
+    if (!m_writer->newPage())
+        throw std::runtime_error("Impossible d'ajouter une page au document PDF");
     ++m_pageIndex;
 }
 
@@ -333,19 +142,14 @@ bool TPdfTarget::drawJpeg(QPainter& painter, const QRectF& rect, const QByteArra
 
 void TPdfTarget::end()
 {
-    if (m_painter.isActive()) {
-        handOver();
+    if (m_painter.isActive())
         m_painter.end();
-    }
-    std::vector<int> drafts;
-    for (const auto& writer : m_writers) {
-        const QString error = writer->finish();
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
-        drafts.push_back(writer->fd());
-    }
+    m_writer.reset();
+    if (!m_draft.flush() || m_draft.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1")
+                                     .arg(m_fileName).toStdString());
     // Written beside the target and renamed over it only once complete.
-    plat::postProcessPdfFiles(drafts, m_pageDrafts, m_fileName, m_post);
+    plat::postProcessPdfFile(m_draft.handle(), m_fileName, m_post);
     discard();
 }
 
@@ -358,8 +162,8 @@ void TPdfTarget::discard()
 {
     if (m_painter.isActive())
         m_painter.end();
-    m_writers.clear();
-    m_recorder.reset();
+    m_writer.reset();
+    m_draft.close();
     m_slots.clear();
     m_post.jpegs.clear();
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The two run targets: a printer job (CUPS through QPrinter) and a PDF document (pages recorded
-// as they are laid out, written by QPdfWriter on threads of their own into unnamed temporary
-// files, finished by libqpdf into the PDF file, which is put in place atomically only when
-// complete).
+// The two run targets: a printer job (CUPS through QPrinter) and a PDF document (QPdfWriter on
+// an unnamed temporary file, finished by libqpdf into the PDF file, which is put in place
+// atomically only when complete).
 #include "platform/PdfPost.h"
-#include "report/PageRecording.h"
 #include "report/SuperPrint.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <memory>
-#include <vector>
+
+class QPdfWriter;
 
 class TPrinterTarget : public TReportTarget {
 public:
@@ -42,27 +42,16 @@ public:
     void end() override;
     void abort() override;
 
-    // How many threads write the pages (they take them in turn): Writers when set, else one less
-    // than the processors, at most two.
-    static int writerCount();
-    static inline int Writers = 0;
-
 private:
-    class Writer;
     void discard();
-    // The page drawn so far goes to the writer whose turn it is.
-    void handOver();
 
     QString m_fileName;
     int m_ppi;
     plat::PdfPostOptions m_post;
-    std::unique_ptr<report::PageRecorder> m_recorder;
-    // Each writes its pages into a file of the target's folder without a name, so nothing of
-    // them is left once they are closed, whatever ends the run.
-    std::vector<std::unique_ptr<Writer>> m_writers;
-    static constexpr int SecondWriterPages = 128;
-    int m_secondShare = 0;            // pages given to the writers after the first
-    std::vector<int> m_pageDrafts;    // the writer of each page, in the document's order
+    // The document as QPdfWriter writes it: a file of the target's folder without a name, so
+    // nothing of it is left once it is closed, whatever ends the run.
+    QFile m_draft;
+    std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     int m_pageIndex = 0;
     // Each JPEG file's slot picture, so a picture drawn again is embedded once.

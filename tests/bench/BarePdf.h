@@ -2,11 +2,10 @@
 // The report benchmark's baseline: a plain program drawing the same pages with QPdfWriter. The
 // report's drawing is recorded once (texts with their fonts, lines, shapes, pictures, the
 // drawing state, the outline), then each baseline run draws that record with ordinary QPainter
-// calls, on one thread, into memory and finishes the document with libqpdf as a plain program
-// that embeds its JPEG photos as they are would: each photo drawn as a stand-in picture that
-// libqpdf replaces by the file's own bytes, with the same information, outline and encryption.
+// calls into memory and finishes the document with libqpdf as a plain program that embeds its
+// JPEG photos as they are would: each photo drawn as a stand-in picture that libqpdf replaces
+// by the file's own bytes, with the same information, outline and encryption.
 #include "platform/PdfPost.h"
-#include "report/PageRecording.h"
 #include "report/SuperPrint.h"
 #include "PdfBench.h"
 
@@ -14,10 +13,13 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QPageLayout>
 #include <QPageSize>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextItem>
 
 #include <memory>
 #include <stdexcept>
@@ -25,57 +27,174 @@
 
 namespace bare {
 
+struct Op {
+    enum Kind { State, Text, Lines, Rects, Polygon, Path, Ellipse, Points, Image, Jpeg } kind;
+    QPaintEngine::DirtyFlags dirty = {};
+    QPen pen;
+    QBrush brush;
+    QFont font;
+    QTransform transform;
+    bool clip = false;
+    QPainterPath clipPath;   // device coordinates
+    QPainter::RenderHints hints;
+    QPointF pos;
+    QString text;
+    QList<QLineF> lines;
+    QList<QRectF> rects;
+    QPolygonF polygon;
+    QPaintEngine::PolygonDrawMode mode = QPaintEngine::OddEvenMode;
+    QPainterPath path;
+    QRectF rect;
+    QRectF source;
+    QImage image;
+    QByteArray jpeg;
+};
+using Page = std::vector<Op>;
+
 struct Recording {
-    std::vector<std::unique_ptr<report::PageRecording>> pages;
+    std::vector<Page> pages;
     std::vector<plat::PdfOutlineEntry> outline;
-    std::vector<QByteArray> jpegs;   // JPEG n is drawn as slot picture n
 };
 
-inline void setUp(QPdfWriter& writer)
-{
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setResolution(96);
-}
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<Page>* pages = nullptr;
 
-// The engine's run target that records the pages, on a device with the metrics of the plain
-// program's pages; a JPEG file is drawn as its slot picture, as the program's PDF target does.
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& s) override
+    {
+        Op op{Op::State};
+        op.dirty = s.state();
+        if (op.dirty & DirtyPen)
+            op.pen = s.pen();
+        if (op.dirty & DirtyBrush)
+            op.brush = s.brush();
+        if (op.dirty & DirtyFont)
+            op.font = s.font();
+        if (op.dirty & DirtyTransform)
+            op.transform = s.transform();
+        if (op.dirty & DirtyHints)
+            op.hints = s.renderHints();
+        if (op.dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            op.clip = painter()->hasClipping();
+            if (op.clip)
+                op.clipPath = painter()->worldTransform().map(painter()->clipPath());
+        }
+        add(std::move(op));
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& ti) override
+    {
+        Op op{Op::Text};
+        op.pos = p;
+        op.text = ti.text();
+        op.font = ti.font();
+        add(std::move(op));
+    }
+    void drawLines(const QLineF* lines, int n) override
+    {
+        Op op{Op::Lines};
+        op.lines = QList<QLineF>(lines, lines + n);
+        add(std::move(op));
+    }
+    void drawRects(const QRectF* rects, int n) override
+    {
+        Op op{Op::Rects};
+        op.rects = QList<QRectF>(rects, rects + n);
+        add(std::move(op));
+    }
+    void drawPolygon(const QPointF* points, int n, PolygonDrawMode mode) override
+    {
+        Op op{Op::Polygon};
+        op.polygon = QPolygonF(QList<QPointF>(points, points + n));
+        op.mode = mode;
+        add(std::move(op));
+    }
+    void drawPath(const QPainterPath& path) override
+    {
+        Op op{Op::Path};
+        op.path = path;
+        add(std::move(op));
+    }
+    void drawEllipse(const QRectF& r) override
+    {
+        Op op{Op::Ellipse};
+        op.rect = r;
+        add(std::move(op));
+    }
+    void drawPoints(const QPointF* points, int n) override
+    {
+        Op op{Op::Points};
+        op.polygon = QPolygonF(QList<QPointF>(points, points + n));
+        add(std::move(op));
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override
+    {
+        Op op{Op::Image};
+        op.rect = r;
+        op.image = image;
+        op.source = sr;
+        add(std::move(op));
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
+    {
+        drawImage(r, pm.toImage(), sr, Qt::AutoColor);
+    }
+    void add(Op&& op) { pages->back().push_back(std::move(op)); }
+};
+
+// An A4 page at 96 dots per inch, as the PDF target's.
+class RecordingDevice : public QPaintDevice {
+public:
+    RecordingEngine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 794;
+        case PdmHeight: return 1123;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
+// The engine's run target that records the pages; JPEG files are recorded as their bytes.
 class RecordingTarget : public TReportTarget {
 public:
-    explicit RecordingTarget(Recording& record) : m_record(record)
-    {
-        QBuffer nothing;
-        QPdfWriter like(&nothing);
-        setUp(like);
-        m_device = std::make_unique<report::PageRecorder>(like);
-    }
+    explicit RecordingTarget(Recording& record) : m_record(record) { m_device.engine.pages = &record.pages; }
     bool metrics(report::DeviceMetrics& m) override { return pdfMetrics(m); }
     bool begin() override
     {
         m_record.pages.clear();
         m_record.outline.clear();
-        m_record.jpegs.clear();
-        m_slots.clear();
-        return m_painter.begin(m_device.get());
+        m_record.pages.emplace_back();
+        return m_painter.begin(&m_device);
     }
     QPainter* painter() override { return &m_painter; }
-    void newPage() override { m_record.pages.push_back(m_device->takePage()); }
+    void newPage() override { m_record.pages.emplace_back(); }
     void addOutline(const QString& caption) override
     {
-        m_record.outline.push_back({caption, int(m_record.pages.size())});
+        m_record.outline.push_back({caption, int(m_record.pages.size()) - 1});
     }
     bool drawJpeg(QPainter& p, const QRectF& rect, const QByteArray& jpeg, const plat::JpegFacts&) override
     {
-        auto it = m_slots.constFind(jpeg);
-        if (it == m_slots.constEnd()) {
-            it = m_slots.insert(jpeg, plat::pdfJpegSlot(quint32(m_record.jpegs.size())));
-            m_record.jpegs.push_back(jpeg);
-        }
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Written as it is, so that libqpdf finds it and puts the JPEG in its place.
-        p.setRenderHint(QPainter::LosslessImageRendering);
-        p.drawImage(rect, *it);
-        p.restore();
+        Op op{Op::Jpeg};
+        op.rect = rect;
+        op.jpeg = jpeg;
+        op.transform = p.worldTransform();
+        m_record.pages.back().push_back(std::move(op));
         return true;
     }
     void end() override { finish(); }
@@ -84,15 +203,12 @@ public:
 private:
     void finish()
     {
-        if (m_painter.isActive()) {
-            m_record.pages.push_back(m_device->takePage());
+        if (m_painter.isActive())
             m_painter.end();
-        }
     }
     Recording& m_record;
-    std::unique_ptr<report::PageRecorder> m_device;
+    RecordingDevice m_device;
     QPainter m_painter;
-    QHash<QByteArray, QImage> m_slots;
 };
 
 // Draws the recorded pages into a PDF file: QPdfWriter into memory, then libqpdf for the
@@ -103,21 +219,89 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        setUp(writer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(96);
         writer.setTitle(post.title);
         writer.setCreator(post.producer);
         QPainter p(&writer);
+        // A stand-in per JPEG file: a photo drawn again is embedded once.
+        QHash<QByteArray, QImage> standIns;
         bool first = true;
-        for (const auto& page : record.pages) {
+        for (const Page& page : record.pages) {
             if (!first)
                 writer.newPage();
             first = false;
-            report::replayPage(p, *page);
+            for (const Op& op : page) {
+                switch (op.kind) {
+                case Op::State:
+                    if (op.dirty & (QPaintEngine::DirtyClipPath | QPaintEngine::DirtyClipRegion
+                                    | QPaintEngine::DirtyClipEnabled)) {
+                        const QTransform t = p.worldTransform();
+                        p.setWorldTransform(QTransform());
+                        if (op.clip)
+                            p.setClipPath(op.clipPath);
+                        else
+                            p.setClipping(false);
+                        p.setWorldTransform(t);
+                    }
+                    if (op.dirty & QPaintEngine::DirtyTransform)
+                        p.setWorldTransform(op.transform);
+                    if (op.dirty & QPaintEngine::DirtyPen)
+                        p.setPen(op.pen);
+                    if (op.dirty & QPaintEngine::DirtyBrush)
+                        p.setBrush(op.brush);
+                    if (op.dirty & QPaintEngine::DirtyFont)
+                        p.setFont(op.font);
+                    if (op.dirty & QPaintEngine::DirtyHints) {
+                        p.setRenderHints(~op.hints, false);
+                        p.setRenderHints(op.hints, true);
+                    }
+                    break;
+                case Op::Text: {
+                    // A text item carries its own font; the painter's may be another. Its
+                    // underline was recorded as a line of its own.
+                    QFont font = op.font;
+                    font.setUnderline(false);
+                    font.setOverline(false);
+                    font.setStrikeOut(false);
+                    p.setFont(font);
+                    p.drawText(op.pos, op.text);
+                    break;
+                }
+                case Op::Lines: p.drawLines(op.lines); break;
+                case Op::Rects: p.drawRects(op.rects); break;
+                case Op::Polygon:
+                    if (op.mode == QPaintEngine::PolylineMode)
+                        p.drawPolyline(op.polygon);
+                    else
+                        p.drawPolygon(op.polygon, op.mode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+                    break;
+                case Op::Path: p.drawPath(op.path); break;
+                case Op::Ellipse: p.drawEllipse(op.rect); break;
+                case Op::Points: p.drawPoints(op.polygon); break;
+                case Op::Image: p.drawImage(op.rect, op.image, op.source); break;
+                case Op::Jpeg: {
+                    auto it = standIns.constFind(op.jpeg);
+                    if (it == standIns.constEnd()) {
+                        it = standIns.insert(op.jpeg, plat::pdfJpegSlot(quint32(post.jpegs.size())));
+                        post.jpegs.push_back({op.jpeg, plat::embeddableJpeg(op.jpeg)});
+                    }
+                    p.save();
+                    // Set only when it differs: a new transform costs the PDF a state change.
+                    if (p.worldTransform() != op.transform)
+                        p.setWorldTransform(op.transform);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform);
+                    // Written as it is, so that libqpdf finds it and puts the JPEG in its place.
+                    p.setRenderHint(QPainter::LosslessImageRendering);
+                    p.drawImage(op.rect, *it);
+                    p.restore();
+                    break;
+                }
+                }
+            }
         }
     }
     post.outline = record.outline;
-    for (const QByteArray& jpeg : record.jpegs)
-        post.jpegs.push_back({jpeg, plat::embeddableJpeg(jpeg)});
     // Written straight to the file as libqpdf hands it out.
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

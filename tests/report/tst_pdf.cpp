@@ -111,9 +111,7 @@ class TestPdf : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void fivePages_data();
     void fivePages();
-    void draftsGatheredInTurn();
     void unprotected();
     void noFileUnlessComplete_data();
     void noFileUnlessComplete();
@@ -137,19 +135,9 @@ void TestPdf::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-void TestPdf::fivePages_data()
-{
-    QTest::addColumn<int>("writers");
-    QTest::newRow("one writer") << 1;
-    QTest::newRow("two writers") << 2;
-}
-
 void TestPdf::fivePages()
 {
-    QFETCH(int, writers);
-    TPdfTarget::Writers = writers;
-    const auto restore = qScopeGuard([] { TPdfTarget::Writers = 0; });
-    const QString folder = m_dir.filePath(QString("five%1").arg(writers));
+    const QString folder = m_dir.filePath("five");
     QDir().mkpath(folder);
     Report r(2, folder);
     const QString file = folder + "/rapport.PDF";
@@ -575,71 +563,6 @@ void TestPdf::finishingFailureKeepsEarlierFile()
     // Without the missing photo the whole draft is finished in place.
     plat::postProcessPdfFile(draft.handle(), file, options);
     QVERIFY(infoField(pdfInfo(file), "Encrypted").contains("AES-256"));
-}
-
-void TestPdf::draftsGatheredInTurn()
-{
-    // Two drafts as two writers leave them: the first holds pages 1 and 3, the second page 2 and
-    // a blank page of its own; both draw the same logo.
-    QImage logo(40, 30, QImage::Format_RGB32);
-    logo.fill(QColor(200, 40, 40));
-    auto draft = [&](QTemporaryFile& file, const QStringList& pages) {
-        QVERIFY(file.open());
-        QPdfWriter writer(&file);
-        writer.setResolution(96);
-        QPainter painter(&writer);
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            if (pages[i].isEmpty())
-                continue;
-            painter.drawText(100, 100, pages[i]);
-            painter.drawImage(QRect(100, 200, 200, 150), logo);
-        }
-        painter.end();
-        file.flush();
-    };
-    QTemporaryFile first, second;
-    draft(first, {"Premiere", "Troisieme"});
-    draft(second, {"Deuxieme", QString()});
-    const QString file = m_dir.filePath("tours.pdf");
-    plat::PdfPostOptions options;
-    options.title = "tours.pdf";
-    options.outline = {{"p1", 0}, {"p2", 1}, {"p3", 2}};
-    plat::postProcessPdfFiles({first.handle(), second.handle()}, {0, 1, 0}, file, options);
-
-    QCOMPARE(infoField(pdfInfo(file), "Pages"), QString("3"));
-    const QStringList expected{"Premiere", "Deuxieme", "Troisieme"};
-    for (int p = 1; p <= 3; ++p) {
-        const QString text = run("pdftotext", {"-f", QString::number(p), "-l", QString::number(p), file, "-"});
-        QVERIFY2(text.contains(expected[p - 1]), qPrintable(text));
-    }
-    const QJsonArray outlines =
-        QJsonDocument::fromJson(run("qpdf", {"--json=2", "--json-key=outlines", file}).toUtf8())
-            .object().value("outlines").toArray();
-    QCOMPARE(outlines.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(outlines[i].toObject().value("destpageposfrom1").toInt(), i + 1);
-    // The logo drawn from both drafts is in the document once.
-    QSet<QString> objects;
-    int drawn = 0;
-    for (const QString& line : run("pdfimages", {"-list", file}).split(u'\n', Qt::SkipEmptyParts).mid(2)) {
-        objects.insert(line.simplified().split(u' ').value(10));
-        ++drawn;
-    }
-    QCOMPARE(drawn, 3);
-    QCOMPARE(objects.size(), 1);
-
-    // A draft with fewer pages than asked of it is refused; the earlier file stays.
-    const QByteArray before = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             plat::postProcessPdfFiles({first.handle(), second.handle()}, {0, 1, 0, 1, 1}, file, options));
-    QFile after(file);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);
 }
 
 void TestPdf::printerMatchesPdf()
