@@ -227,6 +227,7 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
         // A stand-in per JPEG file: a photo drawn again is embedded once.
         QHash<QByteArray, QImage> standIns;
         bool first = true;
+        const QFont* textFont = nullptr;   // the font the painter has for texts, if known
         for (const Page& page : record.pages) {
             if (!first)
                 writer.newPage();
@@ -250,8 +251,10 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
                         p.setPen(op.pen);
                     if (op.dirty & QPaintEngine::DirtyBrush)
                         p.setBrush(op.brush);
-                    if (op.dirty & QPaintEngine::DirtyFont)
+                    if (op.dirty & QPaintEngine::DirtyFont) {
                         p.setFont(op.font);
+                        textFont = nullptr;
+                    }
                     if (op.dirty & QPaintEngine::DirtyHints) {
                         p.setRenderHints(~op.hints, false);
                         p.setRenderHints(op.hints, true);
@@ -259,12 +262,18 @@ inline void draw(const Recording& record, const QString& file, plat::PdfPostOpti
                     break;
                 case Op::Text: {
                     // A text item carries its own font; the painter's may be another. Its
-                    // underline was recorded as a line of its own.
-                    QFont font = op.font;
-                    font.setUnderline(false);
-                    font.setOverline(false);
-                    font.setStrikeOut(false);
-                    p.setFont(font);
+                    // underline was recorded as a line of its own. The painter is told of a
+                    // font only when it changes, as a program drawing its pages would.
+                    if (!textFont || op.font != *textFont) {
+                        QFont font = op.font;
+                        if (font.underline() || font.overline() || font.strikeOut()) {
+                            font.setUnderline(false);
+                            font.setOverline(false);
+                            font.setStrikeOut(false);
+                        }
+                        p.setFont(font);
+                        textFont = &op.font;
+                    }
                     p.drawText(op.pos, op.text);
                     break;
                 }
