@@ -193,13 +193,11 @@ void checkOptions(const PdfPostOptions& options)
     throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1").arg(path).toStdString());
 }
 
-// The finished file's bytes go to the file beside the target in blocks. The writer finishes
-// its pipelines from a destructor, after each stream and while an error unwinds, where anything
-// thrown ends the program: a write cut short (disk full, file-size limit) is kept, the rest is
-// dropped, and the caller raises it once the writer has returned.
-// The finished bytes handed on in blocks of 64 KiB: the writer sends a few bytes at a time. A
-// sink that fails, or throws, stops the output; the failure is kept for the caller, as the
-// library may go on writing after an error of its pipeline.
+// The finished bytes handed to the sink in blocks of 64 KiB (the writer sends a few bytes at a
+// time). The writer finishes its pipelines from a destructor, after each stream and while an
+// error unwinds, where anything thrown ends the program: a sink that fails or throws (disk
+// full, file-size limit) is kept as failed, the rest is dropped, and the caller raises it once
+// the writer has returned.
 class SinkOutput : public Pipeline {
 public:
     explicit SinkOutput(const PdfSink& sink) : Pipeline("PDF file", nullptr), m_sink(sink) {}

@@ -23,8 +23,8 @@ TImpDlg::TImpDlg(QWidget* parent)
     // Sized once for the longest status a run writes: a label that may change size lays the
     // whole dialog out again at each page.
     const QFontMetrics fm = Label1->fontMetrics();
-    Label1->setFixedSize(std::max(320, fm.horizontalAdvance(QStringLiteral("Impression de la page 99999 (Copie 999/999)")) + 8),
-                         fm.height() + 4);
+    const int longest = fm.horizontalAdvance(QStringLiteral("Impression de la page 99999 (Copie 999/999)"));
+    Label1->setFixedSize(std::max(320, longest + 8), fm.height() + 4);
     ProgressBar = new QProgressBar(this);
     StopBtn = new QPushButton(QStringLiteral("Abandon"), this);
     StopBtn->setAutoDefault(false);
