@@ -1,5 +1,6 @@
 #include "report/ReportTargets.h"
 
+#include "platform/Memory.h"
 #include "platform/ui/Printers.h"
 
 #include <QFileInfo>
@@ -25,6 +26,8 @@ bool TPrinterTarget::begin()
     // Copies are made by the program, collated.
     m_printer.setCopyCount(1);
     m_printer.setPrintRange(QPrinter::AllPages);
+    // Printing goes through Qt's PDF output as well.
+    plat::keepLargeBlocksForReuse();
     if (!m_painter.begin(&m_printer)) {
         // Always a name: the queue, or the built-in PDF printer with its file.
         QString name = plat::printerDisplayName(m_printer);
@@ -94,6 +97,7 @@ bool TPdfTarget::begin()
         m_error = QStringLiteral("Impossible d'écrire le fichier %1").arg(m_fileName);
         return false;
     }
+    plat::keepLargeBlocksForReuse();
     m_writer = std::make_unique<QPdfWriter>(&m_draft);
     m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                         QMarginsF(0, 0, 0, 0)));
